@@ -1,0 +1,328 @@
+#include "console/console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// How often a terminal redraws a counter that keeps changing.
+constexpr long redrawIntervalNs = 40'000'000;
+// Widest progress text: four prefixes of ten digits and "Node " with ten.
+constexpr size_t widestProgress = 3 * 18 + 15;
+
+struct ConsoleState {
+  ConsoleBackend backend = ConsoleBackend::Transcript;
+  int fd = 2;
+  size_t width = 80;
+  std::string line;     // cells of the cursor's line, blanks included
+  size_t column = 0;
+  std::string out;      // bytes not yet written to fd
+  bool dirty = false;   // terminal: the screen's line differs from the model
+  bool progressPending = false;
+  uint32_t pendingNumbers[4] = {0, 0, 0, 0};
+  unsigned progressCalls = 0;
+  timespec lastDraw{};
+};
+
+ConsoleState console;
+
+void writeOut() {
+  size_t done = 0;
+  while (done < console.out.size()) {
+    ssize_t n = ::write(console.fd, console.out.data() + done, console.out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a console that cannot be written to loses the text
+    done += static_cast<size_t>(n);
+  }
+  console.out.clear();
+}
+
+size_t trimmedLength(const std::string& text) {
+  size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return n;
+}
+
+void appendColumnMove(size_t column) {
+  if (column == 0) return;
+  char move[32];
+  int n = std::snprintf(move, sizeof move, "\x1b[%zuC", column);
+  console.out.append(move, static_cast<size_t>(n));
+}
+
+// Terminal: redraws the cursor's line so that the screen shows the model.
+void drawLine() {
+  console.out += "\r\x1b[K";
+  console.out.append(console.line, 0, trimmedLength(console.line));
+  console.out += '\r';
+  appendColumnMove(console.column);
+  console.dirty = false;
+  clock_gettime(CLOCK_MONOTONIC, &console.lastDraw);
+}
+
+// The cursor leaves its line downwards; the line is final.
+void finishLine(size_t newColumn) {
+  if (console.backend == ConsoleBackend::Transcript) {
+    console.out.append(console.line, 0, trimmedLength(console.line));
+    console.out += '\n';
+  } else {
+    console.out += "\r\x1b[K";
+    console.out.append(console.line, 0, trimmedLength(console.line));
+    // After a full line the terminal waits to wrap; "\r" then "\n" lands at
+    // column 0 of the next line either way.
+    console.out += "\r\n\x1b[K";
+    appendColumnMove(newColumn);
+    console.dirty = false;
+  }
+  console.line.clear();
+  console.column = newColumn;
+}
+
+void putChar(char c) {
+  if (c == '\n') {
+    finishLine(console.column);
+    return;
+  }
+  if (c == '\r') {
+    console.column = 0;
+    console.dirty = true;
+    return;
+  }
+  if (console.column >= console.line.size()) console.line.resize(console.column, ' ');
+  if (console.column == console.line.size())
+    console.line.push_back(c);
+  else
+    console.line[console.column] = c;
+  ++console.column;
+  console.dirty = true;
+  if (console.backend == ConsoleBackend::Terminal && console.column >= console.width) finishLine(0);
+}
+
+void putText(std::string_view text) {
+  for (char c : text) putChar(c);
+}
+
+void clearEolNow() {
+  if (console.column < console.line.size()) console.line.resize(console.column);
+  console.dirty = true;
+}
+
+char* appendUnsigned(char* at, uint32_t value) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) *at++ = digits[--n];
+  return at;
+}
+
+void rangePrefixNow(uint32_t zone, uint32_t region, uint32_t net) {
+  char text[64];
+  char* at = text;
+  const char* labels[3] = {"Zone ", "Region ", "Net "};
+  uint32_t numbers[3] = {zone, region, net};
+  for (int i = 0; i < 3; ++i) {
+    if (numbers[i] == 0) continue;
+    for (const char* p = labels[i]; *p; ++p) *at++ = *p;
+    at = appendUnsigned(at, numbers[i]);
+    *at++ = ',';
+    *at++ = ' ';
+  }
+  putText(std::string_view(text, static_cast<size_t>(at - text)));
+}
+
+void progressNow(const uint32_t numbers[4]) {
+  clearEolNow();
+  rangePrefixNow(numbers[0], numbers[1], numbers[2]);
+  char text[20] = "Node ";
+  char* at = appendUnsigned(text + 5, numbers[3]);
+  *at++ = '\r';
+  putText(std::string_view(text, static_cast<size_t>(at - text)));
+}
+
+// A counter kept back for speed is put into the model before anything else
+// touches it.
+void settleProgress() {
+  if (!console.progressPending) return;
+  console.progressPending = false;
+  progressNow(console.pendingNumbers);
+}
+
+void syncScreen() {
+  settleProgress();
+  if (console.backend == ConsoleBackend::Terminal && console.dirty) drawLine();
+  if (!console.out.empty()) writeOut();
+}
+
+bool redrawDue() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  long elapsed = (now.tv_sec - console.lastDraw.tv_sec) * 1'000'000'000L + (now.tv_nsec - console.lastDraw.tv_nsec);
+  return elapsed >= redrawIntervalNs;
+}
+
+// After a console call: finished lines go out at once; a terminal shows a
+// changing line at most every redrawIntervalNs.
+void afterCall() {
+  if (console.backend == ConsoleBackend::Terminal && (console.dirty || console.progressPending) && redrawDue()) {
+    syncScreen();
+    return;
+  }
+  if (!console.out.empty()) writeOut();
+}
+
+// Restores the terminal when a signal ends the wait for a key.
+termios savedTerminal;
+volatile sig_atomic_t terminalRaw = 0;
+
+void restoreTerminalOnSignal(int signalNumber) {
+  if (terminalRaw) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  terminalRaw = 0;
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
+}  // namespace
+
+void consoleStartWith(ConsoleBackend backend, int fd, int width) {
+  console = ConsoleState{};
+  console.backend = backend;
+  console.fd = fd;
+  console.width = width > 0 ? static_cast<size_t>(width) : 80;
+}
+
+void consoleStart(int fd) {
+  if (!isatty(fd)) {
+    consoleStartWith(ConsoleBackend::Transcript, fd, 0);
+    return;
+  }
+  winsize size{};
+  int width = 80;
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) width = size.ws_col;
+  consoleStartWith(ConsoleBackend::Terminal, fd, width);
+}
+
+void consoleWrite(std::string_view text) {
+  settleProgress();
+  putText(text);
+  afterCall();
+}
+
+void consolePrintf(const char* format, ...) {
+  char small[512];
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (n < 0) {
+    va_end(again);
+    return;
+  }
+  if (static_cast<size_t>(n) < sizeof small) {
+    va_end(again);
+    consoleWrite(std::string_view(small, static_cast<size_t>(n)));
+    return;
+  }
+  std::string large(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(large.data(), large.size(), format, again);
+  va_end(again);
+  large.resize(static_cast<size_t>(n));
+  consoleWrite(large);
+}
+
+void consoleClearEol() {
+  settleProgress();
+  clearEolNow();
+  afterCall();
+}
+
+void consoleRangePrefix(uint32_t zone, uint32_t region, uint32_t net) {
+  settleProgress();
+  rangePrefixNow(zone, region, net);
+  afterCall();
+}
+
+void consoleNodeProgress(uint32_t zone, uint32_t region, uint32_t net, uint32_t node) {
+  // At column 0 a counter blanks the whole line, so a pending counter that it
+  // replaces would leave no trace: only the last one need be kept. On a
+  // narrow terminal a counter could wrap, so it goes through at once.
+  bool fits = console.backend == ConsoleBackend::Transcript || console.width > widestProgress;
+  if (console.column == 0 && fits) {
+    console.progressPending = true;
+    console.pendingNumbers[0] = zone;
+    console.pendingNumbers[1] = region;
+    console.pendingNumbers[2] = net;
+    console.pendingNumbers[3] = node;
+    if (console.backend == ConsoleBackend::Terminal && (++console.progressCalls & 63) == 0 && redrawDue())
+      syncScreen();
+    return;
+  }
+  settleProgress();
+  uint32_t numbers[4] = {zone, region, net, node};
+  progressNow(numbers);
+  afterCall();
+}
+
+int consoleGetKey() {
+  syncScreen();
+  unsigned char key = 0;
+  if (!isatty(STDIN_FILENO)) {
+    ssize_t n;
+    do n = ::read(STDIN_FILENO, &key, 1);
+    while (n < 0 && errno == EINTR);
+    return n == 1 ? key : 0;
+  }
+  if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) {
+    ssize_t n = ::read(STDIN_FILENO, &key, 1);
+    return n == 1 ? key : 0;
+  }
+  struct sigaction restore {}, previous[4];
+  const int signals[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  restore.sa_handler = restoreTerminalOnSignal;
+  sigemptyset(&restore.sa_mask);
+  for (int i = 0; i < 4; ++i) sigaction(signals[i], &restore, &previous[i]);
+
+  termios raw = savedTerminal;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  terminalRaw = 1;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  ssize_t n;
+  do n = ::read(STDIN_FILENO, &key, 1);
+  while (n < 0 && errno == EINTR);
+  // The rest of a function key's sequence is not left for the shell.
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  terminalRaw = 0;
+  for (int i = 0; i < 4; ++i) sigaction(signals[i], &previous[i], nullptr);
+  return n == 1 ? key : 0;
+}
+
+void consoleFinish() {
+  settleProgress();
+  if (console.backend == ConsoleBackend::Transcript) {
+    size_t length = trimmedLength(console.line);
+    if (length > 0) {
+      console.out.append(console.line, 0, length);
+      console.out += '\n';
+    }
+    console.line.clear();
+    console.column = 0;
+  } else if (console.dirty) {
+    drawLine();
+  }
+  writeOut();
+}

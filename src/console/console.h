@@ -1,0 +1,46 @@
+// The console: every message, the one question and the progress counters.
+//
+// The layer keeps a model of the screen (the cursor's column and the text of
+// the cursor's line) and shows it either on a terminal or as a transcript of
+// finished lines. In console texts "\n" moves down and keeps the column, "\r"
+// returns to column 0.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+enum class ConsoleBackend { Terminal, Transcript };
+
+// Starts the console on a descriptor: a terminal when it is a tty, else a
+// transcript.
+void consoleStart(int fd);
+
+// Starts the console with a chosen backend and width (width matters for the
+// terminal only). For tests and for the start above.
+void consoleStartWith(ConsoleBackend backend, int fd, int width);
+
+// Formats like printf and puts the characters at the cursor.
+void consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Puts the characters at the cursor.
+void consoleWrite(std::string_view text);
+
+// Blanks the cursor's line from the cursor to its end; the cursor stays.
+void consoleClearEol();
+
+// The range prefix "Zone %u, " "Region %u, " "Net %u, " of the non-zero
+// numbers, at the cursor.
+void consoleRangePrefix(uint32_t zone, uint32_t region, uint32_t net);
+
+// A progress counter: consoleClearEol, consoleRangePrefix, then "Node %u\r".
+// Cheap enough to call for every line of the largest nodelist.
+void consoleNodeProgress(uint32_t zone, uint32_t region, uint32_t net, uint32_t node);
+
+// Waits for one key and returns its byte, without echo or Enter on a
+// terminal; 0 at the end of input.
+int consoleGetKey();
+
+// Brings the screen up to date and writes out what is pending. Called at the
+// end of the process; the transcript then writes the cursor's line if it
+// holds anything but blanks.
+void consoleFinish();

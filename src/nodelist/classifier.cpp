@@ -1,0 +1,89 @@
+#include "nodelist/classifier.h"
+
+#include "run/numbers.h"
+
+namespace {
+
+bool startsWith(std::string_view text, std::string_view keyword) { return text.substr(0, keyword.size()) == keyword; }
+
+}  // namespace
+
+int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter) {
+  line = line.substr(0, line.find('\0'));
+  if (line.find(';') != std::string_view::npos) return 1;
+  const size_t comma = line.find(',');
+  if (comma == std::string_view::npos && line.find('\n') == std::string_view::npos) return 1;
+  // The number field starts after the first comma; a line without one has
+  // none and is skipped where its number would be read.
+  const bool hasNumber = comma != std::string_view::npos;
+  const std::string_view numberField = hasNumber ? line.substr(comma + 1) : std::string_view();
+  const int32_t Z = range.zone, R = range.region, N = range.net;
+
+  address.kind = None;
+  if (startsWith(line, "Zone")) {
+    if (!hasNumber) return 1;
+    int32_t k = readNumber(numberField);
+    address.zone = k;
+    address.region = address.net = address.node = address.hub = 0;
+    filter.skipZone = Z != 0 && k != Z;
+    if (R != 0 || N != 0) filter.awaitRegion = true;
+    address.kind = Zone;
+  }
+  if (filter.skipZone) return 1;
+
+  if (startsWith(line, "Region")) {
+    if (!hasNumber) return 1;
+    int32_t k = readNumber(numberField);
+    address.region = k;
+    address.net = address.node = address.hub = 0;
+    if (Z == 0) address.zone = 0;
+    filter.skipRegion = R != 0 && k != R;
+    if (N != 0) filter.awaitNet = true;
+    if (filter.regionFound) filter.skipRegion = true;
+    // Only a searched region is "found"; otherwise one Region line numbered
+    // 0 would make every later region unwanted.
+    if (R != 0 && k == R) filter.regionFound = true;
+    address.kind = Region;
+    filter.awaitRegion = false;
+  }
+  if (filter.skipRegion) return 1;
+
+  if (startsWith(line, "Host")) {
+    if (!hasNumber) return 1;
+    address.node = address.hub = 0;
+    int32_t k = readNumber(numberField);
+    address.net = k;
+    if (Z == 0) address.zone = 0;
+    if (Z == 0 && R == 0) address.region = 0;
+    filter.skipNet = N != 0 && k != N;
+    if (filter.netFound) filter.skipNet = true;
+    if (N != 0 && k == N) filter.netFound = true;
+    address.kind = Host;
+    filter.awaitNet = false;
+    // Without a searched region, a net listed straight under its Zone line
+    // can still be found.
+    if (R == 0) filter.awaitRegion = false;
+  }
+  if (filter.skipNet) return 1;
+  if (filter.awaitNet || filter.awaitRegion) return 1;
+
+  if (address.kind != None) {
+    address.node = 0;
+    address.hub = 0;
+    return 0;
+  }
+  if (!hasNumber) return 1;
+  int32_t k = readNumber(numberField);
+  address.node = k;
+  if (startsWith(line, "Hub")) {
+    address.kind = Hub;
+    address.hub = k;
+  } else if (startsWith(line, "Down")) {
+    address.kind = Down;
+  } else if (startsWith(line, "Hold")) {
+    address.kind = Hold;
+  } else if (startsWith(line, "Pvt")) {
+    address.kind = Pvt;
+  }
+  return 0;
+}

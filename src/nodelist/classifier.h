@@ -1,0 +1,38 @@
+// The line classifier and the search-range filter.
+//
+// Lines come in file order. The classifier follows the Zone, Region, Host
+// and Hub hierarchy in CurrentAddress, and the RangeFilter flags decide
+// whether a line lies in the search range.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "run/options.h"
+
+// The kind of a nodelist line, by its leading keyword (case-sensitive).
+enum NodeStatus : int32_t { None = 0, Hub = 1, Host = 2, Region = 3, Zone = 4, Down = 5, Hold = 6, Pvt = 7 };
+
+// Where the current line belongs.
+struct CurrentAddress {
+  int32_t zone = 0;
+  int32_t region = 0;
+  int32_t net = 0;
+  int32_t node = 0;
+  int32_t hub = 0;
+  NodeStatus kind = None;
+  uint64_t lineOffset = 0;  // set by the loader before each read
+};
+
+struct RangeFilter {
+  bool skipZone = false;
+  bool skipRegion = false;
+  bool skipNet = false;
+  bool awaitRegion = false;
+  bool awaitNet = false;
+  bool regionFound = false;
+  bool netFound = false;
+};
+
+// 0: index the line; 1: skip it. The text ends at its first NUL byte.
+int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter);

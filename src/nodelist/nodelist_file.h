@@ -1,0 +1,45 @@
+// A nodelist file read as text: carriage returns are dropped, a 0x1A byte
+// ends the text, and offsets count the bytes as stored.
+//
+// The file is read in large blocks; reading a line at an offset inside the
+// current block costs no system call, so reading lines in file order (the
+// loader, and the scans, which walk the lists in file order) reads each byte
+// of the file once.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// Room for a line: at most 254 characters and a terminating zero.
+constexpr size_t lineBufferSize = 256;
+constexpr size_t lineReadLimit = lineBufferSize - 2;
+
+struct NodelistFile {
+  std::string path;  // as stored, for messages
+  int fd = -1;
+  uint64_t length = 0;
+  time_t modified = 0;  // last write, whole seconds
+  std::vector<char> block;
+  uint64_t blockStart = 0;
+  size_t blockLength = 0;
+  bool readFailed = false;
+};
+
+// Opens the nodelist at a stored path; false when it cannot be opened.
+bool openNodelist(NodelistFile& file, const std::string& path);
+
+void closeNodelist(NodelistFile& file);
+
+// Reads one line starting at `offset` into `buffer`, as a text-mode line
+// read would: up to and including the first line feed, at most `limit`
+// characters, then a terminating zero. Returns the number of characters;
+// `next` receives the offset of the byte after the last one taken.
+size_t readTextLine(NodelistFile& file, uint64_t offset, size_t limit, char* buffer, uint64_t& next);
+
+// Closes the file at the end of a scope, also when the run is aborted.
+struct NodelistFileCloser {
+  NodelistFile& file;
+  ~NodelistFileCloser() { closeNodelist(file); }
+};

@@ -1,0 +1,19 @@
+#include "platform/clock.h"
+
+#include <cstdio>
+
+time_t currentTime() { return std::time(nullptr); }
+
+std::string dateText(time_t time) {
+  static const char* const days[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  tzset();
+  tm local{};
+  if (!localtime_r(&time, &local)) local = tm{};
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %4d", days[(local.tm_wday % 7 + 7) % 7],
+                months[(local.tm_mon % 12 + 12) % 12], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                local.tm_year + 1900);
+  return text;
+}

@@ -1,0 +1,144 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+std::string storedProgramDirectory;
+std::string realProgramDirectory;
+bool programDirectoryKnown = false;
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// One component under a real directory prefix ("" for the current
+// directory, else ending in "/"): as written when that exists, otherwise the
+// first entry in byte order that matches ignoring case, otherwise as written.
+std::string findComponent(const std::string& prefix, const std::string& component) {
+  if (component == "." || component == "..") return component;
+  struct stat status {};
+  if (lstat((prefix + component).c_str(), &status) == 0) return component;
+  DIR* directory = opendir(prefix.empty() ? "." : prefix.c_str());
+  if (!directory) return component;
+  std::string best;
+  bool found = false;
+  while (dirent* entry = readdir(directory)) {
+    std::string_view name = entry->d_name;
+    if (!equalIgnoringCase(name, component)) continue;
+    if (!found || name < best) best = name;
+    found = true;
+  }
+  closedir(directory);
+  return found ? best : component;
+}
+
+}  // namespace
+
+std::string upperCased(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+void setProgramDirectoryMapping(const std::string& stored, const std::string& real) {
+  storedProgramDirectory = stored;
+  realProgramDirectory = real;
+  programDirectoryKnown = true;
+}
+
+std::string resolvePath(const std::string& path) {
+  std::string result;
+  size_t start = 0;
+  const std::string& stored = storedProgramDirectory;
+  if (programDirectoryKnown && path.size() > stored.size() && path.compare(0, stored.size(), stored) == 0 &&
+      isSeparator(path[stored.size()])) {
+    result = realProgramDirectory + "/";
+    start = stored.size() + 1;
+  } else if (!path.empty() && isSeparator(path[0])) {
+    result = "/";
+    start = 1;
+  }
+  while (start <= path.size()) {
+    size_t end = start;
+    while (end < path.size() && !isSeparator(path[end])) ++end;
+    if (end > start) {
+      result += findComponent(result, path.substr(start, end - start));
+      if (end < path.size()) result += '/';
+    } else if (end < path.size() && !result.empty() && result.back() != '/') {
+      result += '/';
+    }
+    start = end + 1;
+  }
+  return result.empty() ? std::string(".") : result;
+}
+
+int openPath(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  std::string real = resolvePath(path);
+  do fd = ::open(real.c_str(), flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool statPath(const std::string& path, struct stat& status) {
+  return ::stat(resolvePath(path).c_str(), &status) == 0;
+}
+
+bool regularFileExists(const std::string& path) {
+  struct stat status {};
+  return statPath(path, status) && S_ISREG(status.st_mode);
+}
+
+bool freeSpaceBytes(const std::string& realDirectory, uint64_t& bytes) {
+  struct statvfs figures {};
+  if (statvfs(realDirectory.empty() ? "/" : realDirectory.c_str(), &figures) != 0) return false;
+  bytes = static_cast<uint64_t>(figures.f_bavail) * static_cast<uint64_t>(figures.f_frsize);
+  return true;
+}
+
+std::string findProgramDirectory() {
+  auto withoutTrailingSlashes = [](std::string directory) {
+    while (!directory.empty() && directory.back() == '/') directory.pop_back();
+    return directory;
+  };
+  if (const char* given = std::getenv("ZELKA_PROGRAM_DIR"); given && *given)
+    return withoutTrailingSlashes(given);
+  std::vector<char> target(PATH_MAX + 1);
+  for (;;) {
+    ssize_t n = readlink("/proc/self/exe", target.data(), target.size());
+    if (n < 0) break;
+    if (static_cast<size_t>(n) < target.size()) {
+      std::string exe(target.data(), static_cast<size_t>(n));
+      size_t slash = exe.rfind('/');
+      if (slash != std::string::npos) return exe.substr(0, slash);
+      break;
+    }
+    target.resize(target.size() * 2);
+  }
+  std::vector<char> current(PATH_MAX + 1);
+  while (!getcwd(current.data(), current.size())) {
+    if (errno != ERANGE) return ".";
+    current.resize(current.size() * 2);
+  }
+  return withoutTrailingSlashes(current.data());
+}

@@ -1,0 +1,39 @@
+// The thin Linux layer of files and paths.
+//
+// Paths inside the program are stored upper-cased with backslashes or forward
+// slashes as typed. Every open, create or look-up goes through resolvePath,
+// which turns such a path into the real one: backslashes become slashes and
+// each component is found without regard to letter case.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <sys/stat.h>
+
+// Tells the layer where the program directory really is: a path that begins
+// with `stored` and a separator is looked up under `real`, taken as it is.
+void setProgramDirectoryMapping(const std::string& stored, const std::string& real);
+
+// The real path for a stored path.
+std::string resolvePath(const std::string& path);
+
+// open(2) on the real path of a stored path.
+int openPath(const std::string& path, int flags, mode_t mode = 0);
+
+// stat(2) on the real path of a stored path.
+bool statPath(const std::string& path, struct stat& status);
+
+// A regular file (or a link to one) exists at the stored path.
+bool regularFileExists(const std::string& path);
+
+// Free bytes for an unprivileged user on the file system that holds a real
+// directory; false when it cannot be asked.
+bool freeSpaceBytes(const std::string& realDirectory, uint64_t& bytes);
+
+// The program directory as found: ZELKA_PROGRAM_DIR, else the executable's
+// directory, else the current directory. Not upper-cased.
+std::string findProgramDirectory();
+
+// a to z become A to Z; every other byte stays.
+std::string upperCased(std::string text);

@@ -1,0 +1,46 @@
+#include "report/fields.h"
+
+namespace {
+
+bool startsWith(std::string_view text, std::string_view keyword) { return text.substr(0, keyword.size()) == keyword; }
+
+}  // namespace
+
+LineFields splitLine(std::string_view line, const NodeEntry& entry) {
+  LineFields fields;
+  fields.zone = entry.zone;
+  fields.region = entry.region;
+  fields.net = entry.net;
+  fields.node = entry.node;
+  line = line.substr(0, line.find('\0'));
+  if (startsWith(line, "Down"))
+    fields.status = Down;
+  else if (startsWith(line, "Hold"))
+    fields.status = Hold;
+  else if (startsWith(line, "Pvt"))
+    fields.status = Pvt;
+  else if (startsWith(line, "Hub"))
+    fields.status = Hub;
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+
+  // Fields 0 and 1 (keyword and number) are passed over; fields 2 to 5 are
+  // the texts; after the sixth comma comes everything else. A field the line
+  // does not reach stays empty.
+  std::string* texts[4] = {&fields.name, &fields.site, &fields.sysop, &fields.phone};
+  size_t start = 0;
+  for (int field = 0; field < 6; ++field) {
+    size_t comma = line.find(',', start);
+    if (field >= 2) *texts[field - 2] = line.substr(start, (comma == std::string_view::npos ? line.size() : comma) - start);
+    if (comma == std::string_view::npos) return fields;
+    start = comma + 1;
+  }
+  fields.flags = line.substr(start);
+  return fields;
+}
+
+void splitChangedLines(std::vector<LineFields>& oldFieldsList, std::vector<LineFields>& newFieldsList,
+                       const char* olderLine, const char* newerLine, const NodeEntry& olderCursor,
+                       const NodeEntry& newerCursor) {
+  oldFieldsList.push_back(splitLine(olderLine, olderCursor));
+  newFieldsList.push_back(splitLine(newerLine, newerCursor));
+}

@@ -1,0 +1,32 @@
+// The fields of changed node lines, for the detailed report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nodelist/classifier.h"
+#include "nodelist/index.h"
+
+struct LineFields {
+  std::string name;   // third field
+  std::string site;   // fourth
+  std::string sysop;  // fifth
+  std::string phone;  // sixth
+  std::string flags;  // everything after the sixth comma, less a final "\n"
+  NodeStatus status = None;  // Hub, Down, Hold, Pvt or None
+  int32_t zone = 0;
+  int32_t region = 0;
+  int32_t net = 0;
+  int32_t node = 0;
+};
+
+// Splits one line (its text ends at a NUL byte) with the entry's numbers.
+LineFields splitLine(std::string_view line, const NodeEntry& entry);
+
+// Appends the older line's fields to oldFieldsList and the newer line's to
+// newFieldsList.
+void splitChangedLines(std::vector<LineFields>& oldFieldsList, std::vector<LineFields>& newFieldsList,
+                       const char* olderLine, const char* newerLine, const NodeEntry& olderCursor,
+                       const NodeEntry& newerCursor);

@@ -1,0 +1,57 @@
+#include "report/report.h"
+
+#include "console/console.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "run/fatal.h"
+
+void reportRangePrefix(ReportFile& report, uint32_t zone, uint32_t region, uint32_t net) {
+  if (zone != 0) reportPrintf(report, "Zone %u, ", zone);
+  if (region != 0) reportPrintf(report, "Region %u, ", region);
+  if (net != 0) reportPrintf(report, "Net %u, ", net);
+}
+
+void readBackLine(NodelistFile& file, const NodeEntry& entry, char* buffer) {
+  uint64_t next = 0;
+  if (readTextLine(file, entry.lineOffset, lineReadLimit, buffer, next) == 0) abortReadError(file.path);
+}
+
+void reopenNodelist(NodelistFile& file, const std::string& path) {
+  if (!openNodelist(file, path)) abortOpenError(path);
+}
+
+void showEntryProgress(const NodeEntry& entry) {
+  consoleNodeProgress(static_cast<uint32_t>(entry.zone), static_cast<uint32_t>(entry.region),
+                      static_cast<uint32_t>(entry.net), static_cast<uint32_t>(entry.node));
+}
+
+void writeReport(RunState& run) {
+  RunOptions& options = run.options;
+  ReportFile& report = run.reportFile;
+  if (!createReport(report, options.reportPath)) abortOpenError(upperCased(options.reportPath));
+  const std::string olderDate = dateText(run.olderFileTime);
+  const std::string newerDate = dateText(run.newerFileTime);
+  options.newerBaseName = upperCased(options.newerBaseName);
+  options.olderBaseName = upperCased(options.olderBaseName);
+
+  reportPrintf(report,
+               "\xFE Results of comparison between nodelist files:\n"
+               "\xFE %s (dated %s, treated as newer) and\n"
+               "\xFE %s (dated %s, treated as older)\n"
+               "\xFE Created by ZELKA utility.\n"
+               "\xFE Output Mode: %s\n"
+               "\xFE Search Range: ",
+               options.newerBaseName.c_str(), newerDate.c_str(), options.olderBaseName.c_str(), olderDate.c_str(),
+               options.nodeNumbersOnly ? "Node numbers only" : "Node entries included");
+  if (options.range.zone != 0) reportPrintf(report, "Zone %u ", static_cast<uint32_t>(options.range.zone));
+  if (options.range.region != 0) reportPrintf(report, "Region %u ", static_cast<uint32_t>(options.range.region));
+  if (options.range.net != 0) reportPrintf(report, "Net %u", static_cast<uint32_t>(options.range.net));
+  reportWrite(report, "\n");
+  reportFlush(report);
+
+  if (options.scanNew) scanNewNodes(run);
+  if (options.scanExcommunicated) scanExcommunicatedNodes(run);
+  if (options.scanHubs) scanHubChanges(run);
+  if (options.scanLines) scanLineChanges(run);
+  closeReport(report);
+}

@@ -1,0 +1,86 @@
+#include "report/report_file.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "run/fatal.h"
+
+namespace {
+
+constexpr size_t flushThreshold = 64 * 1024;
+
+bool writeAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+ReportFile::~ReportFile() {
+  if (fd < 0) return;
+  writeAll(fd, buffer);
+  ::close(fd);
+}
+
+bool createReport(ReportFile& report, const std::string& path) {
+  report.path = path;
+  report.buffer.clear();
+  report.fd = openPath(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  return report.fd >= 0;
+}
+
+void reportWrite(ReportFile& report, std::string_view text) {
+  size_t start = 0;
+  for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', start)) {
+    report.buffer.append(text, start, lf - start);
+    report.buffer += "\r\n";
+    start = lf + 1;
+  }
+  report.buffer.append(text, start, text.size() - start);
+  if (report.buffer.size() >= flushThreshold) reportFlush(report);
+}
+
+void reportPrintf(ReportFile& report, const char* format, ...) {
+  char small[1024];
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+    va_end(again);
+    reportWrite(report, std::string_view(small, static_cast<size_t>(n)));
+    return;
+  }
+  std::string large(n < 0 ? 0 : static_cast<size_t>(n) + 1, '\0');
+  if (n > 0) std::vsnprintf(large.data(), large.size(), format, again);
+  va_end(again);
+  large.resize(n < 0 ? 0 : static_cast<size_t>(n));
+  reportWrite(report, large);
+}
+
+void reportFlush(ReportFile& report) {
+  if (report.fd < 0 || report.buffer.empty()) return;
+  bool written = writeAll(report.fd, report.buffer);
+  report.buffer.clear();
+  if (!written) abortWriteError(report.path);
+}
+
+void closeReport(ReportFile& report) {
+  reportFlush(report);
+  int fd = report.fd;
+  report.fd = -1;
+  if (fd >= 0 && ::close(fd) != 0) abortWriteError(report.path);
+}

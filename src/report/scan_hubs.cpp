@@ -1,0 +1,36 @@
+#include "console/console.h"
+#include "report/report.h"
+
+void scanHubChanges(RunState& run) {
+  const RunOptions& options = run.options;
+  ReportFile& report = run.reportFile;
+  NodelistFile file;
+  NodelistFileCloser closer{file};
+  if (!options.nodeNumbersOnly) reopenNodelist(file, options.newerPath);
+
+  // No clearing first: the message overwrites the last counter from column 0.
+  consolePrintf("Looking for nodes' hub changes in nodelist %s...\n\r", options.newerBaseName.c_str());
+  reportPrintf(report, "\n\xFE Hub changes for nodes in nodelist %s%s%s:\n\n", options.newerBaseName.c_str(),
+               comparisonText, options.olderBaseName.c_str());
+
+  bool nothingReported = true;
+  char lineBuffer[lineBufferSize];
+  for (const NodeEntry& entry : run.newerList.entries) {
+    if (const NodeEntry* older = findHubChange(run.olderList, entry)) {
+      nothingReported = false;
+      reportRangePrefix(report, static_cast<uint32_t>(entry.zone), static_cast<uint32_t>(entry.region),
+                        static_cast<uint32_t>(entry.net));
+      reportPrintf(report, "Node %u, Old Hub /%u, New Hub /%u", static_cast<uint32_t>(entry.node),
+                   static_cast<uint32_t>(older->hub), static_cast<uint32_t>(entry.hub));
+      if (options.nodeNumbersOnly) {
+        reportWrite(report, "\n");
+      } else {
+        readBackLine(file, entry, lineBuffer);
+        reportPrintf(report, ", Entry:%s", lineBuffer);
+      }
+    }
+    showEntryProgress(entry);
+  }
+  if (nothingReported) reportWrite(report, "No matching entries found\n");
+  reportFlush(report);
+}

@@ -1,0 +1,153 @@
+#include "run/options.h"
+
+#include <string_view>
+
+#include "console/console.h"
+#include "platform/files.h"
+#include "run/fatal.h"
+#include "run/numbers.h"
+
+namespace {
+
+bool startsWith(std::string_view text, std::string_view key) { return text.substr(0, key.size()) == key; }
+
+bool contains(std::string_view text, std::string_view key) { return text.find(key) != std::string_view::npos; }
+
+std::string baseNameOf(const std::string& path) {
+  size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+void setNodelistName(const RunOptions& options, const std::string& name, std::string& path, std::string& baseName) {
+  path = name.find_first_of("\\/") != std::string::npos ? name : options.programDirectory + "\\" + name;
+  baseName = baseNameOf(path);
+}
+
+void setSwitch(std::string_view argument, bool& flag) {
+  if (contains(argument, "+")) flag = true;
+  if (contains(argument, "-")) flag = false;
+}
+
+}  // namespace
+
+void showUsage() {
+  consolePrintf(
+      "Usage: ZELKA [keys] [switches]\n\n\r"
+      "Keys:  /1<file>  - nodelist 1 (treated as newer) filename\n\r"
+      "       /2<file>  - nodelist 2 (treated as older) filename\n\r"
+      "       /Z<num>   - zone number\n\r"
+      "       /R<num>   - region number\n\r"
+      "       /N<num>   - net number\n\r"
+      "       /F<file>  - name of file with report, default is ZELKA.RES\n\r"
+      "       /X        - put only node numbers into report file\n\r"
+      "       /B        - produce brief report of changes in node lines\n\r"
+      "       /D        - produce detailed report of changes in node lines\n\r"
+      "       /H        - this help screen\n\r"
+      "Switches:\n\r"
+      "       /SNEW[+/-]  - scan for new nodes on/off, default on\n\r"
+      "       /SEXC[+/-]  - scan for excommunicated nodes on/off, default on\n\r"
+      "       /SHUB[+/-]  - scan for nodes' hub changes on/off, default on\n\r"
+      "       /SLIN[+/-]  - scan for changes in node lines on/off, default on\n\r"
+      "Mandatory keys:\r\n"
+      "       /1<file>, /2<file>, one of: /Z<num>, /R<num>, /N<num>\r\n");
+}
+
+void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = upperCased(argv[i]);
+    // File names are full of slashes, so an argument that names a file is
+    // decided by its own key alone.
+    bool namesFile = startsWith(argument, "/1") || startsWith(argument, "/2") || startsWith(argument, "/F");
+    if (!namesFile) {
+      if (contains(argument, "/H")) {
+        showUsage();
+        throw RunEnd{0};
+      }
+      if (contains(argument, "/X")) {
+        options.nodeNumbersOnly = true;
+        continue;
+      }
+      if (contains(argument, "/B")) {
+        options.briefReport = true;
+        continue;
+      }
+      if (contains(argument, "/D")) {
+        options.detailedReport = true;
+        continue;
+      }
+    }
+    const std::string rest = argument.size() > 2 ? argument.substr(2) : std::string();
+    if (startsWith(argument, "/1")) {
+      setNodelistName(options, rest, options.newerPath, options.newerBaseName);
+      options.newerSupplied = true;
+    } else if (startsWith(argument, "/2")) {
+      setNodelistName(options, rest, options.olderPath, options.olderBaseName);
+      options.olderSupplied = true;
+    } else if (startsWith(argument, "/Z")) {
+      options.range.zone = readNumber(rest);
+    } else if (startsWith(argument, "/R")) {
+      options.range.region = readNumber(rest);
+    } else if (startsWith(argument, "/N")) {
+      options.range.net = readNumber(rest);
+    } else if (startsWith(argument, "/F")) {
+      options.reportName = rest;
+      options.reportSupplied = true;
+    } else if (startsWith(argument, "/SNEW")) {
+      setSwitch(argument, options.scanNew);
+    } else if (startsWith(argument, "/SEXC")) {
+      setSwitch(argument, options.scanExcommunicated);
+    } else if (startsWith(argument, "/SHUB")) {
+      setSwitch(argument, options.scanHubs);
+    } else if (startsWith(argument, "/SLIN")) {
+      setSwitch(argument, options.scanLines);
+    }
+  }
+}
+
+namespace {
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return statPath(a, first) && statPath(b, second) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+}  // namespace
+
+void validateOptions(RunOptions& options) {
+  if (!options.olderSupplied) {
+    consolePrintf("Missing older nodelist file name\n\r");
+    abortRun(3);
+  }
+  if (!options.newerSupplied) {
+    consolePrintf("Missing newer nodelist file name\n\r");
+    abortRun(3);
+  }
+  if (options.range.net == 0 && options.range.region == 0 && options.range.zone == 0) {
+    consolePrintf("Search range not specified\n\r");
+    abortRun(5);
+  }
+  if (!regularFileExists(options.olderPath)) {
+    consolePrintf("Older nodelist file %s not found\n\r", options.olderPath.c_str());
+    abortRun(3);
+  }
+  if (!regularFileExists(options.newerPath)) {
+    consolePrintf("Newer nodelist file %s not found\n\r", options.newerPath.c_str());
+    abortRun(3);
+  }
+  if (options.scanLines && !options.briefReport && !options.detailedReport) {
+    consolePrintf(
+        "Format of report for changes in node lines not specified:\r\n"
+        "flags /B, /D or both should be used\r\n");
+    abortRun(5);
+  }
+  options.reportPath =
+      options.reportSupplied ? options.reportName : options.programDirectory + "\\" + "ZELKA.RES";
+  // Creating the report cuts its file to nothing: it must never be a nodelist.
+  for (const std::string* nodelist : {&options.newerPath, &options.olderPath}) {
+    if (sameFile(options.reportPath, *nodelist)) {
+      consolePrintf("Report file %s would overwrite nodelist file %s\n\r", options.reportPath.c_str(),
+                    nodelist->c_str());
+      abortRun(5);
+    }
+  }
+}
