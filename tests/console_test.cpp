@@ -1,0 +1,285 @@
+// The console model, as a transcript and on a terminal.
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "test_support.h"
+
+namespace {
+
+bool readable(int fd, int milliseconds) {
+  pollfd wait{fd, POLLIN, 0};
+  return poll(&wait, 1, milliseconds) > 0;
+}
+
+// Runs console calls against a transcript and returns what it wrote.
+std::string transcriptOf(const std::function<void()>& calls) {
+  TempDir dir;
+  int fd = open((dir / "console").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  consoleStartWith(ConsoleBackend::Transcript, fd, 0);
+  calls();
+  consoleFinish();
+  close(fd);
+  return readFile(dir / "console");
+}
+
+TEST(ConsoleTranscript, WritesEachLineOnceItIsFinal) {
+  const struct {
+    const char* what;
+    std::function<void()> calls;
+    std::string expected;
+  } cases[] = {
+      {"lines ended with \\n\\r and \\r\\n", [] { consolePrintf("one\n\rtwo\r\n"); }, "one\ntwo\n"},
+      {"a bare \\n keeps the column", [] { consolePrintf("abc\ndef\n\r"); }, "abc\n   def\n"},
+      {"a blank line", [] { consolePrintf("done\n\n\rnext\r\n"); }, "done\n\nnext\n"},
+      {"a shorter counter leaves nothing of a longer one",
+       [] {
+         consoleNodeProgress(1, 2, 3, 12345);
+         consoleNodeProgress(0, 0, 0, 7);
+         consoleClearEol();
+         consolePrintf("Processing X\r\n");
+       },
+       "Processing X\n"},
+      {"a message over a longer counter leaves its end visible",
+       [] {
+         consoleNodeProgress(1337, 1337, 3, 109);
+         consolePrintf("Looking\n\r");
+       },
+       "Looking37, Region 1337, Net 3, Node 109\n"},
+      {"a counter at the end of the run stays on the last line",
+       [] { consoleNodeProgress(0, 0, 4294967295u, 0); }, "Net 4294967295, Node 0\n"},
+      {"a blanked last line is not written", [] {
+         consolePrintf("Zone 1\r");
+         consoleClearEol();
+       },
+       ""},
+      {"trailing blanks are dropped, inner blanks kept", [] { consolePrintf("a  b   \r\n"); }, "a  b\n"},
+      {"a counter written after text starts at the cursor",
+       [] {
+         consolePrintf("ab");
+         consoleNodeProgress(0, 0, 0, 5);
+         consolePrintf("\n\r");
+       },
+       "abNode 5\n"},
+      {"printf and the fast counter give the same line",
+       [] {
+         consoleClearEol();
+         consoleRangePrefix(2, 0, 5);
+         consolePrintf("Node %u\r", 9u);
+         consolePrintf("\n\r");
+         consoleNodeProgress(2, 0, 5, 9);
+         consolePrintf("\n\r");
+       },
+       "Zone 2, Net 5, Node 9\nZone 2, Net 5, Node 9\n"},
+      {"long texts pass whole", [] { consolePrintf("%s\r\n", std::string(3000, 'x').c_str()); },
+       std::string(3000, 'x') + "\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(transcriptOf(c.calls), c.expected) << c.what;
+}
+
+// A small terminal: enough of a VT100 to replay what the console sends.
+struct Screen {
+  size_t width;
+  std::vector<std::string> rows{std::string()};
+  size_t row = 0, column = 0;
+  bool pendingWrap = false;
+
+  void put(char c) {
+    if (pendingWrap) {
+      newLine();
+      column = 0;
+    }
+    std::string& line = rows[row];
+    if (line.size() <= column) line.resize(column + 1, ' ');
+    line[column] = c;
+    if (column + 1 == width)
+      pendingWrap = true;
+    else
+      ++column;
+  }
+  void newLine() {
+    pendingWrap = false;
+    ++row;
+    if (rows.size() <= row) rows.emplace_back();
+  }
+  void replay(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      char c = bytes[i];
+      if (c == '\r') {
+        column = 0;
+        pendingWrap = false;
+      } else if (c == '\n') {
+        newLine();
+      } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        size_t j = i + 2, n = 0;
+        while (j < bytes.size() && isdigit(static_cast<unsigned char>(bytes[j]))) n = n * 10 + static_cast<size_t>(bytes[j++] - '0');
+        if (bytes[j] == 'K') {
+          if (rows[row].size() > column) rows[row].resize(column);
+        } else if (bytes[j] == 'C') {
+          column = std::min(column + n, width - 1);
+        }
+        pendingWrap = false;
+        i = j;
+      } else {
+        put(c);
+      }
+    }
+  }
+  std::vector<std::string> text() const {
+    std::vector<std::string> out;
+    for (std::string line : rows) {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      out.push_back(line);
+    }
+    return out;
+  }
+};
+
+struct PseudoTerminal {
+  int master = -1, slave = -1;
+  PseudoTerminal() { EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0); }
+  ~PseudoTerminal() {
+    close(master);
+    close(slave);
+  }
+  std::string drain() {
+    std::string bytes;
+    char chunk[4096];
+    while (readable(master, 100)) {
+      ssize_t n = read(master, chunk, sizeof chunk);
+      if (n <= 0) break;
+      bytes.append(chunk, static_cast<size_t>(n));
+    }
+    return bytes;
+  }
+};
+
+Screen screenAfter(size_t width, const std::function<void()>& calls) {
+  PseudoTerminal terminal;
+  consoleStartWith(ConsoleBackend::Terminal, terminal.slave, static_cast<int>(width));
+  calls();
+  consoleFinish();
+  Screen screen{width};
+  screen.replay(terminal.drain());
+  return screen;
+}
+
+TEST(ConsoleTerminal, ScreenShowsTheModelAtTheEnd) {
+  const struct {
+    const char* what;
+    size_t width;
+    std::function<void()> calls;
+    std::vector<std::string> rows;
+    size_t row, column;
+  } cases[] = {
+      {"a bare \\n keeps the column", 80, [] { consolePrintf("abc\ndef"); }, {"abc", "   def"}, 1, 6},
+      {"clear to end of line under a counter", 80,
+       [] {
+         consolePrintf("Zone 1, Region 2, Net 3, Node 12345\r");
+         consoleClearEol();
+         consolePrintf("Node 7\r");
+       },
+       {"Node 7"}, 0, 0},
+      {"a shorter counter through the fast path", 80,
+       [] {
+         consoleNodeProgress(1, 2, 3, 12345);
+         consoleNodeProgress(0, 0, 0, 7);
+       },
+       {"Node 7"}, 0, 0},
+      {"wrap at the width", 10, [] { consolePrintf("0123456789AB"); }, {"0123456789", "AB"}, 1, 2},
+      {"a full line then a line end", 10, [] { consolePrintf("0123456789\n\rnext"); }, {"0123456789", "", "next"}, 2, 4},
+      {"a counter on a narrow terminal", 12, [] { consoleNodeProgress(1, 2, 3, 4); },
+       {"Zone 1, Regi", "on 2, Net 3,", " Node 4"}, 2, 0},
+      {"a message over a longer counter", 80,
+       [] {
+         consoleNodeProgress(1337, 1337, 3, 109);
+         consolePrintf("Looking\n\r");
+       },
+       {"Looking37, Region 1337, Net 3, Node 109", ""}, 1, 0},
+  };
+  for (const auto& c : cases) {
+    Screen screen = screenAfter(c.width, c.calls);
+    EXPECT_EQ(screen.text(), c.rows) << c.what;
+    EXPECT_EQ(screen.row, c.row) << c.what;
+    EXPECT_EQ(screen.column, c.column) << c.what;
+  }
+}
+
+TEST(ConsoleTerminal, ManyCountersAreDrawnFarLessOftenThanWritten) {
+  PseudoTerminal terminal;
+  consoleStartWith(ConsoleBackend::Terminal, terminal.slave, 80);
+  std::string bytes;
+  std::thread reader([&] {
+    // Keep the pseudo-terminal from filling up while counting.
+    char chunk[4096];
+    while (readable(terminal.master, 500)) {
+      ssize_t n = read(terminal.master, chunk, sizeof chunk);
+      if (n <= 0) break;
+      bytes.append(chunk, static_cast<size_t>(n));
+    }
+  });
+  for (uint32_t node = 1; node <= 200000; ++node) consoleNodeProgress(1, 0, 5, node);
+  consoleFinish();
+  reader.join();
+  EXPECT_LT(bytes.size(), 200000u);
+  Screen screen{80};
+  screen.replay(bytes);
+  EXPECT_EQ(screen.text(), std::vector<std::string>{"Zone 1, Net 5, Node 200000"});
+}
+
+TEST(ConsoleKey, ReadsOneRawByteAndRestoresTheTerminal) {
+  PseudoTerminal terminal;
+  consoleStartWith(ConsoleBackend::Terminal, terminal.slave, 80);
+  termios before{};
+  tcgetattr(terminal.slave, &before);
+  int savedInput = dup(STDIN_FILENO);
+  dup2(terminal.slave, STDIN_FILENO);
+  std::thread typist([&] {
+    // Type only once the line discipline no longer waits for Enter.
+    termios now{};
+    for (int tries = 0; tries < 2000; ++tries) {
+      tcgetattr(terminal.slave, &now);
+      if (!(now.c_lflag & ICANON)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(write(terminal.master, "y", 1), 1);
+  });
+  int key = consoleGetKey();
+  typist.join();
+  termios after{};
+  tcgetattr(terminal.slave, &after);
+  dup2(savedInput, STDIN_FILENO);
+  close(savedInput);
+  EXPECT_EQ(key, 'y');
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(terminal.drain().find('y'), std::string::npos) << "the key was echoed";
+}
+
+TEST(ConsoleKey, ReadsTheNextByteOfOtherInputAndZeroAtItsEnd) {
+  int savedInput = dup(STDIN_FILENO);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  ASSERT_EQ(write(pipeEnds[1], "nY", 2), 2);
+  close(pipeEnds[1]);
+  dup2(pipeEnds[0], STDIN_FILENO);
+  close(pipeEnds[0]);
+  consoleStartWith(ConsoleBackend::Transcript, STDERR_FILENO, 0);
+  int first = consoleGetKey();
+  int second = consoleGetKey();
+  int third = consoleGetKey();
+  dup2(savedInput, STDIN_FILENO);
+  close(savedInput);
+  EXPECT_EQ(first, 'n');
+  EXPECT_EQ(second, 'Y');
+  EXPECT_EQ(third, 0);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// The loader, the text-mode line reads and the index.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "nodelist/loader.h"
+#include "nodelist/nodelist_file.h"
+#include "run/fatal.h"
+#include "test_support.h"
+
+namespace {
+
+struct LoadResult {
+  int code = 0;  // the exit code when the load ended the run
+  NodeList list;
+  std::vector<std::string> readBack;  // each entry's line read back at its offset
+  std::string console;
+};
+
+LoadResult load(const std::string& bytes, SearchRange range = {1, 0, 0}) {
+  TempDir dir;
+  writeFile(dir / "LIST", bytes);
+  int consoleFd = open((dir / "console").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  consoleStartWith(ConsoleBackend::Transcript, consoleFd, 0);
+  LoadResult result;
+  CurrentAddress address;
+  RangeFilter filter;
+  try {
+    loadNodelist(result.list, dir / "LIST", range, address, filter);
+    NodelistFile file;
+    openNodelist(file, dir / "LIST");
+    for (const NodeEntry& entry : result.list.entries) {
+      char buffer[lineBufferSize];
+      uint64_t next = 0;
+      readTextLine(file, entry.lineOffset, lineReadLimit, buffer, next);
+      result.readBack.emplace_back(buffer);
+    }
+    closeNodelist(file);
+  } catch (const RunEnd& end) {
+    result.code = end.code;
+  }
+  consoleFinish();
+  close(consoleFd);
+  result.console = readFile(dir / "console");
+  return result;
+}
+
+std::vector<uint64_t> offsets(const NodeList& list) {
+  std::vector<uint64_t> out;
+  for (const NodeEntry& e : list.entries) out.push_back(e.lineOffset);
+  return out;
+}
+
+TEST(Loader, EntriesKeepFileOrderAndReadBackExactlyAtTheirOffsets) {
+  const std::string text = nodelistText({";A comment", "Zone,1,Z_One,City,Sysop,Phone,300",
+                                         ",5,Alpha,City,Sysop,Phone,300,CM", ";S another", ",3,Beta,City,Sysop,Phone,300"});
+  LoadResult result = load(text);
+  ASSERT_EQ(result.code, 0);
+  EXPECT_EQ(offsets(result.list), (std::vector<uint64_t>{12, text.find(",5,Alpha"), text.find(",3,Beta")}));
+  EXPECT_EQ(result.readBack, (std::vector<std::string>{"Zone,1,Z_One,City,Sysop,Phone,300\n",
+                                                       ",5,Alpha,City,Sysop,Phone,300,CM\n",
+                                                       ",3,Beta,City,Sysop,Phone,300\n"}));
+  EXPECT_EQ(result.console, "Zone 1, Node 3\n");
+}
+
+TEST(Loader, LongLinesAreReadInPiecesOf254Characters) {
+  const std::string head = ",1,";
+  const std::string line253 = head + std::string(250, 'a');
+  const std::string line254 = ",2," + std::string(251, 'b');
+  const std::string line300 = ",3," + std::string(260, 'c') + ",77," + std::string(33, 'd');
+  LoadResult result = load(nodelistText({"Zone,1,Z", line253, line254, line300, ",4,End"}));
+  ASSERT_EQ(result.code, 0);
+  // The piece of the 254-character line holding only its line feed has no
+  // comma and is skipped; the tail of the 300-character line is a line of
+  // its own and reads its number after its first comma.
+  std::vector<int32_t> nodes;
+  for (const NodeEntry& e : result.list.entries) nodes.push_back(e.node);
+  EXPECT_EQ(nodes, (std::vector<int32_t>{0, 1, 2, 3, 77, 4}));
+  const uint64_t start300 = 10 + 255 + 256;
+  EXPECT_EQ(offsets(result.list), (std::vector<uint64_t>{0, 10, 10 + 255, start300, start300 + 254, start300 + 302}));
+  EXPECT_EQ(result.readBack[1], line253 + "\n");
+  EXPECT_EQ(result.readBack[2], line254);
+  EXPECT_EQ(result.readBack[3], line300.substr(0, 254));
+  EXPECT_EQ(result.readBack[4], line300.substr(254) + "\n");
+}
+
+TEST(Loader, SmallFilesReadAtMostTheirLengthLessOneCharacter) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    int code;
+    std::vector<int32_t> nodes;
+  } cases[] = {
+      {"empty", "", 5, {}},
+      {"one byte", ",", 5, {}},
+      {"two bytes: two pieces of one", ",5", 0, {0}},
+      {"ten bytes: the line feed is a piece of its own", ",1,ABCDEF\n", 0, {1}},
+      {"a carriage return does not count", ",1,ABC\r\n", 0, {1}},
+      {"no line end at all", ",7,Name," + std::string(300, 'x'), 0, {7}},
+      {"a Ctrl-Z in the middle ends the text", ",1,A\r\n\x1a,2,B\r\n", 0, {1}},
+      {"a file of comments only", ";A one\r\n;S two\r\n\x1a", 5, {}},
+      {"binary bytes", std::string("\x00\xff,\x1b\r\r\n\x80,9\n\x00,3", 15), 0, {9}},
+  };
+  for (const auto& c : cases) {
+    LoadResult result = load(c.bytes, {0, 0, 7});
+    if (c.code != 0) {
+      EXPECT_EQ(result.code, c.code) << c.what;
+      continue;
+    }
+    std::vector<int32_t> nodes;
+    for (const NodeEntry& e : result.list.entries) nodes.push_back(e.node);
+    EXPECT_EQ(result.code, 0) << c.what;
+    EXPECT_EQ(nodes, c.nodes) << c.what;
+  }
+}
+
+TEST(Loader, AnEmptyListEndsTheRunNamingTheFile) {
+  LoadResult result = load(nodelistText({"Zone,2,Z", ",1,A"}), {1, 0, 0});
+  EXPECT_EQ(result.code, 5);
+  EXPECT_NE(result.console.find("No matching entries in file "), std::string::npos);
+  EXPECT_NE(result.console.find("/LIST\nERROR! Aborting ZELKA\n\n"), std::string::npos);
+}
+
+TEST(Loader, AFileThatCannotBeOpenedEndsTheRun) {
+  consoleStartWith(ConsoleBackend::Transcript, open("/dev/null", O_WRONLY), 0);
+  NodeList list;
+  CurrentAddress address;
+  RangeFilter filter;
+  try {
+    loadNodelist(list, "/NO/SUCH/LIST", {1, 0, 0}, address, filter);
+    ADD_FAILURE() << "the load went on";
+  } catch (const RunEnd& end) {
+    EXPECT_EQ(end.code, 3);
+  }
+}
+
+TEST(Index, LookupsYieldTheFirstEntryInFileOrder) {
+  NodeList list;
+  appendNodeEntry(list, {1, 2, 3, 4, 100, 0});
+  appendNodeEntry(list, {1, 2, 3, 5, 100, 10});
+  appendNodeEntry(list, {1, 2, 3, 4, 100, 20});
+  appendNodeEntry(list, {1, 2, 3, 4, 200, 30});
+  appendNodeEntry(list, {1, 2, 3, 4, 300, 40});
+  appendNodeEntry(list, {0, 0, 3, 4, 100, 50});
+  EXPECT_EQ(findNodeEntry(list, 1, 2, 3, 4)->lineOffset, 0u);
+  EXPECT_EQ(findNodeEntry(list, 0, 0, 3, 4)->lineOffset, 50u);
+  EXPECT_EQ(findNodeEntry(list, 1, 2, 3, 6), nullptr);
+  // The hub search: first entry with the address and another hub.
+  EXPECT_EQ(findHubChange(list, {1, 2, 3, 4, 100, 0})->lineOffset, 30u);
+  EXPECT_EQ(findHubChange(list, {1, 2, 3, 4, 200, 0})->lineOffset, 0u);
+  EXPECT_EQ(findHubChange(list, {1, 2, 3, 5, 100, 0}), nullptr);
+  EXPECT_EQ(findHubChange(list, {1, 2, 3, 5, 7, 0})->lineOffset, 10u);
+  EXPECT_EQ(findHubChange(list, {9, 9, 9, 9, 7, 0}), nullptr);
+}
+
+TEST(Index, ManyEntriesAreAllFound) {
+  NodeList list;
+  for (int32_t i = 0; i < 100000; ++i) appendNodeEntry(list, {i % 7, i % 13, i / 50, i, i % 3, static_cast<uint64_t>(i)});
+  for (int32_t i = 0; i < 100000; i += 997) {
+    const NodeEntry* e = findNodeEntry(list, i % 7, i % 13, i / 50, i);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->lineOffset, static_cast<uint64_t>(i));
+  }
+  EXPECT_EQ(findNodeEntry(list, 0, 0, 0, 100001), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include "test_support.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zelka-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path, ignored);
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool fileExists(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+void setFileTime(const std::string& path, time_t time) {
+  timespec times[2] = {{time, 0}, {time, 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+std::string nodelistText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text + "\x1a";
+}
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+namespace {
+
+void drain(int fd, std::string& into) {
+  char chunk[65536];
+  ssize_t n;
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) into.append(chunk, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+ProgramRun runProgram(const ProgramCall& call) {
+  int in[2], out[2], err[2];
+  if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (!call.directory.empty() && chdir(call.directory.c_str()) != 0) _exit(126);
+    std::string programDirectory = call.programDirectory.empty() ? call.directory : call.programDirectory;
+    setenv("ZELKA_PROGRAM_DIR", programDirectory.c_str(), 1);
+    setenv("TZ", "UTC", 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(ZELKA_BINARY));
+    for (const std::string& argument : call.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(ZELKA_BINARY, argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  ProgramRun result;
+  std::thread writer([&] {
+    size_t done = 0;
+    while (done < call.input.size()) {
+      ssize_t n = ::write(in[1], call.input.data() + done, call.input.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    close(in[1]);
+  });
+  std::thread errors([&] { drain(err[0], result.console); });
+  drain(out[0], result.output);
+  errors.join();
+  writer.join();
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::string reportHeader(const std::string& newer, const std::string& newerDate, const std::string& older,
+                         const std::string& olderDate, bool numbersOnly, const std::string& range) {
+  return crlf("\xFE Results of comparison between nodelist files:\n\xFE " + newer + " (dated " + newerDate +
+              ", treated as newer) and\n\xFE " + older + " (dated " + olderDate +
+              ", treated as older)\n\xFE Created by ZELKA utility.\n\xFE Output Mode: " +
+              (numbersOnly ? "Node numbers only" : "Node entries included") + "\n\xFE Search Range: " + range + "\n");
+}
+
+std::string sharedNodelists() {
+  std::string folder = ZELKA_SHARED_NODELISTS;
+  struct stat status {};
+  return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? folder : std::string();
+}

@@ -1,0 +1,49 @@
+// Helpers for the tests: temporary folders, nodelist files, and running the
+// real program.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+// A fresh folder, removed with everything in it at the end of the scope.
+struct TempDir {
+  std::string path;
+  TempDir();
+  ~TempDir();
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+void setFileTime(const std::string& path, time_t time);
+
+// Lines joined with CR LF, each ended, and a final 0x1A, as nodelists come.
+std::string nodelistText(const std::vector<std::string>& lines);
+
+// "\n" becomes CR LF, as in the report.
+std::string crlf(const std::string& text);
+
+struct ProgramRun {
+  int code = -1;
+  std::string console;  // standard error: the transcript
+  std::string output;   // standard output
+};
+
+struct ProgramCall {
+  std::vector<std::string> arguments;
+  std::string directory;        // the working directory
+  std::string programDirectory; // ZELKA_PROGRAM_DIR; the working directory when empty
+  std::string input;            // standard input, then its end
+};
+
+// Runs the zelka binary with TZ=UTC and returns what it wrote.
+ProgramRun runProgram(const ProgramCall& call);
+
+// The six header lines of a report (with CR LF), for an expected report.
+std::string reportHeader(const std::string& newer, const std::string& newerDate, const std::string& older,
+                         const std::string& olderDate, bool numbersOnly, const std::string& range);
+
+// The folder of the real editions, or "" when it is not there.
+std::string sharedNodelists();
