@@ -1,1 +1,73 @@
+// Paths: backslashes, letter case and the program directory.
+#include <filesystem>
+
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(Paths, ComponentsAreFoundWithoutRegardToLetterCase) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "Fido/Lists");
+  writeFile(dir / "Fido/Lists/Nodelist.051", "x");
+  writeFile(dir / "Ab", "first in byte order");
+  writeFile(dir / "aB", "second");
+  writeFile(dir / "exact", "lower");
+  writeFile(dir / "EXACT", "upper");
+  symlink("nowhere", (dir / "LINK").c_str());
+  writeFile(dir / "link", "not the dangling one");
+  const struct {
+    std::string stored, real;
+  } cases[] = {
+      {dir.path + "/FIDO/LISTS/NODELIST.051", dir / "Fido/Lists/Nodelist.051"},
+      {dir.path + "\\FIDO\\LISTS\\NODELIST.051", dir / "Fido/Lists/Nodelist.051"},
+      {dir.path + "/AB", dir / "Ab"},
+      {dir.path + "/EXACT", dir / "EXACT"},
+      {dir.path + "/LINK", dir / "LINK"},
+      {dir.path + "/FIDO/NEW.RES", dir / "Fido/NEW.RES"},
+      {dir.path + "/NO/SUCH/FILE", dir / "NO/SUCH/FILE"},
+      {dir.path + "/FIDO/", dir / "Fido/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolvePath(c.stored), c.real) << c.stored;
+  EXPECT_TRUE(regularFileExists(dir.path + "\\fido\\LISTS\\nodelist.051"));
+  EXPECT_FALSE(regularFileExists(dir.path + "/FIDO"));
+  EXPECT_FALSE(regularFileExists(dir.path + "/LINK"));
+}
+
+TEST(Paths, RelativePathsStartAtTheCurrentDirectory) {
+  TempDir dir;
+  writeFile(dir / "List.nl", "x");
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  EXPECT_EQ(resolvePath("LIST.NL"), "List.nl");
+  EXPECT_EQ(resolvePath(".\\LIST.NL"), "./List.nl");
+  EXPECT_EQ(resolvePath("REPORT.RES"), "REPORT.RES");
+  ASSERT_EQ(chdir(previous), 0);
+}
+
+TEST(Paths, TheStoredProgramDirectoryLeadsToTheRealOne) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "MixedCase/bin");
+  writeFile(dir / "MixedCase/bin/nodelist.051", "x");
+  const std::string real = dir / "MixedCase/bin";
+  setProgramDirectoryMapping(upperCased(real), real);
+  EXPECT_EQ(resolvePath(upperCased(real) + "\\NODELIST.051"), real + "/nodelist.051");
+  EXPECT_EQ(resolvePath(upperCased(real) + "\\ZELKA.RES"), real + "/ZELKA.RES");
+  // Only the directory followed by a separator counts; anything else is
+  // found from the root.
+  EXPECT_EQ(resolvePath(upperCased(real) + "X"), dir / "MixedCase/BINX");
+  setProgramDirectoryMapping("\x01", "");
+}
+
+TEST(Paths, FreeSpaceIsAskedOfTheFileSystem) {
+  uint64_t bytes = 0;
+  EXPECT_TRUE(freeSpaceBytes("/", bytes));
+  EXPECT_GT(bytes, 0u);
+  EXPECT_FALSE(freeSpaceBytes("/no/such/folder", bytes));
+}
+
+}  // namespace

@@ -1,1 +1,92 @@
+// Reading the command line into the run's options.
 #include <gtest/gtest.h>
+
+#include "run/numbers.h"
+#include "run/options.h"
+
+namespace {
+
+RunOptions parsed(std::vector<std::string> arguments) {
+  RunOptions options;
+  options.programDirectory = "/OPT/ZELKA";
+  std::vector<const char*> argv = {"zelka"};
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  parseCommandLine(options, static_cast<int>(argv.size()), argv.data());
+  return options;
+}
+
+TEST(CommandLine, NodelistNamesAreUpperCasedAndJoinedToTheProgramDirectory) {
+  const struct {
+    std::string argument;
+    std::string path, baseName;
+  } cases[] = {
+      {"/1nodelist.051", "/OPT/ZELKA\\NODELIST.051", "NODELIST.051"},
+      {"/1fido\\nodelist.051", "FIDO\\NODELIST.051", "NODELIST.051"},
+      {"/1/home/fido/nodelist.051", "/HOME/FIDO/NODELIST.051", "NODELIST.051"},
+      {"/1c:nodelist", "/OPT/ZELKA\\C:NODELIST", "C:NODELIST"},
+      {"/1", "/OPT/ZELKA\\", ""},
+      {"/1a/b\\c", "A/B\\C", "C"},
+  };
+  for (const auto& c : cases) {
+    RunOptions options = parsed({c.argument});
+    EXPECT_EQ(options.newerPath, c.path) << c.argument;
+    EXPECT_EQ(options.newerBaseName, c.baseName) << c.argument;
+    EXPECT_TRUE(options.newerSupplied) << c.argument;
+    EXPECT_FALSE(options.olderSupplied) << c.argument;
+  }
+}
+
+TEST(CommandLine, KeysAreMatchedInTheirTableOrder) {
+  RunOptions options = parsed({"/x/b", "/B", "/z2:5", "/r+7", "/N-1", "/fout.res", "/2/tmp/old/hub"});
+  EXPECT_TRUE(options.nodeNumbersOnly);
+  EXPECT_TRUE(options.briefReport);
+  EXPECT_FALSE(options.detailedReport);
+  EXPECT_EQ(options.range.zone, 2);
+  EXPECT_EQ(options.range.region, 7);
+  EXPECT_EQ(options.range.net, -1);
+  EXPECT_EQ(options.reportName, "OUT.RES");
+  EXPECT_TRUE(options.reportSupplied);
+  EXPECT_EQ(options.olderPath, "/TMP/OLD/HUB");
+
+  RunOptions onlyFirst = parsed({"/b/x", "x/d"});
+  EXPECT_TRUE(onlyFirst.nodeNumbersOnly);
+  EXPECT_FALSE(onlyFirst.briefReport);
+  EXPECT_TRUE(onlyFirst.detailedReport);
+
+  RunOptions ignored = parsed({"-z2", "nodelist.051", "/Q", "/SNEWS"});
+  EXPECT_EQ(ignored.range.zone, 0);
+  EXPECT_FALSE(ignored.newerSupplied);
+  EXPECT_TRUE(ignored.scanNew);
+}
+
+TEST(CommandLine, SwitchesFollowTheirSigns) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool scanNew;
+  } cases[] = {
+      {{"/SNEW"}, true},         {{"/SNEW-"}, false},          {{"/SNEW+-"}, false},
+      {{"/SNEW-+"}, false},      {{"/SNEW-", "/SNEW+"}, true}, {{"/snew-", "/SNEW"}, false},
+      {{"/SNEWER-"}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parsed(c.arguments).scanNew, c.scanNew) << c.arguments.back();
+  RunOptions all = parsed({"/SEXC-", "/SHUB-", "/SLIN-"});
+  EXPECT_TRUE(all.scanNew);
+  EXPECT_FALSE(all.scanExcommunicated);
+  EXPECT_FALSE(all.scanHubs);
+  EXPECT_FALSE(all.scanLines);
+}
+
+TEST(Numbers, ReadLikeTheStandardDecimalReadAndWrapAt32Bits) {
+  const struct {
+    const char* text;
+    int32_t value;
+  } cases[] = {
+      {"2", 2},          {"  \t2", 2},     {"+2", 2},         {"-2", -2},
+      {"002", 2},        {"2:5/3", 2},     {"", 0},           {"abc", 0},
+      {"- 2", 0},        {"++2", 0},       {"2147483647", 2147483647},
+      {"2147483648", -2147483647 - 1},     {"4294967297", 1}, {"99999999999999999999", 1661992959},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readNumber(c.text), c.value) << c.text;
+}
+
+}  // namespace

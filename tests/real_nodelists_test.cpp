@@ -1,1 +1,95 @@
+// The real editions beside the project, read in place; skipped without them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "nodelist/loader.h"
+#include "test_support.h"
+
+namespace {
+
+std::string edition(const char* name) {
+  std::string folder = sharedNodelists();
+  return folder.empty() ? std::string() : folder + "/" + name;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+ProgramRun compare(const TempDir& dir, const char* newer, const char* older, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"/1" + edition(newer), "/2" + edition(older), "/F" + dir / "r.res"});
+  return runProgram({arguments, dir.path, "", "y"});
+}
+
+TEST(RealNodelists, IndexesAWholeZone) {
+  if (sharedNodelists().empty()) GTEST_SKIP() << "no real editions here";
+  consoleStartWith(ConsoleBackend::Transcript, open("/dev/null", O_WRONLY), 0);
+  NodeList list;
+  CurrentAddress address;
+  RangeFilter filter;
+  const std::string path = edition("TQW_20221205T183502_343.NL");
+  loadNodelist(list, path, {1337, 0, 0}, address, filter);
+  // Every line that is no comment, less the final Ctrl-Z.
+  EXPECT_EQ(list.entries.size(), 104u);
+  const std::string text = readFile(path);
+  const NodeEntry& zone = list.entries.front();
+  EXPECT_EQ(zone.lineOffset, text.find("Zone,1337,"));
+  EXPECT_EQ(zone.node, 0);
+  const NodeEntry* pvt = findNodeEntry(list, 1337, 1337, 1, 106);
+  ASSERT_NE(pvt, nullptr);
+  EXPECT_EQ(pvt->hub, 100);
+  EXPECT_EQ(pvt->lineOffset, text.find("Pvt,106,"));
+  const NodeEntry* host = findNodeEntry(list, 1337, 1337, 3, 0);
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->lineOffset, text.find("Host,3,"));
+  EXPECT_EQ(findNodeEntry(list, 1337, 1337, 3, 173)->hub, 100);
+}
+
+TEST(RealNodelists, ReportsTheOneNewNodeOfAWeek) {
+  if (sharedNodelists().empty()) GTEST_SKIP() << "no real editions here";
+  TempDir dir;
+  ProgramRun result = compare(dir, "TQW_20221205T183502_343.NL", "TQW_20221201T144719_336.NL", {"/Z1337", "/B"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const std::string report = readFile(dir / "R.RES");
+  EXPECT_NE(report.find("\xFE New nodes in nodelist TQW_20221205T183502_343.NL in comparison with nodelist "
+                        "TQW_20221201T144719_336.NL:\r\n\r\nZone 1337, Region 1337, Net 3, Node 173, "
+                        "Entry:,173,Insomnia_City,Kalamazoo_MI_US,Mark_Hartmann,Unpublished,9600,CM,ITN,"
+                        "INA:bbs.farcasternet.org,IBN,U,MY\r\n\r\n\xFE Excommunicated"),
+            std::string::npos);
+  EXPECT_EQ(count(report, "No matching entries found\r\n"), 3u);
+}
+
+TEST(RealNodelists, ReportsTheNodesThatLeftInOneNet) {
+  if (sharedNodelists().empty()) GTEST_SKIP() << "no real editions here";
+  TempDir dir;
+  ProgramRun result = compare(dir, "TQW_20221206T091739_343.NL", "TQW_20221205T183502_343.NL", {"/N3", "/X", "/B"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const std::string report = readFile(dir / "R.RES");
+  const std::string section = report.substr(report.find("Excommunicated"));
+  EXPECT_EQ(section.substr(section.find("Net 3"), 34), "Net 3, Node 109\r\nNet 3, Node 110\r\n");
+  EXPECT_EQ(count(section.substr(0, section.find("Hub changes")), "Net 3, Node "), 15u);
+}
+
+TEST(RealNodelists, ReportsEveryFlagChangeInDetail) {
+  if (sharedNodelists().empty()) GTEST_SKIP() << "no real editions here";
+  TempDir dir;
+  ProgramRun result = compare(dir, "TQW_20190828T190156_242.NL", "TQW_20190828T122536_242.NL", {"/Z1337", "/B", "/D"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const std::string report = readFile(dir / "R.RES");
+  // Every line of the edition changed its flags "UMY" into "U,MY" and no
+  // other field.
+  EXPECT_EQ(count(report, "Old Entry: "), 28u);
+  EXPECT_EQ(count(report, "No matching entries found\r\n"), 3u + 5u);
+  EXPECT_NE(report.find("Zone 1337, Region 1337, Net 2, Node 101: Old Flags: 9600,CM,ITN:10023,"
+                        "INA:chinwag.leenooks.net,IBN:24554,UMB   New Flags: 9600,CM,ITN:10023,"
+                        "INA:chinwag.leenooks.net,IBN:24554,U,MY\r\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("Zone 1337, Node 0: Old Flags: 9600,CM,ITN,INA:hub.uk.zt.erb.pw,IBN:24556,UMY   New Flags: "),
+            std::string::npos);
+}
+
+}  // namespace

@@ -116,14 +116,51 @@ TEST(Report, NodeNumbersOnlyOpensNoNodelistForTheFirstThreeScans) {
                                                              "\n\xFE\xFE Brief Report (node lines only):\n\n"
                                                              "Zone 2, Net 5, Node 2\n"
                                                              "Zone 2, Net 6, Node 1\n"));
+}
 
-  // With the nodelists unreadable the first three scans still run; the line
-  // change scan needs the lines and cannot.
-  if (geteuid() != 0) {
-    chmod((fixture.dir / "NEW.NL").c_str(), 0);
-    ProgramRun unreadable = fixture.run({"/Z2", "/X", "/SLIN-"});
-    EXPECT_NE(unreadable.code, 0);
+// Loads both fixture files in-process, as the run would before its report.
+struct LoadedRun {
+  TempDir dir;
+  int consoleFd;
+  RunState run;
+  LoadedRun(const std::vector<std::string>& newer, const std::vector<std::string>& older) {
+    writeFile(dir / "NEW.NL", nodelistText(newer));
+    writeFile(dir / "OLD.NL", nodelistText(older));
+    consoleFd = open((dir / "console").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    consoleStartWith(ConsoleBackend::Transcript, consoleFd, 0);
+    run.options.newerPath = dir / "NEW.NL";
+    run.options.olderPath = dir / "OLD.NL";
+    run.options.newerBaseName = "NEW.NL";
+    run.options.olderBaseName = "OLD.NL";
+    run.options.reportPath = dir / "R.RES";
+    run.options.range.zone = 2;
+    run.options.briefReport = true;
+    loadNodelist(run.newerList, run.options.newerPath, run.options.range, run.address, run.filter);
+    loadNodelist(run.olderList, run.options.olderPath, run.options.range, run.address, run.filter);
   }
+  // The exit code when the report ended the run, else 0.
+  int report() {
+    int code = 0;
+    try {
+      writeReport(run);
+    } catch (const RunEnd& end) {
+      code = end.code;
+    }
+    consoleFinish();
+    close(consoleFd);
+    return code;
+  }
+  std::string console() const { return readFile(dir / "console"); }
+};
+
+TEST(Report, NodeNumbersOnlyReadsNoNodelistInTheFirstThreeScans) {
+  LoadedRun loaded(newerZone, olderZone);
+  loaded.run.options.nodeNumbersOnly = true;
+  loaded.run.options.scanLines = false;
+  unlink((loaded.dir / "NEW.NL").c_str());
+  unlink((loaded.dir / "OLD.NL").c_str());
+  EXPECT_EQ(loaded.report(), 0) << loaded.console();
+  EXPECT_NE(readFile(loaded.dir / "R.RES").find("Zone 2, Net 5, Node 2, Old Hub /0, New Hub /10\r\n"), std::string::npos);
 }
 
 TEST(Report, AllScansOffLeaveTheHeaderAlone) {
@@ -252,36 +289,27 @@ TEST(ReportFaults, AReportInAMissingFolderCannotBeOpened) {
 }
 
 TEST(ReportFaults, ANodelistThatShrankAfterIndexingIsAReadError) {
-  TempDir dir;
-  writeFile(dir / "NEW.NL", nodelistText(newerZone));
-  writeFile(dir / "OLD.NL", nodelistText(olderZone));
-  int consoleFd = open((dir / "console").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-  consoleStartWith(ConsoleBackend::Transcript, consoleFd, 0);
-  RunState run;
-  run.options.newerPath = dir / "NEW.NL";
-  run.options.olderPath = dir / "OLD.NL";
-  run.options.newerBaseName = "NEW.NL";
-  run.options.olderBaseName = "OLD.NL";
-  run.options.reportPath = dir / "R.RES";
-  run.options.range.zone = 2;
-  run.options.briefReport = true;
-  loadNodelist(run.newerList, run.options.newerPath, run.options.range, run.address, run.filter);
-  loadNodelist(run.olderList, run.options.olderPath, run.options.range, run.address, run.filter);
-  writeFile(dir / "NEW.NL", "Zone,2\r\n");
-  int code = 0;
-  try {
-    writeReport(run);
-  } catch (const RunEnd& end) {
-    code = end.code;
-  }
-  consoleFinish();
-  close(consoleFd);
-  EXPECT_EQ(code, 3);
-  const std::string console = readFile(dir / "console");
-  EXPECT_NE(console.find("Error reading file \"" + dir / "NEW.NL" + "\"\nERROR! Aborting ZELKA\n\n"), std::string::npos)
-      << console;
+  LoadedRun loaded(newerZone, olderZone);
+  writeFile(loaded.dir / "NEW.NL", "Zone,2\r\n");
+  EXPECT_EQ(loaded.report(), 3);
+  EXPECT_NE(loaded.console().find("Error reading file \"" + loaded.dir / "NEW.NL" + "\"\nERROR! Aborting ZELKA\n\n"),
+            std::string::npos)
+      << loaded.console();
   // The report keeps the header and holds no stale line.
-  EXPECT_EQ(readFile(dir / "R.RES").find("Entry:,3,Gamma"), std::string::npos);
+  const std::string report = readFile(loaded.dir / "R.RES");
+  EXPECT_EQ(report.find("Results of comparison"), 2u);
+  EXPECT_EQ(report.find("Entry:,3,Gamma"), std::string::npos);
+}
+
+TEST(ReportFaults, ANodelistGoneBeforeItsScanCannotBeReopened) {
+  LoadedRun loaded(newerZone, olderZone);
+  unlink((loaded.dir / "OLD.NL").c_str());
+  EXPECT_EQ(loaded.report(), 3);
+  EXPECT_NE(loaded.console().find("Error opening file \"" + loaded.dir / "OLD.NL" + "\""), std::string::npos);
+  // The sections before the failing scan are complete.
+  const std::string report = readFile(loaded.dir / "R.RES");
+  EXPECT_NE(report.find("Zone 2, Net 6, Node 7, Entry:,7,Seven"), std::string::npos);
+  EXPECT_EQ(report.find("Excommunicated"), std::string::npos);
 }
 
 }  // namespace
