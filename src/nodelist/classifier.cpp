@@ -4,7 +4,14 @@
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view keyword) { return text.substr(0, keyword.size()) == keyword; }
+// Compared by hand: this runs for every line of the largest nodelists.
+template <size_t N>
+bool startsWith(std::string_view text, const char (&keyword)[N]) {
+  if (text.size() < N - 1) return false;
+  for (size_t i = 0; i < N - 1; ++i)
+    if (text[i] != keyword[i]) return false;
+  return true;
+}
 
 }  // namespace
 

@@ -19,22 +19,42 @@ bool sameAddress(const NodeEntry& e, int32_t zone, int32_t region, int32_t net, 
 
 // The slot that holds the address, or the free slot where it would go.
 size_t findSlot(const NodeList& list, int32_t zone, int32_t region, int32_t net, int32_t node) {
-  const size_t mask = list.slots.size() - 1;
-  size_t slot = addressHash(zone, region, net, node) & mask;
-  while (list.slots[slot] != 0 && !sameAddress(list.entries[list.slots[slot] - 1], zone, region, net, node))
-    slot = (slot + 1) & mask;
-  return slot;
+  const uint64_t hash = addressHash(zone, region, net, node);
+  const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+  const size_t capacity = list.slots.size();
+  // The low half of the hash scaled to the table, which need not be a power
+  // of two.
+  size_t slot = static_cast<size_t>(((hash & 0xFFFFFFFFull) * capacity) >> 32);
+  for (;;) {
+    const NodeList::Slot& s = list.slots[slot];
+    if (s.index == 0) return slot;
+    if (s.tag == tag && sameAddress(list.entries[s.index - 1], zone, region, net, node)) return slot;
+    if (++slot == capacity) slot = 0;
+  }
 }
 
-void growSlots(NodeList& list) {
-  std::vector<uint32_t> old;
-  old.swap(list.slots);
-  list.slots.assign(old.empty() ? 1024 : old.size() * 2, 0);
-  for (uint32_t index : old) {
-    if (index == 0) continue;
-    const NodeEntry& e = list.entries[index - 1];
-    list.slots[findSlot(list, e.zone, e.region, e.net, e.node)] = index;
+// Builds the lookup for the whole list at once, sized for it: two thirds of
+// the slots at most are used, so that probes stay short.
+void buildIndex(const NodeList& list) {
+  const size_t count = list.entries.size();
+  list.slots.assign(count + count / 2 + 16, NodeList::Slot{0, 0});
+  list.firstOfAddress.assign(count, false);
+  list.otherHub.clear();
+  for (size_t index = 0; index < count; ++index) {
+    const NodeEntry& e = list.entries[index];
+    size_t slot = findSlot(list, e.zone, e.region, e.net, e.node);
+    NodeList::Slot& s = list.slots[slot];
+    if (s.index == 0) {
+      s.tag = static_cast<uint32_t>(addressHash(e.zone, e.region, e.net, e.node) >> 32);
+      s.index = static_cast<uint32_t>(index + 1);
+      list.firstOfAddress[index] = true;
+    } else {
+      const uint32_t first = s.index - 1;
+      if (list.entries[first].hub != e.hub) list.otherHub.try_emplace(first, static_cast<uint32_t>(index));
+    }
   }
+  list.indexedCount = count;
+  list.nextGuess = 0;
 }
 
 }  // namespace
@@ -42,24 +62,23 @@ void growSlots(NodeList& list) {
 void reserveNodeEntries(NodeList& list, size_t expected) { list.entries.reserve(expected); }
 
 const NodeEntry& appendNodeEntry(NodeList& list, const NodeEntry& entry) {
-  // Keep at most half the slots used, so that probes stay short.
-  if ((list.entries.size() + 1) * 2 > list.slots.size()) growSlots(list);
   list.entries.push_back(entry);
-  const uint32_t index = static_cast<uint32_t>(list.entries.size());
-  size_t slot = findSlot(list, entry.zone, entry.region, entry.net, entry.node);
-  if (list.slots[slot] == 0) {
-    list.slots[slot] = index;
-  } else {
-    const uint32_t first = list.slots[slot] - 1;
-    if (list.entries[first].hub != entry.hub) list.otherHub.try_emplace(first, index - 1);
-  }
   return list.entries.back();
 }
 
 const NodeEntry* findNodeEntry(const NodeList& list, int32_t zone, int32_t region, int32_t net, int32_t node) {
-  if (list.slots.empty()) return nullptr;
-  uint32_t index = list.slots[findSlot(list, zone, region, net, node)];
-  return index == 0 ? nullptr : &list.entries[index - 1];
+  if (list.entries.empty()) return nullptr;
+  if (list.indexedCount != list.entries.size()) buildIndex(list);
+  const size_t guess = list.nextGuess;
+  if (guess < list.entries.size() && list.firstOfAddress[guess] &&
+      sameAddress(list.entries[guess], zone, region, net, node)) {
+    list.nextGuess = guess + 1;
+    return &list.entries[guess];
+  }
+  uint32_t index = list.slots[findSlot(list, zone, region, net, node)].index;
+  if (index == 0) return nullptr;
+  list.nextGuess = index;
+  return &list.entries[index - 1];
 }
 
 const NodeEntry* findHubChange(const NodeList& list, const NodeEntry& probe) {

@@ -16,17 +16,32 @@ struct NodeEntry {
   uint64_t lineOffset = 0;
 };
 
-// The entries in file order, with a hash index of the first entry of each
-// address, so that every lookup yields what a search from the head would.
+// The entries in file order, and a lookup that yields what a search from the
+// head would: the first entry of an address. The lookup structure is built
+// when it is first needed, once the list is complete.
 struct NodeList {
   std::vector<NodeEntry> entries;
-  std::vector<uint32_t> slots;  // entry index + 1 of the first entry of an address; 0 is free
-  // For an address whose entries differ in hub: the first entry's index and
+
+  // Built by the first lookup after an append.
+  mutable size_t indexedCount = 0;
+  // Open addressing: each used slot holds the upper half of its address's
+  // hash, so that most probes need not look at the entry, and the index + 1
+  // of the address's first entry (0: free).
+  struct Slot {
+    uint32_t tag;
+    uint32_t index;
+  };
+  mutable std::vector<Slot> slots;
+  mutable std::vector<bool> firstOfAddress;  // entry k is the first of its address
+  // For an address whose entries differ in hub: its first entry's index and
   // the index of its first entry with another hub.
-  std::unordered_map<uint32_t, uint32_t> otherHub;
+  mutable std::unordered_map<uint32_t, uint32_t> otherHub;
+  // Lookups mostly come in file order, and two editions mostly agree in
+  // order: the entry after the last one found is tried first.
+  mutable size_t nextGuess = 0;
 };
 
-// Prepares room for about `expected` entries; only what is used is touched.
+// Prepares room for about `expected` entries; pages not used cost nothing.
 void reserveNodeEntries(NodeList& list, size_t expected);
 
 // Appends a copy of the entry at the tail.

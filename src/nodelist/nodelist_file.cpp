@@ -1,7 +1,12 @@
 #include "nodelist/nodelist_file.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +33,24 @@ bool loadBlock(NodelistFile& file, uint64_t offset) {
   }
   file.blockLength = static_cast<size_t>(n);
   return n > 0;
+}
+
+bool isSpecial(char c) { return c == '\n' || c == '\r' || c == '\x1a'; }
+
+// The first line feed, carriage return or 0x1A in [p, stop), or stop.
+const char* findSpecial(const char* p, const char* stop) {
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), eof = _mm_set1_epi8('\x1a');
+  for (; stop - p >= 16; p += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
+                                _mm_cmpeq_epi8(bytes, eof));
+    int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  while (p < stop && !isSpecial(*p)) ++p;
+  return p;
 }
 
 }  // namespace
@@ -63,25 +86,31 @@ size_t readTextLine(NodelistFile& file, uint64_t offset, size_t limit, char* buf
     if (position < file.blockStart || position >= file.blockStart + file.blockLength) {
       if (!loadBlock(file, position)) break;
     }
-    const char* data = file.block.data() + (position - file.blockStart);
+    const char* p = file.block.data() + (position - file.blockStart);
     const char* end = file.block.data() + file.blockLength;
-    const char* p = data;
+    const char* start = p;
     while (p < end) {
-      char c = *p;
-      if (c == '\x1a') {
+      // Ordinary bytes go over in runs, at most as many as may still come.
+      const char* stop = p + std::min(static_cast<size_t>(end - p), limit - count);
+      const char* special = findSpecial(p, stop);
+      std::memcpy(buffer + count, p, static_cast<size_t>(special - p));
+      count += static_cast<size_t>(special - p);
+      p = special;
+      if (count >= limit) {
         done = true;
         break;
       }
-      ++p;
-      if (c == '\r') continue;
-      buffer[count++] = c;
-      if (c == '\n' || count >= limit) {
+      if (p == end) break;
+      if (*p == '\x1a') {
         done = true;
         break;
       }
+      if (*p++ == '\r') continue;
+      buffer[count++] = '\n';
+      done = true;
+      break;
     }
-    position += static_cast<uint64_t>(p - data);
-    if (done) break;
+    position += static_cast<uint64_t>(p - start);
   }
   buffer[count] = '\0';
   next = position;
