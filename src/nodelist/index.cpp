@@ -24,7 +24,7 @@ size_t findSlot(const NodeList& list, int32_t zone, int32_t region, int32_t net,
   const size_t capacity = list.slots.size();
   // The low half of the hash scaled to the table, which need not be a power
   // of two.
-  size_t slot = static_cast<size_t>(((hash & 0xFFFFFFFFull) * capacity) >> 32);
+  size_t slot = static_cast<size_t>(((hash & 0xFFFFFFFFull) * capacity) >> 32);  // homeSlot
   for (;;) {
     const NodeList::Slot& s = list.slots[slot];
     if (s.index == 0) return slot;
@@ -33,19 +33,31 @@ size_t findSlot(const NodeList& list, int32_t zone, int32_t region, int32_t net,
   }
 }
 
+size_t homeSlot(const NodeList& list, uint64_t hash) {
+  return static_cast<size_t>(((hash & 0xFFFFFFFFull) * list.slots.size()) >> 32);
+}
+
 // Builds the lookup for the whole list at once, sized for it: two thirds of
-// the slots at most are used, so that probes stay short.
+// the slots at most are used, so that probes stay short. The slots of the
+// entries a little ahead are fetched early, since nearly every insert lands
+// in a slot that is not in any cache.
 void buildIndex(const NodeList& list) {
   const size_t count = list.entries.size();
   list.slots.assign(count + count / 2 + 16, NodeList::Slot{0, 0});
   list.firstOfAddress.assign(count, false);
   list.otherHub.clear();
+  constexpr size_t ahead = 16;
+  auto hashOf = [&](size_t index) {
+    const NodeEntry& e = list.entries[index];
+    return addressHash(e.zone, e.region, e.net, e.node);
+  };
   for (size_t index = 0; index < count; ++index) {
+    if (index + ahead < count) __builtin_prefetch(&list.slots[homeSlot(list, hashOf(index + ahead))], 1);
     const NodeEntry& e = list.entries[index];
     size_t slot = findSlot(list, e.zone, e.region, e.net, e.node);
     NodeList::Slot& s = list.slots[slot];
     if (s.index == 0) {
-      s.tag = static_cast<uint32_t>(addressHash(e.zone, e.region, e.net, e.node) >> 32);
+      s.tag = static_cast<uint32_t>(hashOf(index) >> 32);
       s.index = static_cast<uint32_t>(index + 1);
       list.firstOfAddress[index] = true;
     } else {

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "nodelist/large_allocator.h"
+
 // One indexed line: its address, its hub and where it starts in the file.
 struct NodeEntry {
   int32_t zone = 0;
@@ -20,7 +22,7 @@ struct NodeEntry {
 // head would: the first entry of an address. The lookup structure is built
 // when it is first needed, once the list is complete.
 struct NodeList {
-  std::vector<NodeEntry> entries;
+  std::vector<NodeEntry, LargeAllocator<NodeEntry>> entries;
 
   // Built by the first lookup after an append.
   mutable size_t indexedCount = 0;
@@ -31,7 +33,7 @@ struct NodeList {
     uint32_t tag;
     uint32_t index;
   };
-  mutable std::vector<Slot> slots;
+  mutable std::vector<Slot, LargeAllocator<Slot>> slots;
   mutable std::vector<bool> firstOfAddress;  // entry k is the first of its address
   // For an address whose entries differ in hub: its first entry's index and
   // the index of its first entry with another hub.

@@ -1,7 +1,7 @@
 #include "nodelist/nodelist_file.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -16,41 +16,37 @@
 
 namespace {
 
-constexpr size_t blockSize = 256 * 1024;
-
-// Loads the block that starts at `offset`; false at the end of the file or
-// on a read error.
+// Reads the block of file.blockSize bytes that starts at `offset`; false at
+// the end of the file or on a read error.
 bool loadBlock(NodelistFile& file, uint64_t offset) {
-  if (file.block.size() != blockSize) file.block.resize(blockSize);
-  file.blockStart = offset;
-  file.blockLength = 0;
+  if (file.block.size() < file.blockSize) file.block.resize(file.blockSize);
   ssize_t n;
-  do n = ::pread(file.fd, file.block.data(), blockSize, static_cast<off_t>(offset));
+  do n = ::pread(file.fd, file.block.data(), file.blockSize, static_cast<off_t>(offset));
   while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    file.readFailed = true;
-    return false;
-  }
-  file.blockLength = static_cast<size_t>(n);
+  file.blockStart = offset;
+  file.blockLength = n > 0 ? static_cast<size_t>(n) : 0;
+  if (n < 0) file.readFailed = true;
   return n > 0;
 }
 
-bool isSpecial(char c) { return c == '\n' || c == '\r' || c == '\x1a'; }
-
-// The first line feed, carriage return or 0x1A in [p, stop), or stop.
-const char* findSpecial(const char* p, const char* stop) {
+// Copies bytes from [p, end) to `out`, at most `room` of them, up to the
+// first control byte up to 0x1A (line feed, carriage return and 0x1A among
+// them). Returns how many were copied.
+size_t copyOrdinary(const char* p, const char* end, char* out, size_t room) {
+  size_t copied = 0;
 #ifdef __SSE2__
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), eof = _mm_set1_epi8('\x1a');
-  for (; stop - p >= 16; p += 16) {
+  const __m128i highestControl = _mm_set1_epi8('\x1a');
+  for (size_t chunks = std::min(static_cast<size_t>(end - p), room) / 16; chunks > 0; --chunks) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
-                                _mm_cmpeq_epi8(bytes, eof));
-    int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + copied), bytes);
+    int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes));
+    if (low != 0) return copied + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(low)));
+    p += 16;
+    copied += 16;
   }
 #endif
-  while (p < stop && !isSpecial(*p)) ++p;
-  return p;
+  while (p < end && copied < room && static_cast<unsigned char>(*p) > 0x1a) out[copied++] = *p++;
+  return copied;
 }
 
 }  // namespace
@@ -75,7 +71,6 @@ bool openNodelist(NodelistFile& file, const std::string& path) {
 void closeNodelist(NodelistFile& file) {
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
-  file.blockLength = 0;
 }
 
 size_t readTextLine(NodelistFile& file, uint64_t offset, size_t limit, char* buffer, uint64_t& next) {
@@ -86,16 +81,13 @@ size_t readTextLine(NodelistFile& file, uint64_t offset, size_t limit, char* buf
     if (position < file.blockStart || position >= file.blockStart + file.blockLength) {
       if (!loadBlock(file, position)) break;
     }
-    const char* p = file.block.data() + (position - file.blockStart);
+    const char* start = file.block.data() + (position - file.blockStart);
     const char* end = file.block.data() + file.blockLength;
-    const char* start = p;
+    const char* p = start;
     while (p < end) {
-      // Ordinary bytes go over in runs, at most as many as may still come.
-      const char* stop = p + std::min(static_cast<size_t>(end - p), limit - count);
-      const char* special = findSpecial(p, stop);
-      std::memcpy(buffer + count, p, static_cast<size_t>(special - p));
-      count += static_cast<size_t>(special - p);
-      p = special;
+      size_t copied = copyOrdinary(p, end, buffer + count, limit - count);
+      p += copied;
+      count += copied;
       if (count >= limit) {
         done = true;
         break;
@@ -105,8 +97,16 @@ size_t readTextLine(NodelistFile& file, uint64_t offset, size_t limit, char* buf
         done = true;
         break;
       }
-      if (*p++ == '\r') continue;
+      if (*p != '\r' && *p != '\n') {
+        buffer[count++] = *p++;  // another control byte: an ordinary one here
+        continue;
+      }
+      if (*p == '\r') {
+        ++p;
+        if (p == end || *p != '\n') continue;
+      }
       buffer[count++] = '\n';
+      ++p;
       done = true;
       break;
     }

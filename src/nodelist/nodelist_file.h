@@ -1,10 +1,10 @@
 // A nodelist file read as text: carriage returns are dropped, a 0x1A byte
 // ends the text, and offsets count the bytes as stored.
 //
-// The file is read in large blocks; reading a line at an offset inside the
+// The file is read in blocks; reading a line at an offset inside the
 // current block costs no system call, so reading lines in file order (the
-// loader, and the scans, which walk the lists in file order) reads each byte
-// of the file once.
+// loader, and the scans, which walk the lists in file order) reads each
+// byte of the file once.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +16,17 @@
 constexpr size_t lineBufferSize = 256;
 constexpr size_t lineReadLimit = lineBufferSize - 2;
 
+constexpr size_t wholeFileBlock = 256 * 1024;
+constexpr size_t fewLinesBlock = 1024;
+
 struct NodelistFile {
   std::string path;  // as stored, for messages
   int fd = -1;
   uint64_t length = 0;
   time_t modified = 0;  // last write, whole seconds
+  // Reading a file in order takes large blocks; reading back a few lines
+  // here and there takes small ones, so that only those lines are read.
+  size_t blockSize = wholeFileBlock;
   std::vector<char> block;
   uint64_t blockStart = 0;
   size_t blockLength = 0;

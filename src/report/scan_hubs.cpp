@@ -6,7 +6,11 @@ void scanHubChanges(RunState& run) {
   ReportFile& report = run.reportFile;
   NodelistFile file;
   NodelistFileCloser closer{file};
-  if (!options.nodeNumbersOnly) reopenNodelist(file, options.newerPath);
+  if (!options.nodeNumbersOnly) {
+    reopenNodelist(file, options.newerPath);
+    // Only the reported lines are read back.
+    file.blockSize = fewLinesBlock;
+  }
 
   // No clearing first: the message overwrites the last counter from column 0.
   consolePrintf("Looking for nodes' hub changes in nodelist %s...\n\r", options.newerBaseName.c_str());

@@ -17,7 +17,11 @@ void scanMissingNodes(RunState& run, const MissingNodeScan& scan) {
   ReportFile& report = run.reportFile;
   NodelistFile file;
   NodelistFileCloser closer{file};
-  if (!options.nodeNumbersOnly) reopenNodelist(file, scan.walkedPath);
+  if (!options.nodeNumbersOnly) {
+    reopenNodelist(file, scan.walkedPath);
+    // Only the reported lines are read back.
+    file.blockSize = fewLinesBlock;
+  }
 
   consoleClearEol();
   consolePrintf(scan.consoleLine, options.newerBaseName.c_str());
