@@ -1,6 +1,5 @@
 // The run from the command line to completion, through the real program.
 #include <filesystem>
-#include <regex>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -50,7 +49,13 @@ const std::string usage =
 
 // Run times depend on the clock; every one ends in two decimal zeros.
 std::string withoutRunTime(const std::string& console) {
-  return std::regex_replace(console, std::regex("Total runtime: [0-9]+\\.00 seconds"), "Total runtime: 0.00 seconds");
+  const std::string label = "Total runtime: ";
+  size_t at = console.find(label);
+  if (at == std::string::npos) return console;
+  size_t digits = at + label.size();
+  size_t end = console.find(".00 seconds", digits);
+  if (end == std::string::npos) return console;
+  return console.substr(0, digits) + "0" + console.substr(end);
 }
 
 const std::vector<std::string> sampleLines = {
@@ -58,6 +63,11 @@ const std::vector<std::string> sampleLines = {
     "Host,5,Net_Five,Town,Bob_Jones,1-555-0100,300,CM",
     ",1,Alpha,Town,Carl_Long,1-555-0101,300,CM",
 };
+
+std::string withoutLine(const std::string& text, const std::string& start) {
+  size_t at = text.find(start);
+  return text.substr(0, at) + text.substr(text.find('\n', at) + 1);
+}
 
 struct RunFixture {
   TempDir dir;
@@ -113,7 +123,7 @@ TEST(RunSequence, EachCommandLineEndsWithItsMessageAndExitCode) {
        "Format of report for changes in node lines not specified:\nflags /B, /D or both should be used\n" + aborted,
        5},
       {"a /SLIN with both signs turns the scan off", {"/1NEW.NL", "/2OLD.NL", "/Z2", "/slin+-"},
-       std::regex_replace(completed, std::regex("Looking for node lines.*\n"), ""), 0},
+       withoutLine(completed, "Looking for node lines"), 0},
       {"lower-case keys and names", {"/1new.nl", "/2old.nl", "/z2", "/b"}, completed, 0},
       {"a second /1 replaces the first", {"/1OLD.NL", "/1NEW.NL", "/2OLD.NL", "/Z2", "/D"}, completed, 0},
       {"the usage key anywhere", {"/1NEW.NL", "x/hy", "/Z2"}, usage, 0},

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,11 +88,18 @@ ProgramRun runProgram(const ProgramCall& call) {
     std::string programDirectory = call.programDirectory.empty() ? call.directory : call.programDirectory;
     setenv("ZELKA_PROGRAM_DIR", programDirectory.c_str(), 1);
     setenv("TZ", "UTC", 1);
+    // ZELKA_TEST_WRAPPER runs the program under a tool such as valgrind.
+    std::vector<std::string> words;
+    if (const char* wrapper = getenv("ZELKA_TEST_WRAPPER")) {
+      std::istringstream split(wrapper);
+      for (std::string word; split >> word;) words.push_back(word);
+    }
+    words.push_back(ZELKA_BINARY);
+    words.insert(words.end(), call.arguments.begin(), call.arguments.end());
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(ZELKA_BINARY));
-    for (const std::string& argument : call.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    execv(ZELKA_BINARY, argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(in[0]);
@@ -114,7 +122,9 @@ ProgramRun runProgram(const ProgramCall& call) {
   close(out[0]);
   close(err[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  result.peakKilobytes = usage.ru_maxrss;
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

@@ -29,6 +29,7 @@ struct ProgramRun {
   int code = -1;
   std::string console;  // standard error: the transcript
   std::string output;   // standard output
+  long peakKilobytes = 0;
 };
 
 struct ProgramCall {

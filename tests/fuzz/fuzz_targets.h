@@ -1,0 +1,17 @@
+// The entry points of the fuzz targets. Each takes any bytes and must not
+// crash, leak or read outside its buffers; the fuzzers call them, and the
+// test suite calls them on every saved input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Bytes as a nodelist: loaded under several search ranges, every entry read
+// back and split into fields.
+void fuzzNodelist(const uint8_t* data, size_t size);
+
+// Bytes as one changed line pair for the field split.
+void fuzzFieldSplit(const uint8_t* data, size_t size);
+
+// Bytes as a command line: arguments separated by NUL bytes.
+void fuzzCommandLine(const uint8_t* data, size_t size);
