@@ -76,6 +76,25 @@ TEST(Faults, AHundredMegabyteLineWithoutLineEndKeepsMemoryBounded) {
   EXPECT_LT(result.peakKilobytes, 40 * 1024);
 }
 
+TEST(Faults, RunningOutOfMemoryIsTheMemoryError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer needs more address space than the limit";
+#endif
+  if (getenv("ZELKA_TEST_WRAPPER")) GTEST_SKIP() << "a wrapper needs more address space than the limit";
+  FaultFixture fixture;
+  std::string lines;
+  for (int node = 1; node <= 1'500'000; ++node) {
+    lines += ',';
+    lines += std::to_string(node);
+    lines += '\n';
+  }
+  writeFile(fixture.dir / "MANY.NL", lines);
+  setFileTime(fixture.dir / "MANY.NL", 1'000'086'400);
+  ProgramRun result = runProgram({{"/1MANY.NL", "/2OLD.NL", "/N5", "/B"}, fixture.dir.path, "", "", 40u << 20});
+  EXPECT_EQ(result.code, 2);
+  EXPECT_EQ(fixture.tail(result), "ZELKA started\nProcessing MANY.NL\nMemory allocation error, program aborted\n" + aborted);
+}
+
 TEST(Faults, RandomBytesNeitherCrashNorLeaveAReportBehind) {
   std::mt19937 random(20261222);
   for (int round = 0; round < 8; ++round) {

@@ -88,6 +88,10 @@ ProgramRun runProgram(const ProgramCall& call) {
     std::string programDirectory = call.programDirectory.empty() ? call.directory : call.programDirectory;
     setenv("ZELKA_PROGRAM_DIR", programDirectory.c_str(), 1);
     setenv("TZ", "UTC", 1);
+    if (call.memoryLimit != 0) {
+      rlimit limit{call.memoryLimit, call.memoryLimit};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     // ZELKA_TEST_WRAPPER runs the program under a tool such as valgrind.
     std::vector<std::string> words;
     if (const char* wrapper = getenv("ZELKA_TEST_WRAPPER")) {

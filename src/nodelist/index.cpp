@@ -1,5 +1,7 @@
 #include "nodelist/index.h"
 
+#include <new>
+
 namespace {
 
 uint64_t addressHash(int32_t zone, int32_t region, int32_t net, int32_t node) {
@@ -71,7 +73,13 @@ void buildIndex(const NodeList& list) {
 
 }  // namespace
 
-void reserveNodeEntries(NodeList& list, size_t expected) { list.entries.reserve(expected); }
+void reserveNodeEntries(NodeList& list, size_t expected) {
+  // Only a help: where so much cannot be had, the list grows as it goes.
+  try {
+    list.entries.reserve(expected);
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 const NodeEntry& appendNodeEntry(NodeList& list, const NodeEntry& entry) {
   list.entries.push_back(entry);
