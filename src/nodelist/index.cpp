@@ -20,13 +20,12 @@ bool sameAddress(const NodeEntry& e, int32_t zone, int32_t region, int32_t net, 
 }
 
 // The slot that holds the address, or the free slot where it would go.
-size_t findSlot(const NodeList& list, int32_t zone, int32_t region, int32_t net, int32_t node) {
-  const uint64_t hash = addressHash(zone, region, net, node);
+size_t findSlot(const NodeList& list, uint64_t hash, int32_t zone, int32_t region, int32_t net, int32_t node) {
   const uint32_t tag = static_cast<uint32_t>(hash >> 32);
   const size_t capacity = list.slots.size();
   // The low half of the hash scaled to the table, which need not be a power
   // of two.
-  size_t slot = static_cast<size_t>(((hash & 0xFFFFFFFFull) * capacity) >> 32);  // homeSlot
+  size_t slot = static_cast<size_t>(((hash & 0xFFFFFFFFull) * capacity) >> 32);
   for (;;) {
     const NodeList::Slot& s = list.slots[slot];
     if (s.index == 0) return slot;
@@ -39,6 +38,8 @@ size_t homeSlot(const NodeList& list, uint64_t hash) {
   return static_cast<size_t>(((hash & 0xFFFFFFFFull) * list.slots.size()) >> 32);
 }
 
+uint64_t entryHash(const NodeEntry& e) { return addressHash(e.zone, e.region, e.net, e.node); }
+
 // Builds the lookup for the whole list at once, sized for it: two thirds of
 // the slots at most are used, so that probes stay short. The slots of the
 // entries a little ahead are fetched early, since nearly every insert lands
@@ -49,17 +50,19 @@ void buildIndex(const NodeList& list) {
   list.firstOfAddress.assign(count, false);
   list.otherHub.clear();
   constexpr size_t ahead = 16;
-  auto hashOf = [&](size_t index) {
-    const NodeEntry& e = list.entries[index];
-    return addressHash(e.zone, e.region, e.net, e.node);
-  };
+  uint64_t hashes[ahead];
+  for (size_t index = 0; index < ahead && index < count; ++index) hashes[index] = entryHash(list.entries[index]);
   for (size_t index = 0; index < count; ++index) {
-    if (index + ahead < count) __builtin_prefetch(&list.slots[homeSlot(list, hashOf(index + ahead))], 1);
+    const uint64_t hash = hashes[index % ahead];
+    if (index + ahead < count) {
+      const uint64_t later = entryHash(list.entries[index + ahead]);
+      __builtin_prefetch(&list.slots[homeSlot(list, later)], 1);
+      hashes[index % ahead] = later;
+    }
     const NodeEntry& e = list.entries[index];
-    size_t slot = findSlot(list, e.zone, e.region, e.net, e.node);
-    NodeList::Slot& s = list.slots[slot];
+    NodeList::Slot& s = list.slots[findSlot(list, hash, e.zone, e.region, e.net, e.node)];
     if (s.index == 0) {
-      s.tag = static_cast<uint32_t>(hashOf(index) >> 32);
+      s.tag = static_cast<uint32_t>(hash >> 32);
       s.index = static_cast<uint32_t>(index + 1);
       list.firstOfAddress[index] = true;
     } else {
@@ -95,7 +98,7 @@ const NodeEntry* findNodeEntry(const NodeList& list, int32_t zone, int32_t regio
     list.nextGuess = guess + 1;
     return &list.entries[guess];
   }
-  uint32_t index = list.slots[findSlot(list, zone, region, net, node)].index;
+  uint32_t index = list.slots[findSlot(list, addressHash(zone, region, net, node), zone, region, net, node)].index;
   if (index == 0) return nullptr;
   list.nextGuess = index;
   return &list.entries[index - 1];

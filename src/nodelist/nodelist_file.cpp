@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #include <fcntl.h>
@@ -31,23 +31,55 @@ bool loadBlock(NodelistFile& file, uint64_t offset) {
 
 // Copies bytes from [p, end) to `out`, at most `room` of them, up to the
 // first control byte up to 0x1A (line feed, carriage return and 0x1A among
-// them). Returns how many were copied.
-size_t copyOrdinary(const char* p, const char* end, char* out, size_t room) {
+// them). Returns how many were copied. Sixteen bytes at a time, or 32 where
+// the processor has AVX2.
+size_t copyOrdinaryScalar(const char* p, const char* end, char* out, size_t room, size_t copied) {
+  p += copied;
+  while (p < end && copied < room && static_cast<unsigned char>(*p) > 0x1a) out[copied++] = *p++;
+  return copied;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) size_t copyOrdinaryAvx2(const char* p, const char* end, char* out, size_t room) {
+  size_t copied = 0;
+  const __m256i highestControl = _mm256_set1_epi8('\x1a');
+  for (size_t chunks = std::min(static_cast<size_t>(end - p), room) / 32; chunks > 0; --chunks) {
+    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + copied));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + copied), bytes);
+    unsigned low = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, highestControl), bytes)));
+    if (low != 0) return copied + static_cast<size_t>(__builtin_ctz(low));
+    copied += 32;
+  }
+  return copyOrdinaryScalar(p, end, out, room, copied);
+}
+#endif
+
+size_t copyOrdinarySse2(const char* p, const char* end, char* out, size_t room) {
   size_t copied = 0;
 #ifdef __SSE2__
   const __m128i highestControl = _mm_set1_epi8('\x1a');
   for (size_t chunks = std::min(static_cast<size_t>(end - p), room) / 16; chunks > 0; --chunks) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + copied));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + copied), bytes);
     int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes));
     if (low != 0) return copied + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(low)));
-    p += 16;
     copied += 16;
   }
 #endif
-  while (p < end && copied < room && static_cast<unsigned char>(*p) > 0x1a) out[copied++] = *p++;
-  return copied;
+  return copyOrdinaryScalar(p, end, out, room, copied);
 }
+
+using CopyOrdinary = size_t (*)(const char*, const char*, char*, size_t);
+
+CopyOrdinary chooseCopyOrdinary() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) return copyOrdinaryAvx2;
+#endif
+  return copyOrdinarySse2;
+}
+
+const CopyOrdinary copyOrdinary = chooseCopyOrdinary();
 
 }  // namespace
 

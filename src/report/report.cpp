@@ -6,9 +6,14 @@
 #include "run/fatal.h"
 
 void reportRangePrefix(ReportFile& report, uint32_t zone, uint32_t region, uint32_t net) {
-  if (zone != 0) reportPrintf(report, "Zone %u, ", zone);
-  if (region != 0) reportPrintf(report, "Region %u, ", region);
-  if (net != 0) reportPrintf(report, "Net %u, ", net);
+  const char* labels[3] = {"Zone ", "Region ", "Net "};
+  const uint32_t numbers[3] = {zone, region, net};
+  for (int i = 0; i < 3; ++i) {
+    if (numbers[i] == 0) continue;
+    reportWrite(report, labels[i]);
+    reportNumber(report, numbers[i]);
+    reportWrite(report, ", ");
+  }
 }
 
 void readBackLine(NodelistFile& file, const NodeEntry& entry, char* buffer) {

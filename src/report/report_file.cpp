@@ -71,6 +71,16 @@ void reportPrintf(ReportFile& report, const char* format, ...) {
   reportWrite(report, large);
 }
 
+void reportNumber(ReportFile& report, uint32_t number) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  while (n > 0) report.buffer += digits[--n];
+}
+
 void reportFlush(ReportFile& report) {
   if (report.fd < 0 || report.buffer.empty()) return;
   bool written = writeAll(report.fd, report.buffer);

@@ -3,6 +3,7 @@
 // behind a completion message.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ bool createReport(ReportFile& report, const std::string& path);
 // Every "\n" is stored as CR LF; every other byte as it is.
 void reportWrite(ReportFile& report, std::string_view text);
 void reportPrintf(ReportFile& report, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A number in unsigned decimal, as "%u" writes it; quicker than the
+// formatted write for the report's many node numbers.
+void reportNumber(ReportFile& report, uint32_t number);
 
 // Writes out what is buffered; a failure ends the run.
 void reportFlush(ReportFile& report);

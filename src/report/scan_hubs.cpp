@@ -30,7 +30,8 @@ void scanHubChanges(RunState& run) {
         reportWrite(report, "\n");
       } else {
         readBackLine(file, entry, lineBuffer);
-        reportPrintf(report, ", Entry:%s", lineBuffer);
+        reportWrite(report, ", Entry:");
+        reportWrite(report, lineBuffer);
       }
     }
     showEntryProgress(entry);

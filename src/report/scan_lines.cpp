@@ -30,8 +30,15 @@ void scanLineChanges(RunState& run) {
         if (options.briefReport) {
           reportRangePrefix(report, static_cast<uint32_t>(newerCursor.zone), static_cast<uint32_t>(newerCursor.region),
                             static_cast<uint32_t>(newerCursor.net));
-          reportPrintf(report, "Node %u\n", static_cast<uint32_t>(newerCursor.node));
-          if (!options.nodeNumbersOnly) reportPrintf(report, "Old Entry: %sNew Entry: %s", lineBuffer, newerLineBuffer);
+          reportWrite(report, "Node ");
+          reportNumber(report, static_cast<uint32_t>(newerCursor.node));
+          reportWrite(report, "\n");
+          if (!options.nodeNumbersOnly) {
+            reportWrite(report, "Old Entry: ");
+            reportWrite(report, lineBuffer);
+            reportWrite(report, "New Entry: ");
+            reportWrite(report, newerLineBuffer);
+          }
         }
         if (options.detailedReport)
           splitChangedLines(run.oldFieldsList, run.newFieldsList, lineBuffer, newerLineBuffer, *olderCursor,

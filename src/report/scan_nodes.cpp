@@ -34,12 +34,14 @@ void scanMissingNodes(RunState& run, const MissingNodeScan& scan) {
       nothingReported = false;
       reportRangePrefix(report, static_cast<uint32_t>(entry.zone), static_cast<uint32_t>(entry.region),
                         static_cast<uint32_t>(entry.net));
-      reportPrintf(report, "Node %u", static_cast<uint32_t>(entry.node));
+      reportWrite(report, "Node ");
+      reportNumber(report, static_cast<uint32_t>(entry.node));
       if (options.nodeNumbersOnly) {
         reportWrite(report, "\n");
       } else {
         readBackLine(file, entry, lineBuffer);
-        reportPrintf(report, ", Entry:%s", lineBuffer);
+        reportWrite(report, ", Entry:");
+        reportWrite(report, lineBuffer);
       }
     }
     showEntryProgress(entry);
