@@ -166,3 +166,27 @@ TEST(Index, ManyEntriesAreAllFound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NodelistFileDeathTest, AFileThatShrinksUnderItsWindowIsAReadError) {
+  TempDir dir;
+  std::string lines;
+  while (lines.size() < 100000) lines += ",1,Node,City,Sysop,Phone,300\r\n";
+  writeFile(dir / "LIST", lines);
+  EXPECT_EXIT(
+      {
+        consoleStartWith(ConsoleBackend::Transcript, STDERR_FILENO, 0);
+        NodelistFile file;
+        openNodelist(file, dir / "LIST");
+        char buffer[lineBufferSize];
+        uint64_t next = 0;
+        readTextLine(file, 0, lineReadLimit, buffer, next);
+        if (truncate((dir / "LIST").c_str(), 10) != 0) _exit(1);
+        readTextLine(file, 50000, lineReadLimit, buffer, next);
+        _exit(0);
+      },
+      testing::ExitedWithCode(3), "Error reading file \"" + dir / "LIST" + "\"\nERROR! Aborting ZELKA\n\n");
+}
+
+}  // namespace

@@ -212,6 +212,8 @@ void consoleStart(int fd) {
   consoleStartWith(ConsoleBackend::Terminal, fd, width);
 }
 
+bool consoleOnTerminal() { return console.backend == ConsoleBackend::Terminal; }
+
 void consoleWrite(std::string_view text) {
   settleProgress();
   putText(text);

@@ -19,6 +19,9 @@ void consoleStart(int fd);
 // terminal only). For tests and for the start above.
 void consoleStartWith(ConsoleBackend backend, int fd, int width);
 
+// The console is a terminal (not a transcript). Safe in a signal handler.
+bool consoleOnTerminal();
+
 // Formats like printf and puts the characters at the cursor.
 void consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -46,7 +46,10 @@ uint64_t entryHash(const NodeEntry& e) { return addressHash(e.zone, e.region, e.
 // in a slot that is not in any cache.
 void buildIndex(const NodeList& list) {
   const size_t count = list.entries.size();
-  list.slots.assign(count + count / 2 + 16, NodeList::Slot{0, 0});
+  // Large arrays come in whole huge pages; the slots fill them.
+  size_t slots = count + count / 2 + 16;
+  slots = largeAllocationSize(slots * sizeof(NodeList::Slot)) / sizeof(NodeList::Slot);
+  list.slots.assign(slots, NodeList::Slot{0, 0});
   list.firstOfAddress.assign(count, false);
   list.otherHub.clear();
   constexpr size_t ahead = 16;

@@ -10,6 +10,8 @@ size_t mappedSize(size_t bytes) { return (bytes + hugePage - 1) / hugePage * hug
 
 }  // namespace
 
+size_t largeAllocationSize(size_t bytes) { return bytes < hugePage ? bytes : mappedSize(bytes); }
+
 void* allocateLarge(size_t bytes) {
   if (bytes < hugePage) {
     void* memory = std::malloc(bytes == 0 ? 1 : bytes);

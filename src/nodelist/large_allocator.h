@@ -8,6 +8,8 @@
 #include <new>
 
 void* allocateLarge(size_t bytes);
+// The bytes that an allocation of `bytes` really takes.
+size_t largeAllocationSize(size_t bytes);
 void releaseLarge(void* memory, size_t bytes);
 
 template <typename T>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -9,24 +10,124 @@
 #endif
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/console.h"
 #include "platform/files.h"
 
 namespace {
 
-// Reads the block of file.blockSize bytes that starts at `offset`; false at
-// the end of the file or on a read error.
-bool loadBlock(NodelistFile& file, uint64_t offset) {
-  if (file.block.size() < file.blockSize) file.block.resize(file.blockSize);
+constexpr size_t windowSize = 8 << 20;
+constexpr size_t wholeFileBlock = 256 * 1024;
+constexpr size_t fewLinesBlock = 1024;
+
+// A file that shrinks while its window is mapped would fault on the lost
+// pages. The windows are known here, so such a fault ends the run like any
+// other read error instead of killing the process.
+struct GuardedWindow {
+  const char* start;
+  size_t length;
+  const char* path;
+};
+GuardedWindow guardedWindows[4];
+
+void writeText(const char* text) {
+  size_t length = std::strlen(text);
+  while (length > 0) {
+    ssize_t n = ::write(STDERR_FILENO, text, length);
+    if (n <= 0) return;
+    text += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+void onBusError(int, siginfo_t* info, void*) {
+  const char* at = static_cast<const char*>(info->si_addr);
+  for (const GuardedWindow& window : guardedWindows) {
+    if (!window.start || at < window.start || at >= window.start + window.length) continue;
+    const char* lineEnd = consoleOnTerminal() ? "\r\n" : "\n";
+    writeText(consoleOnTerminal() ? "\r\x1b[K" : "\n");
+    writeText("Error reading file \"");
+    writeText(window.path);
+    writeText("\"");
+    writeText(lineEnd);
+    writeText("ERROR! Aborting ZELKA");
+    writeText(lineEnd);
+    writeText(lineEnd);
+    _exit(3);
+  }
+  signal(SIGBUS, SIG_DFL);  // not ours: the fault happens again and ends the process
+}
+
+void guardWindow(const NodelistFile& file) {
+  static bool installed = false;
+  if (!installed) {
+    struct sigaction action {};
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, nullptr);
+    installed = true;
+  }
+  for (GuardedWindow& window : guardedWindows) {
+    if (window.start) continue;
+    window = {file.window, file.blockLength, file.path.c_str()};
+    return;
+  }
+}
+
+void unmapWindow(NodelistFile& file) {
+  if (!file.window) return;
+  for (GuardedWindow& window : guardedWindows)
+    if (window.start == file.window) window = {nullptr, 0, nullptr};
+  munmap(file.window, file.blockLength);
+  file.window = nullptr;
+  file.data = nullptr;
+  file.blockLength = 0;
+}
+
+bool readBlock(NodelistFile& file, uint64_t offset, size_t size) {
+  if (file.block.size() < size) file.block.resize(size);
   ssize_t n;
-  do n = ::pread(file.fd, file.block.data(), file.blockSize, static_cast<off_t>(offset));
+  do n = ::pread(file.fd, file.block.data(), size, static_cast<off_t>(offset));
   while (n < 0 && errno == EINTR);
+  file.data = file.block.data();
   file.blockStart = offset;
   file.blockLength = n > 0 ? static_cast<size_t>(n) : 0;
   if (n < 0) file.readFailed = true;
   return n > 0;
+}
+
+// Makes the bytes from `offset` on available; false at the end of the file
+// or on a read error.
+bool loadBlock(NodelistFile& file, uint64_t offset) {
+  unmapWindow(file);
+  if (file.pattern == ReadPattern::FewLines) return readBlock(file, offset, fewLinesBlock);
+  struct stat status {};
+  if (fstat(file.fd, &status) != 0) {
+    file.readFailed = true;
+    return false;
+  }
+  // The file as it is now: it may have shrunk since it was indexed.
+  const uint64_t size = static_cast<uint64_t>(status.st_size);
+  if (offset >= size) {
+    file.blockLength = 0;
+    return false;
+  }
+  static const uint64_t pageSize = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const uint64_t start = offset - offset % pageSize;
+  const size_t length = static_cast<size_t>(std::min<uint64_t>(windowSize, size - start));
+  void* mapped = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.fd, static_cast<off_t>(start));
+  if (mapped == MAP_FAILED) return readBlock(file, offset, wholeFileBlock);
+  madvise(mapped, length, MADV_SEQUENTIAL);
+  file.window = static_cast<char*>(mapped);
+  file.data = file.window;
+  file.blockStart = start;
+  file.blockLength = length;
+  guardWindow(file);
+  return true;
 }
 
 // Copies bytes from [p, end) to `out`, at most `room` of them, up to the
@@ -101,6 +202,7 @@ bool openNodelist(NodelistFile& file, const std::string& path) {
 }
 
 void closeNodelist(NodelistFile& file) {
+  unmapWindow(file);
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
 }
@@ -113,8 +215,8 @@ size_t readTextLine(NodelistFile& file, uint64_t offset, size_t limit, char* buf
     if (position < file.blockStart || position >= file.blockStart + file.blockLength) {
       if (!loadBlock(file, position)) break;
     }
-    const char* start = file.block.data() + (position - file.blockStart);
-    const char* end = file.block.data() + file.blockLength;
+    const char* start = file.data + (position - file.blockStart);
+    const char* end = file.data + file.blockLength;
     const char* p = start;
     while (p < end) {
       size_t copied = copyOrdinary(p, end, buffer + count, limit - count);

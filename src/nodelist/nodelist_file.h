@@ -1,10 +1,11 @@
 // A nodelist file read as text: carriage returns are dropped, a 0x1A byte
 // ends the text, and offsets count the bytes as stored.
 //
-// The file is read in blocks; reading a line at an offset inside the
-// current block costs no system call, so reading lines in file order (the
-// loader, and the scans, which walk the lists in file order) reads each
-// byte of the file once.
+// A file read in order (by the loader, and by the line change scan, which
+// walks the lists in file order) is seen through a large window mapped from
+// the page cache: no copy, and no system call for a line inside it. A file
+// from which only a few lines are read back is read in small blocks, so that
+// only those lines are read. Either way memory does not grow with the file.
 #pragma once
 
 #include <cstdint>
@@ -16,17 +17,17 @@
 constexpr size_t lineBufferSize = 256;
 constexpr size_t lineReadLimit = lineBufferSize - 2;
 
-constexpr size_t wholeFileBlock = 256 * 1024;
-constexpr size_t fewLinesBlock = 1024;
+enum class ReadPattern { WholeFile, FewLines };
 
 struct NodelistFile {
   std::string path;  // as stored, for messages
   int fd = -1;
   uint64_t length = 0;
   time_t modified = 0;  // last write, whole seconds
-  // Reading a file in order takes large blocks; reading back a few lines
-  // here and there takes small ones, so that only those lines are read.
-  size_t blockSize = wholeFileBlock;
+  ReadPattern pattern = ReadPattern::WholeFile;
+  // The bytes at hand, from blockStart on: a mapped window, or `block`.
+  const char* data = nullptr;
+  char* window = nullptr;
   std::vector<char> block;
   uint64_t blockStart = 0;
   size_t blockLength = 0;

@@ -9,7 +9,7 @@ void scanHubChanges(RunState& run) {
   if (!options.nodeNumbersOnly) {
     reopenNodelist(file, options.newerPath);
     // Only the reported lines are read back.
-    file.blockSize = fewLinesBlock;
+    file.pattern = ReadPattern::FewLines;
   }
 
   // No clearing first: the message overwrites the last counter from column 0.

@@ -20,7 +20,7 @@ void scanMissingNodes(RunState& run, const MissingNodeScan& scan) {
   if (!options.nodeNumbersOnly) {
     reopenNodelist(file, scan.walkedPath);
     // Only the reported lines are read back.
-    file.blockSize = fewLinesBlock;
+    file.pattern = ReadPattern::FewLines;
   }
 
   consoleClearEol();
