@@ -252,6 +252,8 @@ TEST(ConsoleKey, ReadsOneRawByteAndRestoresTheTerminal) {
     }
     ASSERT_EQ(write(terminal.master, "y", 1), 1);
   });
+  // A counter kept back for speed must be on the screen before the wait.
+  consoleNodeProgress(0, 0, 5, 42);
   int key = consoleGetKey();
   typist.join();
   termios after{};
@@ -260,7 +262,11 @@ TEST(ConsoleKey, ReadsOneRawByteAndRestoresTheTerminal) {
   close(savedInput);
   EXPECT_EQ(key, 'y');
   EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(terminal.drain().find('y'), std::string::npos) << "the key was echoed";
+  const std::string shown = terminal.drain();
+  EXPECT_EQ(shown.find('y'), std::string::npos) << "the key was echoed";
+  Screen screen{80};
+  screen.replay(shown);
+  EXPECT_EQ(screen.text(), std::vector<std::string>{"Net 5, Node 42"});
 }
 
 TEST(ConsoleKey, ReadsTheNextByteOfOtherInputAndZeroAtItsEnd) {

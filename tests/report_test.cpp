@@ -301,6 +301,17 @@ TEST(ReportFaults, ANodelistThatShrankAfterIndexingIsAReadError) {
   EXPECT_EQ(report.find("Entry:,3,Gamma"), std::string::npos);
 }
 
+TEST(ReportFaults, ANodelistReplacedByAShorterOneIsAReadError) {
+  LoadedRun loaded(newerZone, olderZone);
+  writeFile(loaded.dir / "OTHER.NL", nodelistText({"Zone,2,Z"}));
+  ASSERT_EQ(rename((loaded.dir / "OTHER.NL").c_str(), (loaded.dir / "OLD.NL").c_str()), 0);
+  EXPECT_EQ(loaded.report(), 3);
+  EXPECT_NE(loaded.console().find("Error reading file \"" + loaded.dir / "OLD.NL" + "\""), std::string::npos)
+      << loaded.console();
+  EXPECT_EQ(readFile(loaded.dir / "R.RES").find("Excommunicated nodes" + comparison + ":\r\n\r\nZone"),
+            std::string::npos);
+}
+
 TEST(ReportFaults, ANodelistGoneBeforeItsScanCannotBeReopened) {
   LoadedRun loaded(newerZone, olderZone);
   unlink((loaded.dir / "OLD.NL").c_str());
