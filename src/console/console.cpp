@@ -1,5 +1,8 @@
 #include "console/console.h"
 
+#include "console/format.h"
+#include "run/numbers.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -115,17 +118,6 @@ void clearEolNow() {
   console.dirty = true;
 }
 
-char* appendUnsigned(char* at, uint32_t value) {
-  char digits[10];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) *at++ = digits[--n];
-  return at;
-}
-
 void rangePrefixNow(uint32_t zone, uint32_t region, uint32_t net) {
   char text[64];
   char* at = text;
@@ -134,7 +126,7 @@ void rangePrefixNow(uint32_t zone, uint32_t region, uint32_t net) {
   for (int i = 0; i < 3; ++i) {
     if (numbers[i] == 0) continue;
     for (const char* p = labels[i]; *p; ++p) *at++ = *p;
-    at = appendUnsigned(at, numbers[i]);
+    at = writeUnsigned(at, numbers[i]);
     *at++ = ',';
     *at++ = ' ';
   }
@@ -145,7 +137,7 @@ void progressNow(const uint32_t numbers[4]) {
   clearEolNow();
   rangePrefixNow(numbers[0], numbers[1], numbers[2]);
   char text[20] = "Node ";
-  char* at = appendUnsigned(text + 5, numbers[3]);
+  char* at = writeUnsigned(text + 5, numbers[3]);
   *at++ = '\r';
   putText(std::string_view(text, static_cast<size_t>(at - text)));
 }
@@ -221,27 +213,11 @@ void consoleWrite(std::string_view text) {
 }
 
 void consolePrintf(const char* format, ...) {
-  char small[512];
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  int n = std::vsnprintf(small, sizeof small, format, args);
+  std::string_view text = formatText(format, args);
   va_end(args);
-  if (n < 0) {
-    va_end(again);
-    return;
-  }
-  if (static_cast<size_t>(n) < sizeof small) {
-    va_end(again);
-    consoleWrite(std::string_view(small, static_cast<size_t>(n)));
-    return;
-  }
-  std::string large(static_cast<size_t>(n) + 1, '\0');
-  std::vsnprintf(large.data(), large.size(), format, again);
-  va_end(again);
-  large.resize(static_cast<size_t>(n));
-  consoleWrite(large);
+  consoleWrite(text);
 }
 
 void consoleClearEol() {

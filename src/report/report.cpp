@@ -21,8 +21,30 @@ void readBackLine(NodelistFile& file, const NodeEntry& entry, char* buffer) {
   if (readTextLine(file, entry.lineOffset, lineReadLimit, buffer, next) == 0) abortReadError(file.path);
 }
 
+void reportEntryEnding(ReportFile& report, bool nodeNumbersOnly, NodelistFile& file, const NodeEntry& entry) {
+  if (nodeNumbersOnly) {
+    reportWrite(report, "\n");
+    return;
+  }
+  char lineBuffer[lineBufferSize];
+  readBackLine(file, entry, lineBuffer);
+  reportWrite(report, ", Entry:");
+  reportWrite(report, lineBuffer);
+}
+
+void finishSection(ReportFile& report, bool nothingReported) {
+  if (nothingReported) reportWrite(report, "No matching entries found\n");
+  reportFlush(report);
+}
+
 void reopenNodelist(NodelistFile& file, const std::string& path) {
   if (!openNodelist(file, path)) abortOpenError(path);
+}
+
+void reopenForReportedLines(NodelistFile& file, const std::string& path, bool nodeNumbersOnly) {
+  if (nodeNumbersOnly) return;
+  reopenNodelist(file, path);
+  file.pattern = ReadPattern::FewLines;
 }
 
 void showEntryProgress(const NodeEntry& entry) {

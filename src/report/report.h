@@ -19,8 +19,21 @@ void reportRangePrefix(ReportFile& report, uint32_t zone, uint32_t region, uint3
 // the run.
 void readBackLine(NodelistFile& file, const NodeEntry& entry, char* buffer);
 
+// The end of a reported entry's line in the scans of new, excommunicated and
+// hub-changed nodes: "\n" with node numbers only, else ", Entry:" and the
+// entry's own line read back from its nodelist.
+void reportEntryEnding(ReportFile& report, bool nodeNumbersOnly, NodelistFile& file, const NodeEntry& entry);
+
+// Closes a scan's section: "No matching entries found" when it reported
+// nothing; then what is buffered goes to the file.
+void finishSection(ReportFile& report, bool nothingReported);
+
 // Reopens a nodelist for a scan, or ends the run.
 void reopenNodelist(NodelistFile& file, const std::string& path);
+
+// Reopens a nodelist from which a scan reads back only its reported lines,
+// unless node numbers only are reported and no line is read at all.
+void reopenForReportedLines(NodelistFile& file, const std::string& path, bool nodeNumbersOnly);
 
 // "Node %u\r" with the entry's range prefix, on the console.
 void showEntryProgress(const NodeEntry& entry);

@@ -7,8 +7,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "console/format.h"
 #include "platform/files.h"
 #include "run/fatal.h"
+#include "run/numbers.h"
 
 namespace {
 
@@ -52,33 +54,16 @@ void reportWrite(ReportFile& report, std::string_view text) {
 }
 
 void reportPrintf(ReportFile& report, const char* format, ...) {
-  char small[1024];
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  int n = std::vsnprintf(small, sizeof small, format, args);
+  std::string_view text = formatText(format, args);
   va_end(args);
-  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-    va_end(again);
-    reportWrite(report, std::string_view(small, static_cast<size_t>(n)));
-    return;
-  }
-  std::string large(n < 0 ? 0 : static_cast<size_t>(n) + 1, '\0');
-  if (n > 0) std::vsnprintf(large.data(), large.size(), format, again);
-  va_end(again);
-  large.resize(n < 0 ? 0 : static_cast<size_t>(n));
-  reportWrite(report, large);
+  reportWrite(report, text);
 }
 
 void reportNumber(ReportFile& report, uint32_t number) {
   char digits[10];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  while (n > 0) report.buffer += digits[--n];
+  report.buffer.append(digits, writeUnsigned(digits, number));
 }
 
 void reportFlush(ReportFile& report) {

@@ -6,11 +6,7 @@ void scanHubChanges(RunState& run) {
   ReportFile& report = run.reportFile;
   NodelistFile file;
   NodelistFileCloser closer{file};
-  if (!options.nodeNumbersOnly) {
-    reopenNodelist(file, options.newerPath);
-    // Only the reported lines are read back.
-    file.pattern = ReadPattern::FewLines;
-  }
+  reopenForReportedLines(file, options.newerPath, options.nodeNumbersOnly);
 
   // No clearing first: the message overwrites the last counter from column 0.
   consolePrintf("Looking for nodes' hub changes in nodelist %s...\n\r", options.newerBaseName.c_str());
@@ -18,7 +14,6 @@ void scanHubChanges(RunState& run) {
                comparisonText, options.olderBaseName.c_str());
 
   bool nothingReported = true;
-  char lineBuffer[lineBufferSize];
   for (const NodeEntry& entry : run.newerList.entries) {
     if (const NodeEntry* older = findHubChange(run.olderList, entry)) {
       nothingReported = false;
@@ -26,16 +21,9 @@ void scanHubChanges(RunState& run) {
                         static_cast<uint32_t>(entry.net));
       reportPrintf(report, "Node %u, Old Hub /%u, New Hub /%u", static_cast<uint32_t>(entry.node),
                    static_cast<uint32_t>(older->hub), static_cast<uint32_t>(entry.hub));
-      if (options.nodeNumbersOnly) {
-        reportWrite(report, "\n");
-      } else {
-        readBackLine(file, entry, lineBuffer);
-        reportWrite(report, ", Entry:");
-        reportWrite(report, lineBuffer);
-      }
+      reportEntryEnding(report, options.nodeNumbersOnly, file, entry);
     }
     showEntryProgress(entry);
   }
-  if (nothingReported) reportWrite(report, "No matching entries found\n");
-  reportFlush(report);
+  finishSection(report, nothingReported);
 }

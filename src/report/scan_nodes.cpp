@@ -17,18 +17,13 @@ void scanMissingNodes(RunState& run, const MissingNodeScan& scan) {
   ReportFile& report = run.reportFile;
   NodelistFile file;
   NodelistFileCloser closer{file};
-  if (!options.nodeNumbersOnly) {
-    reopenNodelist(file, scan.walkedPath);
-    // Only the reported lines are read back.
-    file.pattern = ReadPattern::FewLines;
-  }
+  reopenForReportedLines(file, scan.walkedPath, options.nodeNumbersOnly);
 
   consoleClearEol();
   consolePrintf(scan.consoleLine, options.newerBaseName.c_str());
   reportPrintf(report, scan.heading, options.newerBaseName.c_str(), comparisonText, options.olderBaseName.c_str());
 
   bool nothingReported = true;
-  char lineBuffer[lineBufferSize];
   for (const NodeEntry& entry : scan.walked.entries) {
     if (!findNodeEntry(scan.searched, entry.zone, entry.region, entry.net, entry.node)) {
       nothingReported = false;
@@ -36,18 +31,11 @@ void scanMissingNodes(RunState& run, const MissingNodeScan& scan) {
                         static_cast<uint32_t>(entry.net));
       reportWrite(report, "Node ");
       reportNumber(report, static_cast<uint32_t>(entry.node));
-      if (options.nodeNumbersOnly) {
-        reportWrite(report, "\n");
-      } else {
-        readBackLine(file, entry, lineBuffer);
-        reportWrite(report, ", Entry:");
-        reportWrite(report, lineBuffer);
-      }
+      reportEntryEnding(report, options.nodeNumbersOnly, file, entry);
     }
     showEntryProgress(entry);
   }
-  if (nothingReported) reportWrite(report, "No matching entries found\n");
-  reportFlush(report);
+  finishSection(report, nothingReported);
 }
 
 }  // namespace

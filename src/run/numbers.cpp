@@ -11,3 +11,14 @@ int32_t readNumber(std::string_view text) {
   if (negative) value = 0u - value;
   return static_cast<int32_t>(value);
 }
+
+char* writeUnsigned(char* at, uint32_t value) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) *at++ = digits[--n];
+  return at;
+}

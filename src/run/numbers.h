@@ -1,4 +1,5 @@
-// Decimal numbers of the command line and of nodelist lines.
+// Decimal numbers: read from the command line and nodelist lines, written
+// into the console and the report.
 #pragma once
 
 #include <cstdint>
@@ -8,3 +9,7 @@
 // first other character; 0 without digits. Too large a number wraps modulo
 // 2^32 into a signed 32-bit value.
 int32_t readNumber(std::string_view text);
+
+// Writes the number in unsigned decimal, as "%u" does, at `at`; returns the
+// end. Up to ten characters.
+char* writeUnsigned(char* at, uint32_t value);
