@@ -75,7 +75,7 @@ TEST(DetailedReport, ListsEachChangedFieldInItsSubsection) {
   ProgramRun result = fixture.run({"/D"});
   ASSERT_EQ(result.code, 0) << result.console;
   EXPECT_EQ(fixture.report(), header(false) + crlf(lineHeading + detailed));
-  EXPECT_EQ(result.console.substr(result.console.find("Looking")),
+  EXPECT_EQ(withoutRunTime(result.console.substr(result.console.find("Looking"))),
             "Looking for node lines changes in nodelist NEW.NL...\n"
             "Producing detailed report...\n"
             "ZELKA successfully completed\n\n"

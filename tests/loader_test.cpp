@@ -186,7 +186,7 @@ TEST(NodelistFileDeathTest, AFileThatShrinksUnderItsWindowIsAReadError) {
         readTextLine(file, 50000, lineReadLimit, buffer, next);
         _exit(0);
       },
-      testing::ExitedWithCode(3), "Error reading file \"" + dir / "LIST" + "\"\nERROR! Aborting ZELKA\n\n");
+      testing::ExitedWithCode(3), "^Error reading file \"" + dir / "LIST" + "\"\nERROR! Aborting ZELKA\n\n$");
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(Report, EveryScanOfAZoneWithNodeLines) {
                                      "Zone 2, Net 6, Node 1\n"
                                      "Old Entry: ,1,Six_One,Village,Ida_Jun,1-555-0601,300,CM\n"
                                      "New Entry: ,1,Six_One,Village,Ida_Jun,1-555-0601,300, CM\n"));
-  EXPECT_EQ(result.console.substr(result.console.find("Looking")),
+  EXPECT_EQ(withoutRunTime(result.console.substr(result.console.find("Looking"))),
             "Looking for new nodes in nodelist NEW.NL...\n"
             "Looking for excommunicated nodes in nodelist NEW.NL...\n"
             "Looking for nodes' hub changes in nodelist NEW.NL...\n"

@@ -47,17 +47,6 @@ const std::string usage =
     "Mandatory keys:\n"
     "       /1<file>, /2<file>, one of: /Z<num>, /R<num>, /N<num>\n";
 
-// Run times depend on the clock; every one ends in two decimal zeros.
-std::string withoutRunTime(const std::string& console) {
-  const std::string label = "Total runtime: ";
-  size_t at = console.find(label);
-  if (at == std::string::npos) return console;
-  size_t digits = at + label.size();
-  size_t end = console.find(".00 seconds", digits);
-  if (end == std::string::npos) return console;
-  return console.substr(0, digits) + "0" + console.substr(end);
-}
-
 const std::vector<std::string> sampleLines = {
     "Zone,2,Zone_Two,Somewhere,Ann_Smith,-Unpublished-,300,CM",
     "Host,5,Net_Five,Town,Bob_Jones,1-555-0100,300,CM",

@@ -133,6 +133,16 @@ ProgramRun runProgram(const ProgramCall& call) {
   return result;
 }
 
+std::string withoutRunTime(const std::string& console) {
+  const std::string label = "Total runtime: ";
+  size_t at = console.find(label);
+  if (at == std::string::npos) return console;
+  size_t digits = at + label.size();
+  size_t end = console.find(".00 seconds", digits);
+  if (end == std::string::npos) return console;
+  return console.substr(0, digits) + "0" + console.substr(end);
+}
+
 std::string reportHeader(const std::string& newer, const std::string& newerDate, const std::string& older,
                          const std::string& olderDate, bool numbersOnly, const std::string& range) {
   return crlf("\xFE Results of comparison between nodelist files:\n\xFE " + newer + " (dated " + newerDate +

@@ -43,6 +43,10 @@ struct ProgramCall {
 // Runs the zelka binary with TZ=UTC and returns what it wrote.
 ProgramRun runProgram(const ProgramCall& call);
 
+// The console text with its run time, which depends on the clock, read as
+// 0.00 seconds; every run time ends in two decimal zeros.
+std::string withoutRunTime(const std::string& console);
+
 // The six header lines of a report (with CR LF), for an expected report.
 std::string reportHeader(const std::string& newer, const std::string& newerDate, const std::string& older,
                          const std::string& olderDate, bool numbersOnly, const std::string& range);

@@ -47,8 +47,10 @@ void onBusError(int, siginfo_t* info, void*) {
   const char* at = static_cast<const char*>(info->si_addr);
   for (const GuardedWindow& window : guardedWindows) {
     if (!window.start || at < window.start || at >= window.start + window.length) continue;
+    // A transcript stands at the start of a line; a terminal may show a
+    // counter there.
     const char* lineEnd = consoleOnTerminal() ? "\r\n" : "\n";
-    writeText(consoleOnTerminal() ? "\r\x1b[K" : "\n");
+    if (consoleOnTerminal()) writeText("\r\x1b[K");
     writeText("Error reading file \"");
     writeText(window.path);
     writeText("\"");
