@@ -21,13 +21,15 @@ bool sameAddress(const NodeEntry& e, int32_t zone, int32_t region, int32_t net, 
 
 // The slot that holds the address, or the free slot where it would go.
 size_t findSlot(const NodeList& list, uint64_t hash, int32_t zone, int32_t region, int32_t net, int32_t node) {
+  const uint32_t tag = static_cast<uint32_t>(hash >> 32);
   const size_t capacity = list.slots.size();
   // The low half of the hash scaled to the table, which need not be a power
   // of two.
   size_t slot = static_cast<size_t>(((hash & 0xFFFFFFFFull) * capacity) >> 32);
   for (;;) {
-    const uint32_t index = list.slots[slot];
-    if (index == 0 || sameAddress(list.entries[index - 1], zone, region, net, node)) return slot;
+    const NodeList::Slot& s = list.slots[slot];
+    if (s.index == 0) return slot;
+    if (s.tag == tag && sameAddress(list.entries[s.index - 1], zone, region, net, node)) return slot;
     if (++slot == capacity) slot = 0;
   }
 }
@@ -38,16 +40,16 @@ size_t homeSlot(const NodeList& list, uint64_t hash) {
 
 uint64_t entryHash(const NodeEntry& e) { return addressHash(e.zone, e.region, e.net, e.node); }
 
-// Builds the lookup for the whole list at once, sized for it: half of the
-// slots at most are used, so that probes stay short. The slots of the
+// Builds the lookup for the whole list at once, sized for it: two thirds of
+// the slots at most are used, so that probes stay short. The slots of the
 // entries a little ahead are fetched early, since nearly every insert lands
 // in a slot that is not in any cache.
 void buildIndex(const NodeList& list) {
   const size_t count = list.entries.size();
   // Large arrays come in whole huge pages; the slots fill them.
-  size_t slots = count * 2 + 16;
-  slots = largeAllocationSize(slots * sizeof(uint32_t)) / sizeof(uint32_t);
-  list.slots.assign(slots, 0);
+  size_t slots = count + count / 2 + 16;
+  slots = largeAllocationSize(slots * sizeof(NodeList::Slot)) / sizeof(NodeList::Slot);
+  list.slots.assign(slots, NodeList::Slot{0, 0});
   list.firstOfAddress.assign(count, false);
   list.otherHub.clear();
   constexpr size_t ahead = 16;
@@ -61,12 +63,13 @@ void buildIndex(const NodeList& list) {
       hashes[index % ahead] = later;
     }
     const NodeEntry& e = list.entries[index];
-    uint32_t& slot = list.slots[findSlot(list, hash, e.zone, e.region, e.net, e.node)];
-    if (slot == 0) {
-      slot = static_cast<uint32_t>(index + 1);
+    NodeList::Slot& s = list.slots[findSlot(list, hash, e.zone, e.region, e.net, e.node)];
+    if (s.index == 0) {
+      s.tag = static_cast<uint32_t>(hash >> 32);
+      s.index = static_cast<uint32_t>(index + 1);
       list.firstOfAddress[index] = true;
     } else {
-      const uint32_t first = slot - 1;
+      const uint32_t first = s.index - 1;
       if (list.entries[first].hub != e.hub) list.otherHub.try_emplace(first, static_cast<uint32_t>(index));
     }
   }
@@ -98,7 +101,7 @@ const NodeEntry* findNodeEntry(const NodeList& list, int32_t zone, int32_t regio
     list.nextGuess = guess + 1;
     return &list.entries[guess];
   }
-  uint32_t index = list.slots[findSlot(list, addressHash(zone, region, net, node), zone, region, net, node)];
+  uint32_t index = list.slots[findSlot(list, addressHash(zone, region, net, node), zone, region, net, node)].index;
   if (index == 0) return nullptr;
   list.nextGuess = index;
   return &list.entries[index - 1];

@@ -26,9 +26,14 @@ struct NodeList {
 
   // Built by the first lookup after an append.
   mutable size_t indexedCount = 0;
-  // Open addressing: each slot holds the index + 1 of an address's first
-  // entry, 0 when it is free.
-  mutable std::vector<uint32_t, LargeAllocator<uint32_t>> slots;
+  // Open addressing: each used slot holds the upper half of its address's
+  // hash, so that most probes need not look at the entry, and the index + 1
+  // of the address's first entry (0: free).
+  struct Slot {
+    uint32_t tag;
+    uint32_t index;
+  };
+  mutable std::vector<Slot, LargeAllocator<Slot>> slots;
   mutable std::vector<bool> firstOfAddress;  // entry k is the first of its address
   // For an address whose entries differ in hub: its first entry's index and
   // the index of its first entry with another hub.
