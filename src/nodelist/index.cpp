@@ -19,23 +19,23 @@ bool sameAddress(const NodeEntry& e, int32_t zone, int32_t region, int32_t net, 
   return e.node == node && e.net == net && e.region == region && e.zone == zone;
 }
 
+// Where an address's probe starts: the low half of its hash scaled to the
+// table, which need not be a power of two.
+size_t homeSlot(const NodeList& list, uint64_t hash) {
+  return static_cast<size_t>(((hash & 0xFFFFFFFFull) * list.slots.size()) >> 32);
+}
+
 // The slot that holds the address, or the free slot where it would go.
 size_t findSlot(const NodeList& list, uint64_t hash, int32_t zone, int32_t region, int32_t net, int32_t node) {
   const uint32_t tag = static_cast<uint32_t>(hash >> 32);
   const size_t capacity = list.slots.size();
-  // The low half of the hash scaled to the table, which need not be a power
-  // of two.
-  size_t slot = static_cast<size_t>(((hash & 0xFFFFFFFFull) * capacity) >> 32);
+  size_t slot = homeSlot(list, hash);
   for (;;) {
     const NodeList::Slot& s = list.slots[slot];
     if (s.index == 0) return slot;
     if (s.tag == tag && sameAddress(list.entries[s.index - 1], zone, region, net, node)) return slot;
     if (++slot == capacity) slot = 0;
   }
-}
-
-size_t homeSlot(const NodeList& list, uint64_t hash) {
-  return static_cast<size_t>(((hash & 0xFFFFFFFFull) * list.slots.size()) >> 32);
 }
 
 uint64_t entryHash(const NodeEntry& e) { return addressHash(e.zone, e.region, e.net, e.node); }

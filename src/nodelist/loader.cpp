@@ -6,6 +6,11 @@
 #include "nodelist/nodelist_file.h"
 #include "run/fatal.h"
 
+void showEntryProgress(const NodeEntry& entry) {
+  consoleNodeProgress(static_cast<uint32_t>(entry.zone), static_cast<uint32_t>(entry.region),
+                      static_cast<uint32_t>(entry.net), static_cast<uint32_t>(entry.node));
+}
+
 void loadNodelist(NodeList& list, const std::string& path, const SearchRange& range, CurrentAddress& address,
                   RangeFilter& filter) {
   NodelistFile file;
@@ -39,9 +44,7 @@ void loadNodelist(NodeList& list, const std::string& path, const SearchRange& ra
       entry.node = address.node;
       entry.hub = address.hub;
       entry.lineOffset = address.lineOffset;
-      appendNodeEntry(list, entry);
-      consoleNodeProgress(static_cast<uint32_t>(entry.zone), static_cast<uint32_t>(entry.region),
-                          static_cast<uint32_t>(entry.net), static_cast<uint32_t>(entry.node));
+      showEntryProgress(appendNodeEntry(list, entry));
     }
     if (position >= length) break;
   }

@@ -47,11 +47,6 @@ void reopenForReportedLines(NodelistFile& file, const std::string& path, bool no
   file.pattern = ReadPattern::FewLines;
 }
 
-void showEntryProgress(const NodeEntry& entry) {
-  consoleNodeProgress(static_cast<uint32_t>(entry.zone), static_cast<uint32_t>(entry.region),
-                      static_cast<uint32_t>(entry.net), static_cast<uint32_t>(entry.node));
-}
-
 void writeReport(RunState& run) {
   RunOptions& options = run.options;
   ReportFile& report = run.reportFile;

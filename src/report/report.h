@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "nodelist/index.h"
+#include "nodelist/loader.h"
 #include "nodelist/nodelist_file.h"
 #include "run/run_state.h"
 
@@ -34,9 +35,6 @@ void reopenNodelist(NodelistFile& file, const std::string& path);
 // Reopens a nodelist from which a scan reads back only its reported lines,
 // unless node numbers only are reported and no line is read at all.
 void reopenForReportedLines(NodelistFile& file, const std::string& path, bool nodeNumbersOnly);
-
-// "Node %u\r" with the entry's range prefix, on the console.
-void showEntryProgress(const NodeEntry& entry);
 
 // The text " in comparison with nodelist " that every heading puts between
 // the two base names.
