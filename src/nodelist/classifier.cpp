@@ -2,19 +2,6 @@
 
 #include "run/numbers.h"
 
-namespace {
-
-// Compared by hand: this runs for every line of the largest nodelists.
-template <size_t N>
-bool startsWith(std::string_view text, const char (&keyword)[N]) {
-  if (text.size() < N - 1) return false;
-  for (size_t i = 0; i < N - 1; ++i)
-    if (text[i] != keyword[i]) return false;
-  return true;
-}
-
-}  // namespace
-
 int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter) {
   line = line.substr(0, line.find('\0'));
   if (line.find(';') != std::string_view::npos) return 1;
@@ -27,7 +14,7 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
   const int32_t Z = range.zone, R = range.region, N = range.net;
 
   address.kind = None;
-  if (startsWith(line, "Zone")) {
+  if (startsWithKeyword(line, "Zone")) {
     if (!hasNumber) return 1;
     int32_t k = readNumber(numberField);
     address.zone = k;
@@ -38,7 +25,7 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
   }
   if (filter.skipZone) return 1;
 
-  if (startsWith(line, "Region")) {
+  if (startsWithKeyword(line, "Region")) {
     if (!hasNumber) return 1;
     int32_t k = readNumber(numberField);
     address.region = k;
@@ -55,7 +42,7 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
   }
   if (filter.skipRegion) return 1;
 
-  if (startsWith(line, "Host")) {
+  if (startsWithKeyword(line, "Host")) {
     if (!hasNumber) return 1;
     address.node = address.hub = 0;
     int32_t k = readNumber(numberField);
@@ -82,14 +69,14 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
   if (!hasNumber) return 1;
   int32_t k = readNumber(numberField);
   address.node = k;
-  if (startsWith(line, "Hub")) {
+  if (startsWithKeyword(line, "Hub")) {
     address.kind = Hub;
     address.hub = k;
-  } else if (startsWith(line, "Down")) {
+  } else if (startsWithKeyword(line, "Down")) {
     address.kind = Down;
-  } else if (startsWith(line, "Hold")) {
+  } else if (startsWithKeyword(line, "Hold")) {
     address.kind = Hold;
-  } else if (startsWith(line, "Pvt")) {
+  } else if (startsWithKeyword(line, "Pvt")) {
     address.kind = Pvt;
   }
   return 0;

@@ -5,6 +5,7 @@
 // whether a line lies in the search range.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -33,6 +34,17 @@ struct RangeFilter {
   bool regionFound = false;
   bool netFound = false;
 };
+
+// The line begins with the keyword, exactly and in the same letter case;
+// what follows it does not matter. Compared by hand: this runs for every
+// line of the largest nodelists.
+template <size_t N>
+bool startsWithKeyword(std::string_view line, const char (&keyword)[N]) {
+  if (line.size() < N - 1) return false;
+  for (size_t i = 0; i < N - 1; ++i)
+    if (line[i] != keyword[i]) return false;
+  return true;
+}
 
 // 0: index the line; 1: skip it. The text ends at its first NUL byte.
 int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter);

@@ -1,11 +1,5 @@
 #include "report/fields.h"
 
-namespace {
-
-bool startsWith(std::string_view text, std::string_view keyword) { return text.substr(0, keyword.size()) == keyword; }
-
-}  // namespace
-
 LineFields splitLine(std::string_view line, const NodeEntry& entry) {
   LineFields fields;
   fields.zone = entry.zone;
@@ -13,13 +7,13 @@ LineFields splitLine(std::string_view line, const NodeEntry& entry) {
   fields.net = entry.net;
   fields.node = entry.node;
   line = line.substr(0, line.find('\0'));
-  if (startsWith(line, "Down"))
+  if (startsWithKeyword(line, "Down"))
     fields.status = Down;
-  else if (startsWith(line, "Hold"))
+  else if (startsWithKeyword(line, "Hold"))
     fields.status = Hold;
-  else if (startsWith(line, "Pvt"))
+  else if (startsWithKeyword(line, "Pvt"))
     fields.status = Pvt;
-  else if (startsWith(line, "Hub"))
+  else if (startsWithKeyword(line, "Hub"))
     fields.status = Hub;
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
 
