@@ -92,26 +92,48 @@ const NodeEntry& appendNodeEntry(NodeList& list, const NodeEntry& entry) {
   return list.entries.back();
 }
 
-const NodeEntry* findNodeEntry(const NodeList& list, int32_t zone, int32_t region, int32_t net, int32_t node) {
+void prepareIndex(const NodeList& list) {
+  if (!list.entries.empty() && list.indexedCount != list.entries.size()) buildIndex(list);
+}
+
+void forgetIndex(NodeList& list) {
+  list.indexedCount = static_cast<size_t>(-1);
+  list.nextGuess = 0;
+}
+
+const NodeEntry* findFirstEntry(const NodeList& list, int32_t zone, int32_t region, int32_t net, int32_t node,
+                                size_t& guess) {
   if (list.entries.empty()) return nullptr;
-  if (list.indexedCount != list.entries.size()) buildIndex(list);
-  const size_t guess = list.nextGuess;
   if (guess < list.entries.size() && list.firstOfAddress[guess] &&
       sameAddress(list.entries[guess], zone, region, net, node)) {
-    list.nextGuess = guess + 1;
-    return &list.entries[guess];
+    return &list.entries[guess++];
   }
   uint32_t index = list.slots[findSlot(list, addressHash(zone, region, net, node), zone, region, net, node)].index;
   if (index == 0) return nullptr;
-  list.nextGuess = index;
+  guess = index;
   return &list.entries[index - 1];
 }
 
-const NodeEntry* findHubChange(const NodeList& list, const NodeEntry& probe) {
-  const NodeEntry* first = findNodeEntry(list, probe.zone, probe.region, probe.net, probe.node);
+const NodeEntry* findNodeEntry(const NodeList& list, int32_t zone, int32_t region, int32_t net, int32_t node) {
+  prepareIndex(list);
+  return findFirstEntry(list, zone, region, net, node, list.nextGuess);
+}
+
+size_t firstOfAddressIndex(const NodeList& list, size_t k) {
+  if (list.firstOfAddress[k]) return k;
+  const NodeEntry& e = list.entries[k];
+  size_t guess = list.entries.size();
+  return static_cast<size_t>(findFirstEntry(list, e.zone, e.region, e.net, e.node, guess) - list.entries.data());
+}
+
+const NodeEntry* hubChangeFrom(const NodeList& list, const NodeEntry* first, const NodeEntry& probe) {
   if (!first || first->hub != probe.hub) return first;
   // The first entry has the probe's hub: the answer is the first entry of
   // the address whose hub differs from the first one's.
   auto other = list.otherHub.find(static_cast<uint32_t>(first - list.entries.data()));
   return other == list.otherHub.end() ? nullptr : &list.entries[other->second];
+}
+
+const NodeEntry* findHubChange(const NodeList& list, const NodeEntry& probe) {
+  return hubChangeFrom(list, findNodeEntry(list, probe.zone, probe.region, probe.net, probe.node), probe);
 }

@@ -52,6 +52,27 @@ const NodeEntry& appendNodeEntry(NodeList& list, const NodeEntry& entry);
 // The first entry in file order with these four numbers, or none.
 const NodeEntry* findNodeEntry(const NodeList& list, int32_t zone, int32_t region, int32_t net, int32_t node);
 
+// Builds the lookup now, if the list has changed since it was built. After
+// it, lookups through findFirstEntry only read the list, and may run on
+// several threads at once, each with a guess of its own.
+void prepareIndex(const NodeList& list);
+
+// findNodeEntry on a prepared list, with the caller's "next entry" guess.
+const NodeEntry* findFirstEntry(const NodeList& list, int32_t zone, int32_t region, int32_t net, int32_t node,
+                                size_t& guess);
+
+// The index of the first entry with the address of entry k, on a prepared
+// list.
+size_t firstOfAddressIndex(const NodeList& list, size_t k);
+
+// Drops the lookup; the next lookup builds it afresh. For a list whose
+// entries were replaced in place.
+void forgetIndex(NodeList& list);
+
 // The first entry in file order with the four numbers of `probe` and a hub
 // other than its hub, or none.
 const NodeEntry* findHubChange(const NodeList& list, const NodeEntry& probe);
+
+// The same, given the first entry of the probe's address as found in the
+// prepared list (or none).
+const NodeEntry* hubChangeFrom(const NodeList& list, const NodeEntry* first, const NodeEntry& probe);

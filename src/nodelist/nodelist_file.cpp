@@ -22,6 +22,8 @@ namespace {
 constexpr size_t windowSize = 8 << 20;
 constexpr size_t wholeFileBlock = 256 * 1024;
 constexpr size_t fewLinesBlock = 1024;
+// Small enough to stay in the processor's second-level cache.
+constexpr size_t blocksBlock = 64 * 1024;
 
 // A file that shrinks while its window is mapped would fault on the lost
 // pages. The windows are known here, so such a fault ends the run like any
@@ -107,6 +109,7 @@ bool readBlock(NodelistFile& file, uint64_t offset, size_t size) {
 bool loadBlock(NodelistFile& file, uint64_t offset) {
   unmapWindow(file);
   if (file.pattern == ReadPattern::FewLines) return readBlock(file, offset, fewLinesBlock);
+  if (file.pattern == ReadPattern::Blocks) return readBlock(file, offset, blocksBlock);
   struct stat status {};
   if (fstat(file.fd, &status) != 0) {
     file.readFailed = true;

@@ -17,7 +17,11 @@
 constexpr size_t lineBufferSize = 256;
 constexpr size_t lineReadLimit = lineBufferSize - 2;
 
-enum class ReadPattern { WholeFile, FewLines };
+// WholeFile: through mapped windows. FewLines: 1 KB reads, for a file from
+// which only scattered lines are read. Blocks: 64 KB reads into memory of the
+// file's own, for a file read densely by one of several threads, which
+// would otherwise share and unmap each other's windows.
+enum class ReadPattern { WholeFile, FewLines, Blocks };
 
 struct NodelistFile {
   std::string path;  // as stored, for messages

@@ -16,20 +16,26 @@ void reportRangePrefix(ReportFile& report, uint32_t zone, uint32_t region, uint3
   }
 }
 
-void readBackLine(NodelistFile& file, const NodeEntry& entry, char* buffer) {
+bool readEntryLine(NodelistFile& file, const NodeEntry& entry, char* buffer) {
   uint64_t next = 0;
-  if (readTextLine(file, entry.lineOffset, lineReadLimit, buffer, next) == 0) abortReadError(file.path);
+  return readTextLine(file, entry.lineOffset, lineReadLimit, buffer, next) != 0;
 }
 
-void reportEntryEnding(ReportFile& report, bool nodeNumbersOnly, NodelistFile& file, const NodeEntry& entry) {
+void readBackLine(NodelistFile& file, const NodeEntry& entry, char* buffer) {
+  if (!readEntryLine(file, entry, buffer)) abortReadError(file.path);
+}
+
+const NodelistFile* reportEntryEnding(ReportFile& report, bool nodeNumbersOnly, NodelistFile& file,
+                                      const NodeEntry& entry) {
   if (nodeNumbersOnly) {
     reportWrite(report, "\n");
-    return;
+    return nullptr;
   }
   char lineBuffer[lineBufferSize];
-  readBackLine(file, entry, lineBuffer);
+  if (!readEntryLine(file, entry, lineBuffer)) return &file;
   reportWrite(report, ", Entry:");
   reportWrite(report, lineBuffer);
+  return nullptr;
 }
 
 void finishSection(ReportFile& report, bool nothingReported) {
@@ -45,6 +51,29 @@ void reopenForReportedLines(NodelistFile& file, const std::string& path, bool no
   if (nodeNumbersOnly) return;
   reopenNodelist(file, path);
   file.pattern = ReadPattern::FewLines;
+}
+
+bool openForReportedLines(NodelistFile& file, const std::string& path, bool nodeNumbersOnly) {
+  if (nodeNumbersOnly) return true;
+  if (!openNodelist(file, path)) return false;
+  file.pattern = ReadPattern::FewLines;
+  return true;
+}
+
+bool openForManyLines(NodelistFile& file, const std::string& path) {
+  if (!openNodelist(file, path)) return false;
+  file.pattern = ReadPattern::Blocks;
+  return true;
+}
+
+void takeScanOutput(RunState& run, ScanOutput& out, bool& nothingReported) {
+  reportAppend(run.reportFile, out.text);
+  if (out.reported) nothingReported = false;
+  out.reported = false;
+  for (LineFields& fields : out.oldFields) run.oldFieldsList.push_back(std::move(fields));
+  for (LineFields& fields : out.newFields) run.newFieldsList.push_back(std::move(fields));
+  out.oldFields.clear();
+  out.newFields.clear();
 }
 
 void writeReport(RunState& run) {

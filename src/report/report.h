@@ -6,6 +6,7 @@
 #include "nodelist/index.h"
 #include "nodelist/loader.h"
 #include "nodelist/nodelist_file.h"
+#include "report/parted_scan.h"
 #include "run/run_state.h"
 
 // Creates the report, writes the header and every enabled scan, closes it.
@@ -20,10 +21,15 @@ void reportRangePrefix(ReportFile& report, uint32_t zone, uint32_t region, uint3
 // the run.
 void readBackLine(NodelistFile& file, const NodeEntry& entry, char* buffer);
 
+// The same read; false when it yields nothing.
+bool readEntryLine(NodelistFile& file, const NodeEntry& entry, char* buffer);
+
 // The end of a reported entry's line in the scans of new, excommunicated and
 // hub-changed nodes: "\n" with node numbers only, else ", Entry:" and the
-// entry's own line read back from its nodelist.
-void reportEntryEnding(ReportFile& report, bool nodeNumbersOnly, NodelistFile& file, const NodeEntry& entry);
+// entry's own line read back from its nodelist. Returns the file when the
+// line cannot be read, and then writes nothing; else null.
+const NodelistFile* reportEntryEnding(ReportFile& report, bool nodeNumbersOnly, NodelistFile& file,
+                                      const NodeEntry& entry);
 
 // Closes a scan's section: "No matching entries found" when it reported
 // nothing; then what is buffered goes to the file.
@@ -35,6 +41,15 @@ void reopenNodelist(NodelistFile& file, const std::string& path);
 // Reopens a nodelist from which a scan reads back only its reported lines,
 // unless node numbers only are reported and no line is read at all.
 void reopenForReportedLines(NodelistFile& file, const std::string& path, bool nodeNumbersOnly);
+
+// The same for a helper thread of a scan: false when it cannot be opened.
+bool openForReportedLines(NodelistFile& file, const std::string& path, bool nodeNumbersOnly);
+
+// Opens a nodelist that a helper thread of a scan reads most lines of.
+bool openForManyLines(NodelistFile& file, const std::string& path);
+
+// Adds a part's output to the report and the fields lists.
+void takeScanOutput(RunState& run, ScanOutput& out, bool& nothingReported);
 
 // The text " in comparison with nodelist " that every heading puts between
 // the two base names.

@@ -1,12 +1,14 @@
 // The twin scans for nodes that one nodelist has and the other lacks.
 #include "console/console.h"
+#include "report/compare.h"
 #include "report/report.h"
 
 namespace {
 
 struct MissingNodeScan {
   const NodeList& walked;
-  const NodeList& searched;
+  // Whether the other list has the address of the walked list's entry k.
+  bool (*otherHasAddress)(const RunState& run, size_t k);
   const std::string& walkedPath;
   const char* consoleLine;
   const char* heading;
@@ -15,38 +17,46 @@ struct MissingNodeScan {
 void scanMissingNodes(RunState& run, const MissingNodeScan& scan) {
   const RunOptions& options = run.options;
   ReportFile& report = run.reportFile;
-  NodelistFile file;
-  NodelistFileCloser closer{file};
-  reopenForReportedLines(file, scan.walkedPath, options.nodeNumbersOnly);
+  ScanFiles mainFiles;
+  reopenForReportedLines(mainFiles.first, scan.walkedPath, options.nodeNumbersOnly);
 
   consoleClearEol();
   consolePrintf(scan.consoleLine, options.newerBaseName.c_str());
   reportPrintf(report, scan.heading, options.newerBaseName.c_str(), comparisonText, options.olderBaseName.c_str());
 
+  compareLists(run);
   bool nothingReported = true;
-  for (const NodeEntry& entry : scan.walked.entries) {
-    if (!findNodeEntry(scan.searched, entry.zone, entry.region, entry.net, entry.node)) {
-      nothingReported = false;
-      reportRangePrefix(report, static_cast<uint32_t>(entry.zone), static_cast<uint32_t>(entry.region),
-                        static_cast<uint32_t>(entry.net));
-      reportWrite(report, "Node ");
-      reportNumber(report, static_cast<uint32_t>(entry.node));
-      reportEntryEnding(report, options.nodeNumbersOnly, file, entry);
-    }
-    showEntryProgress(entry);
-  }
+  PartedScan parted;
+  parted.count = scan.walked.entries.size();
+  parted.entry = [&](size_t k, ScanOutput& out, ScanFiles& files) -> const NodelistFile* {
+    if (scan.otherHasAddress(run, k)) return nullptr;
+    const NodeEntry& entry = scan.walked.entries[k];
+    out.reported = true;
+    reportRangePrefix(out.text, static_cast<uint32_t>(entry.zone), static_cast<uint32_t>(entry.region),
+                      static_cast<uint32_t>(entry.net));
+    reportWrite(out.text, "Node ");
+    reportNumber(out.text, static_cast<uint32_t>(entry.node));
+    return reportEntryEnding(out.text, options.nodeNumbersOnly, files.first, entry);
+  };
+  parted.openFiles = [&](ScanFiles& files) {
+    return openForReportedLines(files.first, scan.walkedPath, options.nodeNumbersOnly);
+  };
+  parted.entryDone = [&](size_t k) { showEntryProgress(scan.walked.entries[k]); };
+  runPartedScan(parted, mainFiles, [&](ScanOutput& out) { takeScanOutput(run, out, nothingReported); });
   finishSection(report, nothingReported);
 }
+
+bool olderHasAddress(const RunState& run, size_t k) { return olderEntryOf(run, k) != nullptr; }
 
 }  // namespace
 
 void scanNewNodes(RunState& run) {
-  scanMissingNodes(run, {run.newerList, run.olderList, run.options.newerPath,
+  scanMissingNodes(run, {run.newerList, olderHasAddress, run.options.newerPath,
                          "Looking for new nodes in nodelist %s...\n\r", "\n\xFE New nodes in nodelist %s%s%s:\n\n"});
 }
 
 void scanExcommunicatedNodes(RunState& run) {
-  scanMissingNodes(run, {run.olderList, run.newerList, run.options.olderPath,
+  scanMissingNodes(run, {run.olderList, newerHasAddress, run.options.olderPath,
                          "Looking for excommunicated nodes in nodelist %s...\n\r",
                          "\n\xFE Excommunicated nodes in nodelist %s%s%s:\n\n"});
 }

@@ -6,6 +6,7 @@
 
 #include "nodelist/classifier.h"
 #include "nodelist/index.h"
+#include "report/compare.h"
 #include "report/fields.h"
 #include "report/report_file.h"
 #include "run/options.h"
@@ -22,4 +23,5 @@ struct RunState {
   ReportFile reportFile;
   std::vector<LineFields> oldFieldsList;
   std::vector<LineFields> newFieldsList;
+  ListComparison comparison;
 };

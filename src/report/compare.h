@@ -1,0 +1,30 @@
+// What the scans ask of each newer entry, worked out once for all of them:
+// its first older entry. Looked up on several threads where the lists are
+// large.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "nodelist/index.h"
+
+struct ListComparison {
+  bool done = false;
+  // Per newer entry: the index + 1 of the first older entry of its address,
+  // 0 when the older list lacks the address.
+  std::vector<uint32_t> olderMatch;
+  // Per older entry: the first entry of its address in the older list and
+  // some newer entry share the address.
+  std::vector<bool> olderMatched;
+};
+
+struct RunState;
+
+// Fills run.comparison unless it is done.
+void compareLists(RunState& run);
+
+// The older entry that the newer entry k finds, or none.
+const NodeEntry* olderEntryOf(const RunState& run, size_t k);
+
+// Whether the newer list has the address of older entry k.
+bool newerHasAddress(const RunState& run, size_t k);

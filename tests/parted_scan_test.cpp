@@ -1,0 +1,178 @@
+// Scans shared out among helper threads write what one pass would: the same
+// report, the same console, and the same error at the same entry.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "console/console.h"
+#include "nodelist/loader.h"
+#include "report/report.h"
+#include "run/fatal.h"
+#include "test_support.h"
+
+namespace {
+
+// Two editions of one zone with `nets` nets: nodes added, removed, moved
+// under other hubs, edited in one field, and an address listed twice.
+std::pair<std::vector<std::string>, std::vector<std::string>> editions(int nets) {
+  std::vector<std::string> newer{";A newer", "Zone,3,Zone_Three,Town,Sysop,-Unpublished-,300,CM"};
+  std::vector<std::string> older{";A older", "Zone,3,Zone_Three,Town,Sysop,-Unpublished-,300,CM"};
+  unsigned seed = 12345;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int net = 1; net <= nets; ++net) {
+    const std::string host = "Host," + std::to_string(net) + ",Net_" + std::to_string(net) + ",Town,Sysop,1-555,300,CM";
+    newer.push_back(host);
+    older.push_back(host);
+    for (int node = 1; node <= 40; ++node) {
+      const unsigned roll = next() % 100;
+      const std::string number = std::to_string(node);
+      const std::string line = (node % 10 == 0 ? "Hub," : ",") + number + ",Node_" + number + ",City,Sysop_" +
+                               std::to_string(net) + ",1-555-" + number + ",9600,CM,XA";
+      if (roll < 3) {
+        newer.push_back(line);  // new
+      } else if (roll < 6) {
+        older.push_back(line);  // excommunicated
+      } else if (roll < 9) {
+        newer.push_back(line);
+        older.push_back(line + ",V34");  // flags changed
+      } else if (roll < 11) {
+        newer.push_back("Pvt" + line);
+        older.push_back(line);  // status changed
+      } else if (roll < 12) {
+        newer.push_back(line);
+        newer.push_back(line + ",again");  // listed twice
+        older.push_back(line);
+      } else {
+        newer.push_back(line);
+        older.push_back(line);
+      }
+    }
+  }
+  return {newer, older};
+}
+
+struct Outcome {
+  int code = 0;
+  std::string report;
+  std::string console;
+};
+
+struct SharingCase {
+  size_t partEntries;
+  size_t mostHelpers;
+  size_t fewestParts;
+};
+
+const SharingCase oneThread{4096, 0, SIZE_MAX};
+
+// Loads the editions in-process and writes the report with the sharing
+// given; `spoil` may change the files between loading and the report.
+Outcome report(const std::vector<std::string>& newer, const std::vector<std::string>& older, RunOptions options,
+               const SharingCase& sharing, void (*spoil)(const TempDir&) = nullptr) {
+  TempDir dir;
+  writeFile(dir / "NEW.NL", nodelistText(newer));
+  writeFile(dir / "OLD.NL", nodelistText(older));
+  const int consoleFd = open((dir / "console").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  consoleStartWith(ConsoleBackend::Transcript, consoleFd, 0);
+  const ScanSharing saved = scanSharing;
+  scanSharing = {sharing.partEntries, sharing.mostHelpers, sharing.fewestParts};
+  Outcome outcome;
+  {
+    RunState run;
+    run.options = options;
+    run.options.newerPath = dir / "NEW.NL";
+    run.options.olderPath = dir / "OLD.NL";
+    run.options.newerBaseName = "NEW.NL";
+    run.options.olderBaseName = "OLD.NL";
+    run.options.reportPath = dir / "R.RES";
+    try {
+      loadNodelist(run.newerList, run.options.newerPath, run.options.range, run.address, run.filter);
+      loadNodelist(run.olderList, run.options.olderPath, run.options.range, run.address, run.filter);
+      if (spoil) spoil(dir);
+      writeReport(run);
+    } catch (const RunEnd& end) {
+      outcome.code = end.code;
+    }
+  }
+  scanSharing = saved;
+  consoleFinish();
+  close(consoleFd);
+  outcome.report = readFile(dir / "R.RES");
+  // The folder's name differs from run to run.
+  outcome.console = readFile(dir / "console");
+  for (size_t at; (at = outcome.console.find(dir.path)) != std::string::npos;)
+    outcome.console.replace(at, dir.path.size(), "DIR");
+  return outcome;
+}
+
+RunOptions optionsFor(bool brief, bool detailed, bool numbersOnly) {
+  RunOptions options;
+  options.range.zone = 3;
+  options.briefReport = brief;
+  options.detailedReport = detailed;
+  options.nodeNumbersOnly = numbersOnly;
+  return options;
+}
+
+TEST(PartedScan, SharedScansWriteWhatOnePassWrites) {
+  const auto [newer, older] = editions(30);
+  const SharingCase sharings[] = {{1, 3, 1}, {7, 2, 1}, {64, 8, 1}, {4096, 8, 4}};
+  // Each option set with a part of its report that shows the scans found
+  // something.
+  const struct {
+    RunOptions options;
+    const char* shows;
+  } optionSets[] = {
+      {optionsFor(true, true, false), "Old Status: None   New Status: Pvt"},
+      {optionsFor(false, true, true), "node status:\r\n\r\nZone 3, Net 1, Node 7: \r\n"},
+      {optionsFor(true, false, true), "(node lines only):\r\n\r\nZone 3, Net 1, Node 7\r\n"},
+  };
+  for (const auto& [options, shows] : optionSets) {
+    const Outcome expected = report(newer, older, options, oneThread);
+    ASSERT_EQ(expected.code, 0) << expected.console;
+    ASSERT_NE(expected.report.find(shows), std::string::npos) << expected.report;
+    for (const SharingCase& sharing : sharings) {
+      const Outcome shared = report(newer, older, options, sharing);
+      EXPECT_EQ(shared.code, 0);
+      EXPECT_EQ(shared.report, expected.report) << "parts of " << sharing.partEntries;
+      EXPECT_EQ(shared.console, expected.console) << "parts of " << sharing.partEntries;
+    }
+  }
+}
+
+TEST(PartedScan, ALargeListWithTheUsualSharingWritesWhatOnePassWrites) {
+  const auto [newer, older] = editions(600);  // about 24,000 entries: several parts of 4096
+  const Outcome expected = report(newer, older, optionsFor(true, true, false), oneThread);
+  const ScanSharing usual;
+  const Outcome shared =
+      report(newer, older, optionsFor(true, true, false), {usual.partEntries, usual.mostHelpers, usual.fewestParts});
+  ASSERT_EQ(expected.code, 0);
+  EXPECT_EQ(shared.report, expected.report);
+  EXPECT_EQ(shared.console, expected.console);
+}
+
+// A file cut short after indexing: the helpers cannot read the lines past
+// the cut, and the run ends at the first such entry, as one pass ends.
+TEST(PartedScan, AReadErrorEndsTheRunAtTheSameEntry) {
+  const auto [newer, older] = editions(30);
+  void (*const spoils[])(const TempDir&) = {
+      [](const TempDir& dir) { ASSERT_EQ(truncate((dir / "NEW.NL").c_str(), 20000), 0); },
+      [](const TempDir& dir) { ASSERT_EQ(truncate((dir / "OLD.NL").c_str(), 30000), 0); },
+  };
+  for (auto spoil : spoils) {
+    const Outcome expected = report(newer, older, optionsFor(true, true, false), oneThread, spoil);
+    ASSERT_EQ(expected.code, 3);
+    ASSERT_NE(expected.console.find("Error reading file"), std::string::npos);
+    for (const SharingCase& sharing : {SharingCase{1, 3, 1}, SharingCase{16, 4, 1}}) {
+      const Outcome shared = report(newer, older, optionsFor(true, true, false), sharing, spoil);
+      EXPECT_EQ(shared.code, 3);
+      EXPECT_EQ(shared.report, expected.report);
+      EXPECT_EQ(shared.console, expected.console);
+    }
+  }
+}
+
+}  // namespace
