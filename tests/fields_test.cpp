@@ -51,9 +51,11 @@ TEST(FieldSplit, CutsTheLineAtItsCommas) {
 }
 
 TEST(FieldSplit, PairsStayInStepWithTheirOwnNumbers) {
-  std::vector<LineFields> older, newer;
-  splitChangedLines(older, newer, ",1,A,B,C,D,300\n", ",1,X,B,C,D,300\n", {0, 0, 5, 1, 0, 0}, {0, 0, 5, 1, 0, 9});
-  splitChangedLines(older, newer, "Pvt,2,A,B,C,D,300\n", ",2,A,B,C,D,300\n", {0, 7, 5, 2, 0, 0}, {0, 0, 5, 2, 0, 9});
+  FieldsList olderList, newerList;
+  splitChangedLines(olderList, newerList, ",1,A,B,C,D,300\n", ",1,X,B,C,D,300\n", {0, 0, 5, 1, 0, 0}, {0, 0, 5, 1, 0, 9});
+  splitChangedLines(olderList, newerList, "Pvt,2,A,B,C,D,300\n", ",2,A,B,C,D,300\n", {0, 7, 5, 2, 0, 0}, {0, 0, 5, 2, 0, 9});
+  const std::vector<LineFields> older(olderList.begin(), olderList.end());
+  const std::vector<LineFields> newer(newerList.begin(), newerList.end());
   ASSERT_EQ(older.size(), 2u);
   ASSERT_EQ(newer.size(), 2u);
   EXPECT_EQ(older[0].name, "A");

@@ -36,9 +36,9 @@ void writeDetailedReport(RunState& run) {
   for (const Subsection& subsection : subsections) {
     reportWrite(report, subsection.heading);
     bool noneFound = true;
-    for (size_t k = 0; k < run.oldFieldsList.size(); ++k) {
-      const LineFields& older = run.oldFieldsList[k];
-      const LineFields& newer = run.newFieldsList[k];
+    auto newerFields = run.newFieldsList.begin();
+    for (const LineFields& older : run.oldFieldsList) {
+      const LineFields& newer = *newerFields++;
       // Texts compare as C strings would; a field holds no NUL byte.
       const char* olderValue = subsection.field ? (older.*subsection.field).c_str() : statusName(older.status);
       const char* newerValue = subsection.field ? (newer.*subsection.field).c_str() : statusName(newer.status);

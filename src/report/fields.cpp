@@ -32,7 +32,7 @@ LineFields splitLine(std::string_view line, const NodeEntry& entry) {
   return fields;
 }
 
-void splitChangedLines(std::vector<LineFields>& oldFieldsList, std::vector<LineFields>& newFieldsList,
+void splitChangedLines(FieldsList& oldFieldsList, FieldsList& newFieldsList,
                        const char* olderLine, const char* newerLine, const NodeEntry& olderCursor,
                        const NodeEntry& newerCursor) {
   oldFieldsList.push_back(splitLine(olderLine, olderCursor));

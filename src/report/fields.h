@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <list>
 
 #include "nodelist/classifier.h"
 #include "nodelist/index.h"
@@ -25,8 +25,12 @@ struct LineFields {
 // Splits one line (its text ends at a NUL byte) with the entry's numbers.
 LineFields splitLine(std::string_view line, const NodeEntry& entry);
 
+// The fields of changed lines in file order. A list, so that the lists of
+// the parts of a scan join without copying.
+using FieldsList = std::list<LineFields>;
+
 // Appends the older line's fields to oldFieldsList and the newer line's to
 // newFieldsList.
-void splitChangedLines(std::vector<LineFields>& oldFieldsList, std::vector<LineFields>& newFieldsList,
+void splitChangedLines(FieldsList& oldFieldsList, FieldsList& newFieldsList,
                        const char* olderLine, const char* newerLine, const NodeEntry& olderCursor,
                        const NodeEntry& newerCursor);

@@ -32,8 +32,8 @@ struct Shared {
 // Frees what a part's output held once it is taken.
 void releaseOutput(ScanOutput& out) {
   std::string().swap(out.text.buffer);
-  std::vector<LineFields>().swap(out.oldFields);
-  std::vector<LineFields>().swap(out.newFields);
+  out.oldFields.clear();
+  out.newFields.clear();
 }
 
 // Works on the part until an entry fails; what the failed entry had begun
@@ -146,7 +146,9 @@ void runPartedScan(const PartedScan& scan, ScanFiles& mainFiles, const std::func
     // where a line that cannot be read ends the run.
     take(part.out);
     releaseOutput(part.out);
-    for (size_t k = part.begin; k < part.failedAt; ++k) scan.entryDone(k);
+    // One counter for the entries a helper did: on the console each counter
+    // replaces the one before.
+    if (part.failedAt > part.begin) scan.entryDone(part.failedAt - 1);
     for (size_t k = part.failedAt; k < part.end; ++k) {
       const NodelistFile* failed = scan.entry(k, part.out, mainFiles);
       take(part.out);

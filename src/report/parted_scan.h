@@ -16,8 +16,8 @@
 
 struct ScanOutput {
   ReportFile text;  // no file behind it: only its buffer, CR LF in place
-  std::vector<LineFields> oldFields;
-  std::vector<LineFields> newFields;
+  FieldsList oldFields;
+  FieldsList newFields;
   bool reported = false;
 };
 
@@ -38,8 +38,9 @@ struct PartedScan {
   std::function<const NodelistFile*(size_t k, ScanOutput& out, ScanFiles& files)> entry;
   // Opens a helper's files; false when they cannot be had.
   std::function<bool(ScanFiles& files)> openFiles;
-  // On the main thread, for each entry in file order once its output is
-  // taken.
+  // On the main thread, in file order, once the output of the entries up to
+  // k is taken: for each entry the main thread worked on, and for the last
+  // of each run of entries a helper worked on.
   std::function<void(size_t k)> entryDone;
 };
 

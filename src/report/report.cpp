@@ -70,10 +70,8 @@ void takeScanOutput(RunState& run, ScanOutput& out, bool& nothingReported) {
   reportAppend(run.reportFile, out.text);
   if (out.reported) nothingReported = false;
   out.reported = false;
-  for (LineFields& fields : out.oldFields) run.oldFieldsList.push_back(std::move(fields));
-  for (LineFields& fields : out.newFields) run.newFieldsList.push_back(std::move(fields));
-  out.oldFields.clear();
-  out.newFields.clear();
+  run.oldFieldsList.splice(run.oldFieldsList.end(), out.oldFields);
+  run.newFieldsList.splice(run.newFieldsList.end(), out.newFields);
 }
 
 void writeReport(RunState& run) {
@@ -100,6 +98,7 @@ void writeReport(RunState& run) {
   reportWrite(report, "\n");
   reportFlush(report);
 
+  compareLists(run);
   if (options.scanNew) scanNewNodes(run);
   if (options.scanExcommunicated) scanExcommunicatedNodes(run);
   if (options.scanHubs) scanHubChanges(run);

@@ -21,7 +21,7 @@ struct RunState {
   NodeList newerList;
   NodeList olderList;
   ReportFile reportFile;
-  std::vector<LineFields> oldFieldsList;
-  std::vector<LineFields> newFieldsList;
+  FieldsList oldFieldsList;
+  FieldsList newFieldsList;
   ListComparison comparison;
 };

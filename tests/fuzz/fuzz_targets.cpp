@@ -66,7 +66,7 @@ void fuzzFieldSplit(const uint8_t* data, size_t size) {
   size_t half = bytes.find('\n');
   std::string older(bytes.substr(0, half == std::string_view::npos ? bytes.size() : half + 1));
   std::string newer(half == std::string_view::npos ? std::string_view() : bytes.substr(half + 1));
-  std::vector<LineFields> oldFields, newFields;
+  FieldsList oldFields, newFields;
   splitChangedLines(oldFields, newFields, older.c_str(), newer.c_str(), NodeEntry{}, NodeEntry{});
   const LineFields& f = oldFields.back();
   if (f.name.size() + f.site.size() + f.sysop.size() + f.phone.size() + f.flags.size() > older.size())
