@@ -135,6 +135,118 @@ TEST(Loader, AFileThatCannotBeOpenedEndsTheRun) {
   }
 }
 
+// The second list of a run, loaded in the background and then mended at its
+// head, against the same list loaded in turn after the first.
+struct PairLoad {
+  int code = 0;
+  NodeList second;
+  CurrentAddress address;
+  RangeFilter filter;
+  std::string console;
+};
+
+PairLoad loadPair(const std::string& first, const std::string& second, SearchRange range, bool inBackground) {
+  TempDir dir;
+  writeFile(dir / "FIRST", first);
+  if (!second.empty()) writeFile(dir / "SECOND", second);
+  const int consoleFd = open((dir / "console").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  consoleStartWith(ConsoleBackend::Transcript, consoleFd, 0);
+  const LoadSharing saved = loadSharing;
+  loadSharing.fewestBytes = 0;
+  PairLoad result;
+  try {
+    NodeList firstList;
+    BackgroundLoad background;
+    if (inBackground) startBackgroundLoad(background, dir / "SECOND", range);
+    loadNodelist(firstList, dir / "FIRST", range, result.address, result.filter);
+    result.filter.regionFound = false;
+    result.filter.netFound = false;
+    if (inBackground)
+      finishBackgroundLoad(background, result.second, dir / "SECOND", range, result.address, result.filter);
+    else
+      loadNodelist(result.second, dir / "SECOND", range, result.address, result.filter);
+  } catch (const RunEnd& end) {
+    result.code = end.code;
+  }
+  loadSharing = saved;
+  consoleFinish();
+  close(consoleFd);
+  result.console = readFile(dir / "console");
+  for (size_t at; (at = result.console.find(dir.path)) != std::string::npos;) result.console.replace(at, dir.path.size(), "DIR");
+  return result;
+}
+
+std::vector<std::string> numberedLines(const std::string& head, int count) {
+  std::vector<std::string> lines;
+  for (int k = 1; k <= count; ++k) lines.push_back(head + std::to_string(k) + ",Node,City,Sysop,Phone,300,CM");
+  return lines;
+}
+
+std::vector<std::string> joined(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> lines;
+  for (auto& part : parts) lines.insert(lines.end(), part.begin(), part.end());
+  return lines;
+}
+
+TEST(BackgroundLoad, LeavesWhatALoadInTurnLeaves) {
+  const std::vector<std::string> comments(30, ";A a comment before the first Zone line");
+  // The first list ends in zone 2, region 20, net 200, outside a search of
+  // zone 1 or region 10, and inside a search of net 200.
+  const std::string first = nodelistText(joined({{"Zone,1,Z", "Region,10,R", "Host,100,N"}, numberedLines(",", 50),
+                                                 {"Zone,2,Z", "Region,20,R", "Host,200,N"}, numberedLines(",", 50)}));
+  const struct {
+    const char* what;
+    std::vector<std::string> second;
+    SearchRange range;
+  } cases[] = {
+      {"comments, then a zone of 3000 nodes", joined({comments, {"Zone,1,Z", "Region,10,R", "Host,100,N"},
+                                                      numberedLines(",", 3000)}),
+       {1, 0, 0}},
+      {"2000 nodes before the first Zone line, which the head keeps or skips by the first list's state",
+       joined({numberedLines(",", 2000), {"Zone,1,Z", "Region,10,R", "Host,100,N"}, numberedLines(",", 2000)}),
+       {1, 0, 0}},
+      {"the same in a search of a region", joined({numberedLines("Hub,", 1500), {"Zone,1,Z", "Region,10,R"},
+                                                   numberedLines(",", 1500), {"Host,101,N"}, numberedLines(",", 900)}),
+       {0, 10, 0}},
+      {"no Zone, Region or Host line at all: the states never agree",
+       numberedLines(",", 5000), {0, 0, 200}},
+      {"nothing in range", joined({comments, {"Zone,7,Z"}, numberedLines(",", 3000)}), {1, 0, 0}},
+      {"no second file", {}, {1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const std::string second = c.second.empty() ? "" : nodelistText(c.second);
+    const PairLoad inTurn = loadPair(first, second, c.range, false);
+    const PairLoad background = loadPair(first, second, c.range, true);
+    EXPECT_EQ(background.code, inTurn.code) << c.what;
+    EXPECT_EQ(background.console, inTurn.console) << c.what;
+    ASSERT_EQ(background.second.entries.size(), inTurn.second.entries.size()) << c.what;
+    for (size_t k = 0; k < inTurn.second.entries.size(); ++k) {
+      const NodeEntry& a = background.second.entries[k];
+      const NodeEntry& b = inTurn.second.entries[k];
+      ASSERT_TRUE(a.zone == b.zone && a.region == b.region && a.net == b.net && a.node == b.node && a.hub == b.hub &&
+                  a.lineOffset == b.lineOffset)
+          << c.what << ", entry " << k;
+      // The index answers for the entries as they now are.
+      EXPECT_EQ(findNodeEntry(background.second, a.zone, a.region, a.net, a.node)->lineOffset,
+                findNodeEntry(inTurn.second, b.zone, b.region, b.net, b.node)->lineOffset)
+          << c.what << ", entry " << k;
+    }
+    EXPECT_EQ(background.address.zone, inTurn.address.zone) << c.what;
+    EXPECT_EQ(background.address.net, inTurn.address.net) << c.what;
+    EXPECT_EQ(background.address.node, inTurn.address.node) << c.what;
+    EXPECT_EQ(background.filter.skipZone, inTurn.filter.skipZone) << c.what;
+    EXPECT_EQ(background.filter.skipRegion, inTurn.filter.skipRegion) << c.what;
+    EXPECT_EQ(background.filter.netFound, inTurn.filter.netFound) << c.what;
+  }
+}
+
+TEST(BackgroundLoad, AFirstListThatEndsTheRunStopsTheBackgroundLoad) {
+  const std::string second = nodelistText(joined({{"Zone,1,Z"}, numberedLines(",", 20000)}));
+  const PairLoad result = loadPair(nodelistText({"Zone,9,Z", ",1,A"}), second, {1, 0, 0}, true);
+  EXPECT_EQ(result.code, 5);
+  EXPECT_EQ(result.console, "No matching entries in file DIR/FIRST\nERROR! Aborting ZELKA\n\n");
+}
+
 TEST(Index, LookupsYieldTheFirstEntryInFileOrder) {
   NodeList list;
   appendNodeEntry(list, {1, 2, 3, 4, 100, 0});

@@ -98,7 +98,6 @@ void writeReport(RunState& run) {
   reportWrite(report, "\n");
   reportFlush(report);
 
-  compareLists(run);
   if (options.scanNew) scanNewNodes(run);
   if (options.scanExcommunicated) scanExcommunicatedNodes(run);
   if (options.scanHubs) scanHubChanges(run);

@@ -62,12 +62,15 @@ void runSequence(RunState& run, int argc, const char* const* argv) {
   run.startTime = currentTime();
 
   consolePrintf("Processing %s\r\n", options.newerBaseName.c_str());
+  // The older list loads beside the newer one.
+  BackgroundLoad olderLoad;
+  startBackgroundLoad(olderLoad, options.olderPath, options.range);
   loadNodelist(run.newerList, options.newerPath, options.range, run.address, run.filter);
   consoleClearEol();
   run.filter.regionFound = false;
   run.filter.netFound = false;
   consolePrintf("Processing %s\r\n", options.olderBaseName.c_str());
-  loadNodelist(run.olderList, options.olderPath, options.range, run.address, run.filter);
+  finishBackgroundLoad(olderLoad, run.olderList, options.olderPath, options.range, run.address, run.filter);
   consoleClearEol();
 
   writeReport(run);
