@@ -1,6 +1,8 @@
 #include "nodelist/nodelist_file.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -20,20 +22,23 @@
 namespace {
 
 constexpr size_t windowSize = 8 << 20;
-constexpr size_t wholeFileBlock = 256 * 1024;
+constexpr size_t wholeFileBlock = 128 * 1024;
 constexpr size_t fewLinesBlock = 1024;
 // Small enough to stay in the processor's second-level cache.
 constexpr size_t blocksBlock = 64 * 1024;
 
 // A file that shrinks while its window is mapped would fault on the lost
 // pages. The windows are known here, so such a fault ends the run like any
-// other read error instead of killing the process.
+// other read error instead of killing the process. Threads map windows at
+// once: a slot is taken and given back under the lock, and the handler sees
+// a slot whole once its start is set.
 struct GuardedWindow {
-  const char* start;
-  size_t length;
-  const char* path;
+  std::atomic<const char*> start{nullptr};
+  size_t length = 0;
+  const char* path = nullptr;
 };
-GuardedWindow guardedWindows[4];
+GuardedWindow guardedWindows[8];
+std::mutex guardedWindowsLock;
 
 void writeText(const char* text) {
   size_t length = std::strlen(text);
@@ -48,7 +53,8 @@ void writeText(const char* text) {
 void onBusError(int, siginfo_t* info, void*) {
   const char* at = static_cast<const char*>(info->si_addr);
   for (const GuardedWindow& window : guardedWindows) {
-    if (!window.start || at < window.start || at >= window.start + window.length) continue;
+    const char* start = window.start.load(std::memory_order_acquire);
+    if (!start || at < start || at >= start + window.length) continue;
     // A transcript stands at the start of a line; a terminal may show a
     // counter there.
     const char* lineEnd = consoleOnTerminal() ? "\r\n" : "\n";
@@ -65,27 +71,36 @@ void onBusError(int, siginfo_t* info, void*) {
   signal(SIGBUS, SIG_DFL);  // not ours: the fault happens again and ends the process
 }
 
-void guardWindow(const NodelistFile& file) {
-  static bool installed = false;
-  if (!installed) {
+// False when every slot is taken; the window is then not to be used.
+bool guardWindow(const NodelistFile& file) {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
     struct sigaction action {};
     action.sa_sigaction = onBusError;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     sigaction(SIGBUS, &action, nullptr);
-    installed = true;
-  }
+  });
+  std::lock_guard<std::mutex> lock(guardedWindowsLock);
   for (GuardedWindow& window : guardedWindows) {
-    if (window.start) continue;
-    window = {file.window, file.blockLength, file.path.c_str()};
-    return;
+    if (window.start.load(std::memory_order_relaxed)) continue;
+    window.length = file.blockLength;
+    window.path = file.path.c_str();
+    window.start.store(file.window, std::memory_order_release);
+    return true;
   }
+  return false;
+}
+
+void unguardWindow(const char* start) {
+  std::lock_guard<std::mutex> lock(guardedWindowsLock);
+  for (GuardedWindow& window : guardedWindows)
+    if (window.start.load(std::memory_order_relaxed) == start) window.start.store(nullptr, std::memory_order_release);
 }
 
 void unmapWindow(NodelistFile& file) {
   if (!file.window) return;
-  for (GuardedWindow& window : guardedWindows)
-    if (window.start == file.window) window = {nullptr, 0, nullptr};
+  unguardWindow(file.window);
   munmap(file.window, file.blockLength);
   file.window = nullptr;
   file.data = nullptr;
@@ -131,8 +146,10 @@ bool loadBlock(NodelistFile& file, uint64_t offset) {
   file.data = file.window;
   file.blockStart = start;
   file.blockLength = length;
-  guardWindow(file);
-  return true;
+  if (guardWindow(file)) return true;
+  munmap(mapped, length);
+  file.window = nullptr;
+  return readBlock(file, offset, wholeFileBlock);
 }
 
 // Copies bytes from [p, end) to `out`, at most `room` of them, up to the
