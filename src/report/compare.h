@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "nodelist/index.h"
 
 struct ListComparison {
+  bool begun = false;
   bool done = false;
   // Per newer entry: the index + 1 of the first older entry of its address,
   // 0 when the older list lacks the address.
@@ -16,11 +19,20 @@ struct ListComparison {
   // Per older entry: the first entry of its address in the older list and
   // some newer entry share the address.
   std::vector<bool> olderMatched;
+  // Lookups begun on threads, and the parts no thread took.
+  std::vector<std::thread> matching;
+  std::vector<std::pair<size_t, size_t>> leftOver;
+  ~ListComparison();
 };
 
 struct RunState;
 
-// Fills run.comparison unless it is done.
+// Starts the lookups on threads of their own, so that the report can be
+// created meanwhile.
+void beginComparing(RunState& run);
+
+// Fills run.comparison unless it is done: finishes what beginComparing
+// started, or does it all.
 void compareLists(RunState& run);
 
 // The older entry that the newer entry k finds, or none.

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "platform/clock.h"
+#include "report/compare.h"
 #include "platform/files.h"
 #include "run/fatal.h"
 
@@ -77,6 +78,9 @@ void takeScanOutput(RunState& run, ScanOutput& out, bool& nothingReported) {
 void writeReport(RunState& run) {
   RunOptions& options = run.options;
   ReportFile& report = run.reportFile;
+  // Cutting last week's report to nothing takes a while: the lists are
+  // compared meanwhile.
+  if (options.scanNew || options.scanExcommunicated || options.scanHubs || options.scanLines) beginComparing(run);
   if (!createReport(report, options.reportPath)) abortOpenError(upperCased(options.reportPath));
   const std::string olderDate = dateText(run.olderFileTime);
   const std::string newerDate = dateText(run.newerFileTime);
