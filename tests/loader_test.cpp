@@ -85,6 +85,65 @@ TEST(Loader, LongLinesAreReadInPiecesOf254Characters) {
   EXPECT_EQ(result.readBack[4], line300.substr(254) + "\n");
 }
 
+// The loader sees most lines in place; what it indexes must be what reading
+// every line as text and classifying it would index.
+std::vector<NodeEntry> loadAsText(const std::string& path, SearchRange range) {
+  NodelistFile file;
+  EXPECT_TRUE(openNodelist(file, path));
+  const size_t limit = file.length >= 256 ? lineReadLimit : (file.length == 0 ? 0 : file.length - 1);
+  CurrentAddress address;
+  RangeFilter filter;
+  std::vector<NodeEntry> entries;
+  char buffer[lineBufferSize];
+  for (uint64_t position = 0; position < file.length && limit > 0;) {
+    uint64_t next = position;
+    const size_t count = readTextLine(file, position, limit, buffer, next);
+    if (count == 0) break;
+    if (classifyLine(std::string_view(buffer, count), range, address, filter) == 0)
+      entries.push_back({address.zone, address.region, address.net, address.node, address.hub, position});
+    position = next;
+  }
+  closeNodelist(file);
+  return entries;
+}
+
+TEST(Loader, LinesSeenInPlaceIndexAsLinesReadAsText) {
+  // Pieces that make lines plain or not: line ends of every kind, control
+  // bytes, NUL, semicolons, commas, keywords and lengths about the limit.
+  std::vector<std::string> pieces = {
+      "Zone,1,", "Region,2,", "Host,3,", "Hub,4,", "Pvt,5,", "Down,6,", "Hold,7,", ",8,", ",9", "Name", ";",
+      ",", "\r\n", "\n", "\r", "\r\r\n", std::string(1, '\0'), "\x01", "\t", " 12", "-3",
+      std::string(120, 'a'), std::string(250, 'b'), std::string(31, 'c'), std::string(33, 'd')};
+  // Whole lines of 251 to 256 characters, about the read limit.
+  for (size_t length = 251; length <= 256; ++length) pieces.push_back("\n,1," + std::string(length - 3, 'e') + "\r\n");
+  unsigned seed = 2024;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    const size_t size = round % 5 == 0 ? next() % 300 : 2000 + next() % 6000;
+    while (bytes.size() < size) bytes += pieces[next() % pieces.size()];
+    if (round % 3 == 0) bytes += "\x1a,7,After_the_end\r\n";
+    TempDir dir;
+    writeFile(dir / "LIST", bytes);
+    const SearchRange range = round % 2 == 0 ? SearchRange{1, 0, 0} : SearchRange{0, 0, 0};
+    const std::vector<NodeEntry> expected = loadAsText(dir / "LIST", range);
+    LoadResult result = load(bytes, range);
+    if (expected.empty()) {
+      EXPECT_EQ(result.code, 5) << "round " << round;
+      continue;
+    }
+    ASSERT_EQ(result.code, 0) << "round " << round;
+    ASSERT_EQ(result.list.entries.size(), expected.size()) << "round " << round;
+    for (size_t k = 0; k < expected.size(); ++k) {
+      const NodeEntry& a = result.list.entries[k];
+      const NodeEntry& b = expected[k];
+      ASSERT_TRUE(a.zone == b.zone && a.region == b.region && a.net == b.net && a.node == b.node && a.hub == b.hub &&
+                  a.lineOffset == b.lineOffset)
+          << "round " << round << ", entry " << k;
+    }
+  }
+}
+
 TEST(Loader, SmallFilesReadAtMostTheirLengthLessOneCharacter) {
   const struct {
     const char* what;

@@ -48,3 +48,16 @@ bool startsWithKeyword(std::string_view line, const char (&keyword)[N]) {
 
 // 0: index the line; 1: skip it. The text ends at its first NUL byte.
 int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter);
+
+// What the classifier asks of a line's whole text besides its keyword and
+// number. classifyLine finds it; the loader knows it from reading the line.
+struct LineFacts {
+  bool semicolon = false;                     // the text holds a ';'
+  size_t comma = std::string_view::npos;      // where its first ',' stands
+  bool lineFeed = false;                      // the text holds a line feed
+};
+
+// classifyLine for a text that holds no NUL, with its facts; its line feed
+// may be left off.
+int classifyLineFacts(std::string_view line, const LineFacts& facts, const SearchRange& range,
+                      CurrentAddress& address, RangeFilter& filter);

@@ -67,11 +67,20 @@ LoadEnd loadLines(NodelistFile& file, LineLoad& load) {
       }
     }
     address.lineOffset = position;
-    uint64_t next = position;
-    size_t count = limit == 0 ? 0 : readTextLine(file, position, limit, lineBuffer, next);
-    if (count == 0) return file.readFailed ? LoadEnd::ReadFailed : LoadEnd::EndOfText;
-    position = next;
-    if (classifyLine(std::string_view(lineBuffer, count), load.range, address, load.filter) == 0) {
+    int skip;
+    // Most lines are seen where they are; the rest are read as text.
+    PlainLine plain;
+    if (seePlainLine(file, position, limit, plain)) {
+      position = plain.next;
+      skip = classifyLineFacts(plain.text, {plain.semicolon, plain.comma, true}, load.range, address, load.filter);
+    } else {
+      uint64_t next = position;
+      size_t count = limit == 0 ? 0 : readTextLine(file, position, limit, lineBuffer, next);
+      if (count == 0) return file.readFailed ? LoadEnd::ReadFailed : LoadEnd::EndOfText;
+      position = next;
+      skip = classifyLine(std::string_view(lineBuffer, count), load.range, address, load.filter);
+    }
+    if (skip == 0) {
       NodeEntry entry;
       entry.zone = address.zone;
       entry.region = address.region;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -193,6 +194,55 @@ size_t copyOrdinarySse2(const char* p, const char* end, char* out, size_t room) 
   return copyOrdinaryScalar(p, end, out, room, copied);
 }
 
+// The number of bytes before the first control byte up to 0x1A in
+// [p, p + length), with the places of the first ';' and ',' before it
+// (npos where there is none). Scalar; see below for 32 bytes at a time.
+size_t scanPlainScalar(const char* p, size_t length, size_t& semicolon, size_t& comma, size_t from) {
+  size_t k = from;
+  for (; k < length && static_cast<unsigned char>(p[k]) > 0x1a; ++k) {
+    if (p[k] == ';' && semicolon == std::string_view::npos) semicolon = k;
+    if (p[k] == ',' && comma == std::string_view::npos) comma = k;
+  }
+  return k;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) size_t scanPlainAvx2(const char* p, size_t length, size_t& semicolon,
+                                                      size_t& comma) {
+  const __m256i highestControl = _mm256_set1_epi8('\x1a'), semicolons = _mm256_set1_epi8(';'),
+                commas = _mm256_set1_epi8(',');
+  size_t k = 0;
+  for (; k + 32 <= length; k += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
+    unsigned control = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, highestControl), bytes)));
+    // Marks after the first control byte do not count.
+    const unsigned before = control ? (control & (0u - control)) - 1 : ~0u;
+    const unsigned semi = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, semicolons))) & before;
+    const unsigned com = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, commas))) & before;
+    if (semi && semicolon == std::string_view::npos) semicolon = k + static_cast<size_t>(__builtin_ctz(semi));
+    if (com && comma == std::string_view::npos) comma = k + static_cast<size_t>(__builtin_ctz(com));
+    if (control) return k + static_cast<size_t>(__builtin_ctz(control));
+  }
+  return scanPlainScalar(p, length, semicolon, comma, k);
+}
+#endif
+
+size_t scanPlainPortable(const char* p, size_t length, size_t& semicolon, size_t& comma) {
+  return scanPlainScalar(p, length, semicolon, comma, 0);
+}
+
+using ScanPlain = size_t (*)(const char*, size_t, size_t&, size_t&);
+
+ScanPlain chooseScanPlain() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) return scanPlainAvx2;
+#endif
+  return scanPlainPortable;
+}
+
+const ScanPlain scanPlain = chooseScanPlain();
+
 using CopyOrdinary = size_t (*)(const char*, const char*, char*, size_t);
 
 CopyOrdinary chooseCopyOrdinary() {
@@ -227,6 +277,25 @@ void closeNodelist(NodelistFile& file) {
   unmapWindow(file);
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
+}
+
+bool seePlainLine(const NodelistFile& file, uint64_t offset, size_t limit, PlainLine& line) {
+  if (limit == 0 || offset < file.blockStart || offset >= file.blockStart + file.blockLength) return false;
+  const char* p = file.data + (offset - file.blockStart);
+  const size_t available = static_cast<size_t>(file.blockStart + file.blockLength - offset);
+  // At most limit - 1 characters and the line end's first byte.
+  const size_t span = std::min(available, limit);
+  size_t semicolon = std::string_view::npos, comma = std::string_view::npos;
+  const size_t k = scanPlain(p, span, semicolon, comma);
+  if (k >= span) return false;  // too long, or not all at hand
+  size_t end = k;
+  if (p[end] == '\r') ++end;
+  if (end >= available || p[end] != '\n') return false;
+  line.text = std::string_view(p, k);
+  line.semicolon = semicolon != std::string_view::npos;
+  line.comma = comma;
+  line.next = offset + end + 1;
+  return true;
 }
 
 size_t readTextLine(NodelistFile& file, uint64_t offset, size_t limit, char* buffer, uint64_t& next) {

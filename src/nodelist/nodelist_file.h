@@ -49,6 +49,20 @@ void closeNodelist(NodelistFile& file);
 // `next` receives the offset of the byte after the last one taken.
 size_t readTextLine(NodelistFile& file, uint64_t offset, size_t limit, char* buffer, uint64_t& next);
 
+// The commonest line, seen in place: at most limit - 1 characters, then
+// CR LF or LF, and no other byte up to 0x1A. `text` is the line without its
+// line end; it is what readTextLine would read less the final line feed.
+struct PlainLine {
+  std::string_view text;
+  bool semicolon = false;
+  size_t comma = std::string_view::npos;
+  uint64_t next = 0;  // the offset of the line after it
+};
+
+// Sees the line at `offset` in the bytes at hand, if it is a plain line and
+// they hold it whole; false otherwise, when readTextLine must read it.
+bool seePlainLine(const NodelistFile& file, uint64_t offset, size_t limit, PlainLine& line);
+
 // Closes the file at the end of a scope, also when the run is aborted.
 struct NodelistFileCloser {
   NodelistFile& file;

@@ -47,6 +47,27 @@ void fuzzNodelist(const uint8_t* data, size_t size) {
     }
     NodelistFile file;
     if (!openNodelist(file, path)) continue;
+    // Lines seen in place index as lines read as text would.
+    {
+      const size_t limit = file.length >= 256 ? lineReadLimit : (file.length == 0 ? 0 : file.length - 1);
+      CurrentAddress textAddress;
+      RangeFilter textFilter;
+      size_t k = 0;
+      char buffer[lineBufferSize];
+      for (uint64_t position = 0; position < file.length && limit > 0;) {
+        uint64_t next = position;
+        const size_t count = readTextLine(file, position, limit, buffer, next);
+        if (count == 0) break;
+        if (classifyLine(std::string_view(buffer, count), range, textAddress, textFilter) == 0) {
+          if (k >= list.entries.size() || list.entries[k].lineOffset != position ||
+              list.entries[k].node != textAddress.node || list.entries[k].hub != textAddress.hub)
+            __builtin_trap();
+          ++k;
+        }
+        position = next;
+      }
+      if (k != list.entries.size()) __builtin_trap();
+    }
     for (const NodeEntry& entry : list.entries) {
       char line[lineBufferSize];
       uint64_t next = 0;
