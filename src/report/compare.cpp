@@ -1,7 +1,7 @@
 #include "report/compare.h"
 
 #include <algorithm>
-#include <system_error>
+#include <thread>
 
 #include "run/run_state.h"
 
@@ -21,14 +21,7 @@ void matchRange(const NodeList& newer, const NodeList& older, std::vector<uint32
   }
 }
 
-void joinAll(std::vector<std::thread>& threads) {
-  for (std::thread& thread : threads) thread.join();
-  threads.clear();
-}
-
 }  // namespace
-
-ListComparison::~ListComparison() { joinAll(matching); }
 
 void beginComparing(RunState& run) {
   ListComparison& comparison = run.comparison;
@@ -38,33 +31,27 @@ void beginComparing(RunState& run) {
   comparison.olderMatch.assign(count, 0);
   prepareIndex(run.olderList);
 
-  // Contiguous parts, one per thread. The parts of threads that cannot be
-  // started are left to compareLists. Lookups allocate nothing.
+  // Contiguous parts, one per task; lookups allocate nothing. Without
+  // threads compareLists does them all.
   const size_t hardware = std::max<size_t>(1, std::thread::hardware_concurrency());
-  const size_t parts = hardware < 2 ? 1 : std::clamp<size_t>(count / entriesPerThread, 1, std::min(hardware, mostThreads));
-  comparison.matching.reserve(parts);
-  for (size_t p = 0; p < parts; ++p) {
-    const size_t begin = count * p / parts, end = count * (p + 1) / parts;
-    if (parts > 1) {
-      try {
-        comparison.matching.emplace_back(matchRange, std::cref(run.newerList), std::cref(run.olderList),
-                                         std::ref(comparison.olderMatch), begin, end);
-        continue;
-      } catch (const std::system_error&) {
-      }
-    }
-    comparison.leftOver.emplace_back(begin, end);
-  }
+  const size_t parts = std::clamp<size_t>(count / entriesPerThread, 1, std::min(hardware, mostThreads));
+  if (parts < 2) return;
+  const NodeList& newer = run.newerList;
+  const NodeList& older = run.olderList;
+  std::vector<uint32_t>& olderMatch = comparison.olderMatch;
+  comparison.threaded = startTasks(comparison.matching, parts, [&newer, &older, &olderMatch, count, parts](size_t p) {
+    matchRange(newer, older, olderMatch, count * p / parts, count * (p + 1) / parts);
+  });
 }
 
 void compareLists(RunState& run) {
   ListComparison& comparison = run.comparison;
   if (comparison.done) return;
   beginComparing(run);
-  for (const auto& [begin, end] : comparison.leftOver)
-    matchRange(run.newerList, run.olderList, comparison.olderMatch, begin, end);
-  joinAll(comparison.matching);
-  comparison.leftOver.clear();
+  if (comparison.threaded)
+    waitForTasks(comparison.matching);
+  else
+    matchRange(run.newerList, run.olderList, comparison.olderMatch, 0, run.newerList.entries.size());
 
   comparison.olderMatched.assign(run.olderList.entries.size(), false);
   for (uint32_t match : comparison.olderMatch)

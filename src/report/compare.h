@@ -4,11 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "nodelist/index.h"
+#include "run/workers.h"
 
 struct ListComparison {
   bool begun = false;
@@ -19,10 +18,9 @@ struct ListComparison {
   // Per older entry: the first entry of its address in the older list and
   // some newer entry share the address.
   std::vector<bool> olderMatched;
-  // Lookups begun on threads, and the parts no thread took.
-  std::vector<std::thread> matching;
-  std::vector<std::pair<size_t, size_t>> leftOver;
-  ~ListComparison();
+  // Lookups begun on the kept threads.
+  TaskGroup matching;
+  bool threaded = false;
 };
 
 struct RunState;

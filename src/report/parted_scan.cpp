@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "run/fatal.h"
+#include "run/workers.h"
 
 namespace {
 
@@ -86,17 +86,18 @@ void helper(Shared& shared) {
   }
 }
 
-// Stops and joins the helpers when the scan ends, also by an error.
+// Stops the helpers and waits for them when the scan ends, also by an
+// error.
 struct Helpers {
   Shared& shared;
-  std::vector<std::thread> threads;
+  TaskGroup tasks;
   ~Helpers() {
     {
       std::lock_guard<std::mutex> lock(shared.mutex);
       shared.stop = true;
     }
     shared.changed.notify_all();
-    for (std::thread& thread : threads) thread.join();
+    waitForTasks(tasks);
   }
 };
 
@@ -119,15 +120,9 @@ void runPartedScan(const PartedScan& scan, ScanFiles& mainFiles, const std::func
       partCount < scanSharing.fewestParts || hardware < 2 ? 0 : std::min(hardware, scanSharing.mostHelpers);
   shared.lookahead = 2 * helperCount + 2;
 
+  // Without helpers the main thread works on every part.
   Helpers helpers{shared, {}};
-  helpers.threads.reserve(helperCount);
-  for (size_t h = 0; h < helperCount; ++h) {
-    try {
-      helpers.threads.emplace_back(helper, std::ref(shared));
-    } catch (const std::system_error&) {
-      break;  // fewer helpers, or none: the main thread works on the rest
-    }
-  }
+  startTasks(helpers.tasks, helperCount, [&shared](size_t) { helper(shared); });
 
   for (size_t p = 0; p < partCount; ++p) {
     Part& part = shared.parts[p];
