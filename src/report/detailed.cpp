@@ -12,19 +12,22 @@ const char* statusName(NodeStatus status) {
   return status >= 0 && status < 8 ? statusNames[status] : "";
 }
 
+// A difference is written as "Old Name: %s   New Name: %s\n": the two
+// labels, each before its value, and the line end.
 struct Subsection {
   const char* heading;
-  const char* difference;
+  const char* olderLabel;
+  const char* newerLabel;
   const std::string LineFields::*field;  // null: the status
 };
 
 const Subsection subsections[6] = {
-    {"\xFE\xFE\xFE Changes in node names:\n\n", "Old Name: %s   New Name: %s\n", &LineFields::name},
-    {"\n\xFE\xFE\xFE Changes in site names:\n\n", "Old Site: %s   New Site: %s\n", &LineFields::site},
-    {"\n\xFE\xFE\xFE Changes in sysop names:\n\n", "Old Sysop: %s   New Sysop: %s\n", &LineFields::sysop},
-    {"\n\xFE\xFE\xFE Changes in phone numbers:\n\n", "Old Phone: %s   New Phone: %s\n", &LineFields::phone},
-    {"\n\xFE\xFE\xFE Changes in node flags:\n\n", "Old Flags: %s   New Flags: %s\n", &LineFields::flags},
-    {"\n\xFE\xFE\xFE Changes in node status:\n\n", "Old Status: %s   New Status: %s\n", nullptr},
+    {"\xFE\xFE\xFE Changes in node names:\n\n", "Old Name: ", "   New Name: ", &LineFields::name},
+    {"\n\xFE\xFE\xFE Changes in site names:\n\n", "Old Site: ", "   New Site: ", &LineFields::site},
+    {"\n\xFE\xFE\xFE Changes in sysop names:\n\n", "Old Sysop: ", "   New Sysop: ", &LineFields::sysop},
+    {"\n\xFE\xFE\xFE Changes in phone numbers:\n\n", "Old Phone: ", "   New Phone: ", &LineFields::phone},
+    {"\n\xFE\xFE\xFE Changes in node flags:\n\n", "Old Flags: ", "   New Flags: ", &LineFields::flags},
+    {"\n\xFE\xFE\xFE Changes in node status:\n\n", "Old Status: ", "   New Status: ", nullptr},
 };
 
 }  // namespace
@@ -47,11 +50,16 @@ void writeDetailedReport(RunState& run) {
         noneFound = false;
         reportRangePrefix(report, static_cast<uint32_t>(older.zone), static_cast<uint32_t>(older.region),
                           static_cast<uint32_t>(older.net));
-        reportPrintf(report, "Node %u: ", static_cast<uint32_t>(older.node));
-        if (run.options.nodeNumbersOnly)
-          reportWrite(report, "\n");
-        else
-          reportPrintf(report, subsection.difference, olderValue, newerValue);
+        reportWrite(report, "Node ");
+        reportNumber(report, static_cast<uint32_t>(older.node));
+        reportWrite(report, ": ");
+        if (!run.options.nodeNumbersOnly) {
+          reportWrite(report, subsection.olderLabel);
+          reportWrite(report, olderValue);
+          reportWrite(report, subsection.newerLabel);
+          reportWrite(report, newerValue);
+        }
+        reportWrite(report, "\n");
       }
       consoleNodeProgress(static_cast<uint32_t>(newer.zone), static_cast<uint32_t>(newer.region),
                           static_cast<uint32_t>(newer.net), static_cast<uint32_t>(newer.node));
