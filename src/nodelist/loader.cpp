@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "nodelist/nodelist_file.h"
+#include "platform/processors.h"
 #include "run/fatal.h"
 
 namespace {
@@ -101,7 +102,8 @@ void endIfEmpty(const NodeList& list, const std::string& path) {
   abortRun(5);
 }
 
-void loadInBackground(BackgroundLoad& load, std::string path, SearchRange range) {
+void loadInBackground(BackgroundLoad& load, std::string path, SearchRange range, int starterProcessor) {
+  avoidProcessor(starterProcessor);
   try {
     NodelistFile file;
     if (!openNodelist(file, path)) return;
@@ -151,7 +153,7 @@ void startBackgroundLoad(BackgroundLoad& load, const std::string& path, const Se
   closeNodelist(file);
   if (length < loadSharing.fewestBytes) return;
   try {
-    load.thread = std::thread(loadInBackground, std::ref(load), path, range);
+    load.thread = std::thread(loadInBackground, std::ref(load), path, range, currentProcessor());
   } catch (const std::system_error&) {
   }
 }

@@ -1,0 +1,11 @@
+// Where threads run.
+#pragma once
+
+// The processor the calling thread runs on, or -1 when it cannot be told.
+int currentProcessor();
+
+// Keeps the calling thread off `processor`, the one its starter runs on,
+// when other processors may be had. Left alone, the scheduler may let a new
+// thread share its starter's processor for many milliseconds, which halves
+// the speed of both.
+void avoidProcessor(int processor);
