@@ -4,14 +4,13 @@
     bench.py ZELKA [NODES ...]
 
 For each size (default 200000 and 1000000 node lines) it writes a pair of
-editions with make_nodelists.py, then runs, several times each: ZELKA over
-the whole first zone with /B /D, ZELKA over one net, diff of the two files,
-and wc -l of both (reading every byte once). It prints the median times,
-the ratios, ZELKA's peak resident memory, and the same zone run with the
-console on a pseudo-terminal.
+editions with make_nodelists.py, then runs, in rounds of one run each:
+ZELKA over the whole first zone with /B /D, ZELKA over one net, diff of the
+two files, and wc -l of both (reading every byte once). It prints the
+median times, the ratios, ZELKA's peak resident memory, and the same zone
+run with the console on a pseudo-terminal.
 """
 import os
-import pty
 import statistics
 import subprocess
 import sys
@@ -19,38 +18,57 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-RUNS = 7
+RUNS = 15
 
 
-def timed(command, cwd, env=None, stderr=subprocess.DEVNULL, terminal=False):
-    """Wall time and peak resident kilobytes of one run."""
-    start = time.perf_counter()
+def timed(command, cwd, env=None, stderr=None, terminal=False):
+    """Wall time and peak resident kilobytes of one run. Every variant is
+    started the same way, so that only where its console goes differs: a
+    file (or nothing), or a pseudo-terminal read as it is written."""
+    null = os.open(os.devnull, os.O_RDWR)
+    master = None
     if terminal:
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.chdir(cwd)
-            os.execve(command[0], command, env or os.environ)
+        master, console = os.openpty()
+    else:
+        console = stderr.fileno() if stderr else null
+    actions = [(os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, console, 2)]
+    here = os.getcwd()
+    start = time.perf_counter()
+    os.chdir(cwd)
+    try:
+        pid = os.posix_spawn(command[0], command, env or os.environ, file_actions=actions)
+    finally:
+        os.chdir(here)
+    if terminal:
+        os.close(console)
         while True:
             try:
-                if not os.read(fd, 65536):
+                if not os.read(master, 65536):
                     break
             except OSError:
                 break
-        _, status, usage = os.wait4(pid, 0)
-        os.close(fd)
-    else:
-        process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=stderr)
-        _, status, usage = os.wait4(process.pid, 0)
+    _, status, usage = os.wait4(pid, 0)
     elapsed = time.perf_counter() - start
+    os.close(null)
+    if master is not None:
+        os.close(master)
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("failed: %s" % " ".join(command))
     return elapsed, usage.ru_maxrss
 
 
-def median_of(command, cwd, env=None, stderr=subprocess.DEVNULL, terminal=False):
-    runs = [timed(command, cwd, env, stderr, terminal) for _ in range(RUNS)]
-    return statistics.median(r[0] for r in runs), max(r[1] for r in runs)
+def medians_of(variants):
+    """Runs every variant once per round, RUNS rounds, so that a machine
+    whose speed drifts weighs on all of them alike; the median time and the
+    peak resident kilobytes of each."""
+    times = [[] for _ in variants]
+    peaks = [0 for _ in variants]
+    for _ in range(RUNS):
+        for k, variant in enumerate(variants):
+            elapsed, rss = timed(**variant)
+            times[k].append(elapsed)
+            peaks[k] = max(peaks[k], rss)
+    return [(statistics.median(t), p) for t, p in zip(times, peaks)]
 
 
 def measure(zelka, nodes, folder):
@@ -61,15 +79,15 @@ def measure(zelka, nodes, folder):
         lines = f.read().count(b"\n")
     zone_command = [zelka, "/1NEWER.NL", "/2OLDER.NL", "/Z1", "/B", "/D"]
     net_command = [zelka, "/1NEWER.NL", "/2OLDER.NL", "/N100010", "/B", "/D"]
-    with open(os.devnull, "w") as sink:
-        zone, zone_rss = median_of(zone_command, folder, env)
-        net, _ = median_of(net_command, folder, env)
-        log = open(os.path.join(folder, "console.log"), "w")
-        to_file, _ = median_of(zone_command, folder, env, stderr=log)
-        log.close()
-        on_terminal, _ = median_of(zone_command, folder, env, terminal=True)
-        diff, _ = median_of(["/bin/sh", "-c", "diff NEWER.NL OLDER.NL >/dev/null; true"], folder)
-        wc, _ = median_of(["/usr/bin/wc", "-l", "NEWER.NL", "OLDER.NL"], folder)
+    with open(os.path.join(folder, "console.log"), "w") as log:
+        (zone, zone_rss), (net, _), (to_file, _), (on_terminal, _), (diff, _), (wc, _) = medians_of([
+            dict(command=zone_command, cwd=folder, env=env),
+            dict(command=net_command, cwd=folder, env=env),
+            dict(command=zone_command, cwd=folder, env=env, stderr=log),
+            dict(command=zone_command, cwd=folder, env=env, terminal=True),
+            dict(command=["/bin/sh", "-c", "diff NEWER.NL OLDER.NL >/dev/null; true"], cwd=folder),
+            dict(command=["/usr/bin/wc", "-l", "NEWER.NL", "OLDER.NL"], cwd=folder),
+        ])
     print("%d node lines (%d lines, %.1f MB the pair)" % (nodes, lines, size / 1e6))
     print("  zelka zone /B /D   %8.3f s   peak %6.1f MB" % (zone, zone_rss / 1024))
     print("  zelka one net      %8.3f s" % net)
