@@ -15,8 +15,8 @@ struct ListComparison {
   // Per newer entry: the index + 1 of the first older entry of its address,
   // 0 when the older list lacks the address.
   std::vector<uint32_t> olderMatch;
-  // Per older entry: the first entry of its address in the older list and
-  // some newer entry share the address.
+  // Per older entry that is the first of its address: some newer entry has
+  // the address.
   std::vector<bool> olderMatched;
   // Lookups begun on the kept threads.
   TaskGroup matching;

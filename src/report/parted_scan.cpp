@@ -157,9 +157,3 @@ void runPartedScan(const PartedScan& scan, ScanFiles& mainFiles, const std::func
     shared.changed.notify_all();
   }
 }
-
-void reportAppend(ReportFile& report, ReportFile& part) {
-  report.buffer += part.buffer;
-  part.buffer.clear();
-  if (report.buffer.size() >= 64 * 1024) reportFlush(report);
-}

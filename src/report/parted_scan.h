@@ -57,6 +57,3 @@ extern ScanSharing scanSharing;
 // `mainFiles` are the files the scan opened on the main thread; a line that
 // cannot be read there ends the run with the read error.
 void runPartedScan(const PartedScan& scan, ScanFiles& mainFiles, const std::function<void(ScanOutput& out)>& take);
-
-// Appends a part's report text, already in its stored form.
-void reportAppend(ReportFile& report, ReportFile& part);

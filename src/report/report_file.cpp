@@ -66,6 +66,12 @@ void reportNumber(ReportFile& report, uint32_t number) {
   report.buffer.append(digits, writeUnsigned(digits, number));
 }
 
+void reportAppend(ReportFile& report, ReportFile& part) {
+  report.buffer += part.buffer;
+  part.buffer.clear();
+  if (report.buffer.size() >= flushThreshold) reportFlush(report);
+}
+
 void reportFlush(ReportFile& report) {
   if (report.fd < 0 || report.buffer.empty()) return;
   bool written = writeAll(report.fd, report.buffer);

@@ -26,6 +26,10 @@ void reportPrintf(ReportFile& report, const char* format, ...) __attribute__((fo
 // formatted write for the report's many node numbers.
 void reportNumber(ReportFile& report, uint32_t number);
 
+// Moves the text of `part`, a report without a file whose text is already
+// in its stored form, to the end of the report.
+void reportAppend(ReportFile& report, ReportFile& part);
+
 // Writes out what is buffered; a failure ends the run.
 void reportFlush(ReportFile& report);
 
