@@ -151,7 +151,7 @@ void startBackgroundLoad(BackgroundLoad& load, const std::string& path, const Se
   if (!openNodelist(file, path)) return;  // the main thread meets it in its turn
   const uint64_t length = file.length;
   closeNodelist(file);
-  if (length < loadSharing.fewestBytes) return;
+  if (length < loadSharing.fewestBytes || usableProcessors() < 2) return;
   try {
     load.thread = std::thread(loadInBackground, std::ref(load), path, range, currentProcessor());
   } catch (const std::system_error&) {

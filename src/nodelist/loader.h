@@ -50,8 +50,8 @@ struct LoadSharing {
 };
 extern LoadSharing loadSharing;
 
-// Starts loading the nodelist at `path` in the background, if it pays and a
-// thread can be had.
+// Starts loading the nodelist at `path` in the background, if it pays: a
+// large file, a second processor, and a thread to be had.
 void startBackgroundLoad(BackgroundLoad& load, const std::string& path, const SearchRange& range);
 
 // Leaves in `list`, `address` and `filter` what loadNodelist would, with the

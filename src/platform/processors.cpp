@@ -2,6 +2,14 @@
 
 #include <sched.h>
 
+unsigned usableProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
+  const int count = CPU_COUNT(&allowed);
+  return count > 0 ? static_cast<unsigned>(count) : 1;
+}
+
 int currentProcessor() { return sched_getcpu(); }
 
 void avoidProcessor(int processor) {

@@ -1,6 +1,10 @@
 // Where threads run.
 #pragma once
 
+// The processors this process may run on: those of its affinity mask (a
+// cpuset or taskset may leave fewer than the machine has), at least 1.
+unsigned usableProcessors();
+
 // The processor the calling thread runs on, or -1 when it cannot be told.
 int currentProcessor();
 

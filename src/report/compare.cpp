@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/processors.h"
 #include "run/run_state.h"
 
 namespace {
@@ -33,7 +34,7 @@ void beginComparing(RunState& run) {
 
   // Contiguous parts, one per task; lookups allocate nothing. Without
   // threads compareLists does them all.
-  const size_t hardware = std::max<size_t>(1, std::thread::hardware_concurrency());
+  const size_t hardware = std::max<size_t>(1, usableProcessors());
   const size_t parts = std::clamp<size_t>(count / entriesPerThread, 1, std::min(hardware, mostThreads));
   if (parts < 2) return;
   const NodeList& newer = run.newerList;

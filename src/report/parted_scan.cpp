@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/processors.h"
 #include "run/fatal.h"
 #include "run/workers.h"
 
@@ -115,7 +116,7 @@ void runPartedScan(const PartedScan& scan, ScanFiles& mainFiles, const std::func
     shared.parts[p].end = std::min(scan.count, (p + 1) * partEntries);
   }
   // Helpers pay only when there are parts enough to share.
-  const size_t hardware = std::max<size_t>(1, std::thread::hardware_concurrency());
+  const size_t hardware = std::max<size_t>(1, usableProcessors());
   const size_t helperCount =
       partCount < scanSharing.fewestParts || hardware < 2 ? 0 : std::min(hardware, scanSharing.mostHelpers);
   shared.lookahead = 2 * helperCount + 2;

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/processors.h"
+
 namespace {
 
 constexpr size_t mostWorkers = 8;
@@ -51,7 +53,7 @@ void work() {
 void startPool() {
   if (pool.started) return;
   pool.started = true;
-  const size_t hardware = std::thread::hardware_concurrency();
+  const size_t hardware = usableProcessors();
   if (hardware < 2) return;
   const size_t count = std::min(hardware, mostWorkers);
   try {
