@@ -57,7 +57,7 @@ TEST(Faults, AFifoOrADirectoryIsNoNodelist) {
 }
 
 TEST(Faults, AHundredMegabyteLineWithoutLineEndKeepsMemoryBounded) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's own memory would be measured";
 #endif
   FaultFixture fixture;
@@ -77,7 +77,7 @@ TEST(Faults, AHundredMegabyteLineWithoutLineEndKeepsMemoryBounded) {
 }
 
 TEST(Faults, RunningOutOfMemoryIsTheMemoryError) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer needs more address space than the limit";
 #endif
   if (getenv("ZELKA_TEST_WRAPPER")) GTEST_SKIP() << "a wrapper needs more address space than the limit";
