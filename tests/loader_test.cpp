@@ -208,8 +208,7 @@ PairLoad loadPair(const std::string& first, const std::string& second, SearchRan
   TempDir dir;
   writeFile(dir / "FIRST", first);
   if (!second.empty()) writeFile(dir / "SECOND", second);
-  const int consoleFd = open((dir / "console").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-  consoleStartWith(ConsoleBackend::Transcript, consoleFd, 0);
+  const int consoleFd = startConsoleTranscript(dir);
   const LoadSharing saved = loadSharing;
   loadSharing.fewestBytes = 0;
   PairLoad result;
@@ -228,10 +227,7 @@ PairLoad loadPair(const std::string& first, const std::string& second, SearchRan
     result.code = end.code;
   }
   loadSharing = saved;
-  consoleFinish();
-  close(consoleFd);
-  result.console = readFile(dir / "console");
-  for (size_t at; (at = result.console.find(dir.path)) != std::string::npos;) result.console.replace(at, dir.path.size(), "DIR");
+  result.console = consoleTranscript(dir, consoleFd);
   return result;
 }
 

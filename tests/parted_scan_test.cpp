@@ -75,8 +75,7 @@ Outcome report(const std::vector<std::string>& newer, const std::vector<std::str
   TempDir dir;
   writeFile(dir / "NEW.NL", nodelistText(newer));
   writeFile(dir / "OLD.NL", nodelistText(older));
-  const int consoleFd = open((dir / "console").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-  consoleStartWith(ConsoleBackend::Transcript, consoleFd, 0);
+  const int consoleFd = startConsoleTranscript(dir);
   const ScanSharing saved = scanSharing;
   scanSharing = {sharing.partEntries, sharing.mostHelpers, sharing.fewestParts};
   Outcome outcome;
@@ -98,13 +97,8 @@ Outcome report(const std::vector<std::string>& newer, const std::vector<std::str
     }
   }
   scanSharing = saved;
-  consoleFinish();
-  close(consoleFd);
   outcome.report = readFile(dir / "R.RES");
-  // The folder's name differs from run to run.
-  outcome.console = readFile(dir / "console");
-  for (size_t at; (at = outcome.console.find(dir.path)) != std::string::npos;)
-    outcome.console.replace(at, dir.path.size(), "DIR");
+  outcome.console = consoleTranscript(dir, consoleFd);
   return outcome;
 }
 

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "console/console.h"
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zelka-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -155,4 +157,18 @@ std::string sharedNodelists() {
   std::string folder = ZELKA_SHARED_NODELISTS;
   struct stat status {};
   return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? folder : std::string();
+}
+
+int startConsoleTranscript(const TempDir& dir) {
+  const int fd = open((dir / "console").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  consoleStartWith(ConsoleBackend::Transcript, fd, 0);
+  return fd;
+}
+
+std::string consoleTranscript(const TempDir& dir, int consoleFd) {
+  consoleFinish();
+  close(consoleFd);
+  std::string text = readFile(dir / "console");
+  for (size_t at; (at = text.find(dir.path)) != std::string::npos;) text.replace(at, dir.path.size(), "DIR");
+  return text;
 }

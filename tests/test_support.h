@@ -51,5 +51,11 @@ std::string withoutRunTime(const std::string& console);
 std::string reportHeader(const std::string& newer, const std::string& newerDate, const std::string& older,
                          const std::string& olderDate, bool numbersOnly, const std::string& range);
 
+// A console transcript into the file "console" of the folder, for code run
+// in-process; consoleTranscript ends it and returns what it holds, with the
+// folder's path, which differs from run to run, written "DIR".
+int startConsoleTranscript(const TempDir& dir);
+std::string consoleTranscript(const TempDir& dir, int consoleFd);
+
 // The folder of the real editions, or "" when it is not there.
 std::string sharedNodelists();

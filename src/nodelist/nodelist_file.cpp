@@ -233,26 +233,17 @@ size_t scanPlainPortable(const char* p, size_t length, size_t& semicolon, size_t
 }
 
 using ScanPlain = size_t (*)(const char*, size_t, size_t&, size_t&);
-
-ScanPlain chooseScanPlain() {
-#if defined(__x86_64__) || defined(__i386__)
-  if (__builtin_cpu_supports("avx2")) return scanPlainAvx2;
-#endif
-  return scanPlainPortable;
-}
-
-const ScanPlain scanPlain = chooseScanPlain();
-
 using CopyOrdinary = size_t (*)(const char*, const char*, char*, size_t);
 
-CopyOrdinary chooseCopyOrdinary() {
+// The widest code the processor runs.
 #if defined(__x86_64__) || defined(__i386__)
-  if (__builtin_cpu_supports("avx2")) return copyOrdinaryAvx2;
+const bool haveAvx2 = __builtin_cpu_supports("avx2");
+const ScanPlain scanPlain = haveAvx2 ? scanPlainAvx2 : scanPlainPortable;
+const CopyOrdinary copyOrdinary = haveAvx2 ? copyOrdinaryAvx2 : copyOrdinarySse2;
+#else
+const ScanPlain scanPlain = scanPlainPortable;
+const CopyOrdinary copyOrdinary = copyOrdinarySse2;
 #endif
-  return copyOrdinarySse2;
-}
-
-const CopyOrdinary copyOrdinary = chooseCopyOrdinary();
 
 }  // namespace
 
