@@ -2,8 +2,8 @@
 
 #include "console/console.h"
 #include "platform/clock.h"
-#include "report/compare.h"
 #include "platform/files.h"
+#include "report/compare.h"
 #include "run/fatal.h"
 
 void reportRangePrefix(ReportFile& report, uint32_t zone, uint32_t region, uint32_t net) {
@@ -17,13 +17,9 @@ void reportRangePrefix(ReportFile& report, uint32_t zone, uint32_t region, uint3
   }
 }
 
-bool readEntryLine(NodelistFile& file, const NodeEntry& entry, char* buffer) {
+bool readBackLine(NodelistFile& file, const NodeEntry& entry, char* buffer) {
   uint64_t next = 0;
   return readTextLine(file, entry.lineOffset, lineReadLimit, buffer, next) != 0;
-}
-
-void readBackLine(NodelistFile& file, const NodeEntry& entry, char* buffer) {
-  if (!readEntryLine(file, entry, buffer)) abortReadError(file.path);
 }
 
 const NodelistFile* reportEntryEnding(ReportFile& report, bool nodeNumbersOnly, NodelistFile& file,
@@ -33,7 +29,7 @@ const NodelistFile* reportEntryEnding(ReportFile& report, bool nodeNumbersOnly, 
     return nullptr;
   }
   char lineBuffer[lineBufferSize];
-  if (!readEntryLine(file, entry, lineBuffer)) return &file;
+  if (!readBackLine(file, entry, lineBuffer)) return &file;
   reportWrite(report, ", Entry:");
   reportWrite(report, lineBuffer);
   return nullptr;
@@ -48,17 +44,15 @@ void reopenNodelist(NodelistFile& file, const std::string& path) {
   if (!openNodelist(file, path)) abortOpenError(path);
 }
 
-void reopenForReportedLines(NodelistFile& file, const std::string& path, bool nodeNumbersOnly) {
-  if (nodeNumbersOnly) return;
-  reopenNodelist(file, path);
-  file.pattern = ReadPattern::FewLines;
-}
-
 bool openForReportedLines(NodelistFile& file, const std::string& path, bool nodeNumbersOnly) {
   if (nodeNumbersOnly) return true;
   if (!openNodelist(file, path)) return false;
   file.pattern = ReadPattern::FewLines;
   return true;
+}
+
+void reopenForReportedLines(NodelistFile& file, const std::string& path, bool nodeNumbersOnly) {
+  if (!openForReportedLines(file, path, nodeNumbersOnly)) abortOpenError(path);
 }
 
 bool openForManyLines(NodelistFile& file, const std::string& path) {

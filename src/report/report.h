@@ -17,12 +17,9 @@ void reportRangePrefix(ReportFile& report, uint32_t zone, uint32_t region, uint3
 
 // Reads an entry's line back from its nodelist into a buffer of
 // lineBufferSize bytes: at most 254 characters, its line feed included.
-// A line that yields nothing (the file changed since it was indexed) ends
-// the run.
-void readBackLine(NodelistFile& file, const NodeEntry& entry, char* buffer);
-
-// The same read; false when it yields nothing.
-bool readEntryLine(NodelistFile& file, const NodeEntry& entry, char* buffer);
+// False when it yields nothing (the file changed since it was indexed); the
+// scan then ends the run with the read error at that entry.
+bool readBackLine(NodelistFile& file, const NodeEntry& entry, char* buffer);
 
 // The end of a reported entry's line in the scans of new, excommunicated and
 // hub-changed nodes: "\n" with node numbers only, else ", Entry:" and the

@@ -27,8 +27,8 @@ void scanLineChanges(RunState& run) {
     if (!olderCursor) return nullptr;
     char lineBuffer[lineBufferSize];
     char newerLineBuffer[lineBufferSize];
-    if (!readEntryLine(files.first, *olderCursor, lineBuffer)) return &files.first;
-    if (!readEntryLine(files.second, newerCursor, newerLineBuffer)) return &files.second;
+    if (!readBackLine(files.first, *olderCursor, lineBuffer)) return &files.first;
+    if (!readBackLine(files.second, newerCursor, newerLineBuffer)) return &files.second;
     if (std::strcmp(lineBuffer, newerLineBuffer) == 0) return nullptr;
     out.reported = true;
     if (options.briefReport) {
