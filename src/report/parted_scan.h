@@ -31,11 +31,13 @@ struct ScanFiles {
   }
 };
 
+// Works on entry k. Returns the file whose line could not be read, or null;
+// a helper's failed entry leaves nothing in the output.
+using ScanEntryWork = std::function<const NodelistFile*(size_t k, ScanOutput& out, ScanFiles& files)>;
+
 struct PartedScan {
   size_t count = 0;
-  // Works on entry k. Returns the file whose line could not be read, or
-  // null; a helper's failed entry leaves nothing in the output.
-  std::function<const NodelistFile*(size_t k, ScanOutput& out, ScanFiles& files)> entry;
+  ScanEntryWork entry;
   // Opens a helper's files; false when they cannot be had.
   std::function<bool(ScanFiles& files)> openFiles;
   // On the main thread, in file order, once the output of the entries up to

@@ -69,6 +69,20 @@ void takeScanOutput(RunState& run, ScanOutput& out, bool& nothingReported) {
   run.newFieldsList.splice(run.newFieldsList.end(), out.newFields);
 }
 
+void scanReportedEntries(RunState& run, ScanFiles& mainFiles, const NodeList& walked, const std::string& walkedPath,
+                         ScanEntryWork entry) {
+  const bool nodeNumbersOnly = run.options.nodeNumbersOnly;
+  compareLists(run);
+  bool nothingReported = true;
+  PartedScan parted;
+  parted.count = walked.entries.size();
+  parted.entry = std::move(entry);
+  parted.openFiles = [&](ScanFiles& files) { return openForReportedLines(files.first, walkedPath, nodeNumbersOnly); };
+  parted.entryDone = [&](size_t k) { showEntryProgress(walked.entries[k]); };
+  runPartedScan(parted, mainFiles, [&](ScanOutput& out) { takeScanOutput(run, out, nothingReported); });
+  finishSection(run.reportFile, nothingReported);
+}
+
 void writeReport(RunState& run) {
   RunOptions& options = run.options;
   ReportFile& report = run.reportFile;

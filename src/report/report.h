@@ -48,6 +48,12 @@ bool openForManyLines(NodelistFile& file, const std::string& path);
 // Adds a part's output to the report and the fields lists.
 void takeScanOutput(RunState& run, ScanOutput& out, bool& nothingReported);
 
+// The rest of a scan that reads back only the lines it reports, from the
+// walked list's file (reopened as mainFiles.first): the entries shared out,
+// their counters and the section's end.
+void scanReportedEntries(RunState& run, ScanFiles& mainFiles, const NodeList& walked, const std::string& walkedPath,
+                         ScanEntryWork entry);
+
 // The text " in comparison with nodelist " that every heading puts between
 // the two base names.
 inline constexpr const char* comparisonText = " in comparison with nodelist ";

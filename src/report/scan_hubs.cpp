@@ -13,11 +13,7 @@ void scanHubChanges(RunState& run) {
   reportPrintf(report, "\n\xFE Hub changes for nodes in nodelist %s%s%s:\n\n", options.newerBaseName.c_str(),
                comparisonText, options.olderBaseName.c_str());
 
-  compareLists(run);
-  bool nothingReported = true;
-  PartedScan parted;
-  parted.count = run.newerList.entries.size();
-  parted.entry = [&](size_t k, ScanOutput& out, ScanFiles& files) -> const NodelistFile* {
+  const auto reportHubChange = [&](size_t k, ScanOutput& out, ScanFiles& files) -> const NodelistFile* {
     const NodeEntry& entry = run.newerList.entries[k];
     const NodeEntry* older = hubChangeFrom(run.olderList, olderEntryOf(run, k), entry);
     if (!older) return nullptr;
@@ -28,10 +24,5 @@ void scanHubChanges(RunState& run) {
                  static_cast<uint32_t>(older->hub), static_cast<uint32_t>(entry.hub));
     return reportEntryEnding(out.text, options.nodeNumbersOnly, files.first, entry);
   };
-  parted.openFiles = [&](ScanFiles& files) {
-    return openForReportedLines(files.first, options.newerPath, options.nodeNumbersOnly);
-  };
-  parted.entryDone = [&](size_t k) { showEntryProgress(run.newerList.entries[k]); };
-  runPartedScan(parted, mainFiles, [&](ScanOutput& out) { takeScanOutput(run, out, nothingReported); });
-  finishSection(report, nothingReported);
+  scanReportedEntries(run, mainFiles, run.newerList, options.newerPath, reportHubChange);
 }

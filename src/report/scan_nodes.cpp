@@ -24,11 +24,7 @@ void scanMissingNodes(RunState& run, const MissingNodeScan& scan) {
   consolePrintf(scan.consoleLine, options.newerBaseName.c_str());
   reportPrintf(report, scan.heading, options.newerBaseName.c_str(), comparisonText, options.olderBaseName.c_str());
 
-  compareLists(run);
-  bool nothingReported = true;
-  PartedScan parted;
-  parted.count = scan.walked.entries.size();
-  parted.entry = [&](size_t k, ScanOutput& out, ScanFiles& files) -> const NodelistFile* {
+  const auto reportMissing = [&](size_t k, ScanOutput& out, ScanFiles& files) -> const NodelistFile* {
     if (scan.otherHasAddress(run, k)) return nullptr;
     const NodeEntry& entry = scan.walked.entries[k];
     out.reported = true;
@@ -38,12 +34,7 @@ void scanMissingNodes(RunState& run, const MissingNodeScan& scan) {
     reportNumber(out.text, static_cast<uint32_t>(entry.node));
     return reportEntryEnding(out.text, options.nodeNumbersOnly, files.first, entry);
   };
-  parted.openFiles = [&](ScanFiles& files) {
-    return openForReportedLines(files.first, scan.walkedPath, options.nodeNumbersOnly);
-  };
-  parted.entryDone = [&](size_t k) { showEntryProgress(scan.walked.entries[k]); };
-  runPartedScan(parted, mainFiles, [&](ScanOutput& out) { takeScanOutput(run, out, nothingReported); });
-  finishSection(report, nothingReported);
+  scanReportedEntries(run, mainFiles, scan.walked, scan.walkedPath, reportMissing);
 }
 
 bool olderHasAddress(const RunState& run, size_t k) { return olderEntryOf(run, k) != nullptr; }
