@@ -137,9 +137,7 @@ TEST(Loader, LinesSeenInPlaceIndexAsLinesReadAsText) {
     for (size_t k = 0; k < expected.size(); ++k) {
       const NodeEntry& a = result.list.entries[k];
       const NodeEntry& b = expected[k];
-      ASSERT_TRUE(a.zone == b.zone && a.region == b.region && a.net == b.net && a.node == b.node && a.hub == b.hub &&
-                  a.lineOffset == b.lineOffset)
-          << "round " << round << ", entry " << k;
+      ASSERT_TRUE(a == b) << "round " << round << ", entry " << k;
     }
   }
 }
@@ -278,9 +276,7 @@ TEST(BackgroundLoad, LeavesWhatALoadInTurnLeaves) {
     for (size_t k = 0; k < inTurn.second.entries.size(); ++k) {
       const NodeEntry& a = background.second.entries[k];
       const NodeEntry& b = inTurn.second.entries[k];
-      ASSERT_TRUE(a.zone == b.zone && a.region == b.region && a.net == b.net && a.node == b.node && a.hub == b.hub &&
-                  a.lineOffset == b.lineOffset)
-          << c.what << ", entry " << k;
+      ASSERT_TRUE(a == b) << c.what << ", entry " << k;
       // The index answers for the entries as they now are.
       EXPECT_EQ(findNodeEntry(background.second, a.zone, a.region, a.net, a.node)->lineOffset,
                 findNodeEntry(inTurn.second, b.zone, b.region, b.net, b.node)->lineOffset)
@@ -289,9 +285,7 @@ TEST(BackgroundLoad, LeavesWhatALoadInTurnLeaves) {
     EXPECT_EQ(background.address.zone, inTurn.address.zone) << c.what;
     EXPECT_EQ(background.address.net, inTurn.address.net) << c.what;
     EXPECT_EQ(background.address.node, inTurn.address.node) << c.what;
-    EXPECT_EQ(background.filter.skipZone, inTurn.filter.skipZone) << c.what;
-    EXPECT_EQ(background.filter.skipRegion, inTurn.filter.skipRegion) << c.what;
-    EXPECT_EQ(background.filter.netFound, inTurn.filter.netFound) << c.what;
+    EXPECT_TRUE(background.filter == inTurn.filter) << c.what;
   }
 }
 

@@ -33,6 +33,7 @@ struct RangeFilter {
   bool awaitNet = false;
   bool regionFound = false;
   bool netFound = false;
+  bool operator==(const RangeFilter&) const = default;
 };
 
 // The line begins with the keyword, exactly and in the same letter case;

@@ -16,6 +16,7 @@ struct NodeEntry {
   int32_t node = 0;
   int32_t hub = 0;
   uint64_t lineOffset = 0;
+  bool operator==(const NodeEntry&) const = default;
 };
 
 // The entries in file order, and a lookup that yields what a search from the

@@ -14,18 +14,12 @@ namespace {
 // The background load notes its state before every so many lines.
 constexpr size_t checkpointLines = 1024;
 
+// The kind of the last line and where the next one starts are set anew for
+// every line: they are no part of the state.
 bool sameState(const LoadCheckpoint& checkpoint, const CurrentAddress& address, const RangeFilter& filter) {
   const CurrentAddress& a = checkpoint.address;
-  const RangeFilter& f = checkpoint.filter;
   return a.zone == address.zone && a.region == address.region && a.net == address.net && a.node == address.node &&
-         a.hub == address.hub && f.skipZone == filter.skipZone && f.skipRegion == filter.skipRegion &&
-         f.skipNet == filter.skipNet && f.awaitRegion == filter.awaitRegion && f.awaitNet == filter.awaitNet &&
-         f.regionFound == filter.regionFound && f.netFound == filter.netFound;
-}
-
-bool sameEntry(const NodeEntry& a, const NodeEntry& b) {
-  return a.zone == b.zone && a.region == b.region && a.net == b.net && a.node == b.node && a.hub == b.hub &&
-         a.lineOffset == b.lineOffset;
+         a.hub == address.hub && checkpoint.filter == filter;
 }
 
 enum class LoadEnd { EndOfText, ReadFailed, Agreed, Cancelled };
@@ -182,7 +176,7 @@ void finishBackgroundLoad(BackgroundLoad& load, NodeList& list, const std::strin
       // Mostly the head differs only in lines that are no entries, such as
       // the comments before the first Zone line, and the index stands.
       const auto tail = entries.begin() + static_cast<std::ptrdiff_t>(agreed.entryCount);
-      if (!std::equal(entries.begin(), tail, head.entries.begin(), head.entries.end(), sameEntry)) {
+      if (!std::equal(entries.begin(), tail, head.entries.begin(), head.entries.end())) {
         entries.insert(entries.erase(entries.begin(), tail), head.entries.begin(), head.entries.end());
         forgetIndex(load.list);
       }
