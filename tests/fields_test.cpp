@@ -50,20 +50,15 @@ TEST(FieldSplit, CutsTheLineAtItsCommas) {
   }
 }
 
-TEST(FieldSplit, PairsStayInStepWithTheirOwnNumbers) {
-  FieldsList olderList, newerList;
-  splitChangedLines(olderList, newerList, ",1,A,B,C,D,300\n", ",1,X,B,C,D,300\n", {0, 0, 5, 1, 0, 0}, {0, 0, 5, 1, 0, 9});
-  splitChangedLines(olderList, newerList, "Pvt,2,A,B,C,D,300\n", ",2,A,B,C,D,300\n", {0, 7, 5, 2, 0, 0}, {0, 0, 5, 2, 0, 9});
-  const std::vector<LineFields> older(olderList.begin(), olderList.end());
-  const std::vector<LineFields> newer(newerList.begin(), newerList.end());
-  ASSERT_EQ(older.size(), 2u);
-  ASSERT_EQ(newer.size(), 2u);
-  EXPECT_EQ(older[0].name, "A");
-  EXPECT_EQ(newer[0].name, "X");
-  EXPECT_EQ(older[1].status, Pvt);
-  EXPECT_EQ(older[1].region, 7);
-  EXPECT_EQ(newer[1].region, 0);
-  EXPECT_EQ(newer[1].status, None);
+TEST(FieldSplit, EachLineTakesTheNumbersOfItsOwnEntry) {
+  const LineFields older = splitLine("Pvt,2,A,B,C,D,300\n", {0, 7, 5, 2, 0, 0});
+  const LineFields newer = splitLine(",2,X,B,C,D,300\n", {0, 0, 5, 2, 0, 9});
+  EXPECT_EQ(older.name, "A");
+  EXPECT_EQ(newer.name, "X");
+  EXPECT_EQ(older.status, Pvt);
+  EXPECT_EQ(older.region, 7);
+  EXPECT_EQ(newer.region, 0);
+  EXPECT_EQ(newer.status, None);
 }
 
 }  // namespace

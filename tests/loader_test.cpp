@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "console/fatal.h"
 #include "nodelist/loader.h"
-#include "nodelist/nodelist_file.h"
-#include "run/fatal.h"
+#include "nodelist/plain_loader.h"
+#include "nodelist/text_line.h"
 #include "test_support.h"
 
 namespace {
@@ -27,16 +28,16 @@ LoadResult load(const std::string& bytes, SearchRange range = {1, 0, 0}) {
   CurrentAddress address;
   RangeFilter filter;
   try {
-    loadNodelist(result.list, dir / "LIST", range, address, filter);
-    NodelistFile file;
-    openNodelist(file, dir / "LIST");
+    EditionSource source;
+    EXPECT_TRUE(openEditionFile(source, dir / "LIST"));
+    loadNodelist(result.list, source, range, address, filter);
+    EditionReader reader(source, ReadPattern::FewLines);
     for (const NodeEntry& entry : result.list.entries) {
       char buffer[lineBufferSize];
       uint64_t next = 0;
-      readTextLine(file, entry.lineOffset, lineReadLimit, buffer, next);
+      readTextLine(reader, entry.lineOffset, lineReadLimit, buffer, next);
       result.readBack.emplace_back(buffer);
     }
-    closeNodelist(file);
   } catch (const RunEnd& end) {
     result.code = end.code;
   }
@@ -85,26 +86,16 @@ TEST(Loader, LongLinesAreReadInPiecesOf254Characters) {
   EXPECT_EQ(result.readBack[4], line300.substr(254) + "\n");
 }
 
-// The loader sees most lines in place; what it indexes must be what reading
-// every line as text and classifying it would index.
+// The loader sees most lines in place; what it indexes must be what the
+// plain loader, which reads every line as text, indexes.
 std::vector<NodeEntry> loadAsText(const std::string& path, SearchRange range) {
-  NodelistFile file;
-  EXPECT_TRUE(openNodelist(file, path));
-  const size_t limit = file.length >= 256 ? lineReadLimit : (file.length == 0 ? 0 : file.length - 1);
+  EditionSource source;
+  EXPECT_TRUE(openEditionFile(source, path));
+  NodeList list;
   CurrentAddress address;
   RangeFilter filter;
-  std::vector<NodeEntry> entries;
-  char buffer[lineBufferSize];
-  for (uint64_t position = 0; position < file.length && limit > 0;) {
-    uint64_t next = position;
-    const size_t count = readTextLine(file, position, limit, buffer, next);
-    if (count == 0) break;
-    if (classifyLine(std::string_view(buffer, count), range, address, filter) == 0)
-      entries.push_back({address.zone, address.region, address.net, address.node, address.hub, position});
-    position = next;
-  }
-  closeNodelist(file);
-  return entries;
+  EXPECT_TRUE(loadNodelistPlain(list, source, range, address, filter));
+  return {list.entries.begin(), list.entries.end()};
 }
 
 TEST(Loader, LinesSeenInPlaceIndexAsLinesReadAsText) {
@@ -179,19 +170,6 @@ TEST(Loader, AnEmptyListEndsTheRunNamingTheFile) {
   EXPECT_NE(result.console.find("/LIST\nERROR! Aborting ZELKA\n\n"), std::string::npos);
 }
 
-TEST(Loader, AFileThatCannotBeOpenedEndsTheRun) {
-  consoleStartWith(ConsoleBackend::Transcript, open("/dev/null", O_WRONLY), 0);
-  NodeList list;
-  CurrentAddress address;
-  RangeFilter filter;
-  try {
-    loadNodelist(list, "/NO/SUCH/LIST", {1, 0, 0}, address, filter);
-    ADD_FAILURE() << "the load went on";
-  } catch (const RunEnd& end) {
-    EXPECT_EQ(end.code, 3);
-  }
-}
-
 // The second list of a run, loaded in the background and then mended at its
 // head, against the same list loaded in turn after the first.
 struct PairLoad {
@@ -205,22 +183,19 @@ struct PairLoad {
 PairLoad loadPair(const std::string& first, const std::string& second, SearchRange range, bool inBackground) {
   TempDir dir;
   writeFile(dir / "FIRST", first);
-  if (!second.empty()) writeFile(dir / "SECOND", second);
+  writeFile(dir / "SECOND", second);
   const int consoleFd = startConsoleTranscript(dir);
   const LoadSharing saved = loadSharing;
-  loadSharing.fewestBytes = 0;
+  loadSharing.fewestBytes = inBackground ? 0 : UINT64_MAX;
   PairLoad result;
   try {
-    NodeList firstList;
-    BackgroundLoad background;
-    if (inBackground) startBackgroundLoad(background, dir / "SECOND", range);
-    loadNodelist(firstList, dir / "FIRST", range, result.address, result.filter);
-    result.filter.regionFound = false;
-    result.filter.netFound = false;
-    if (inBackground)
-      finishBackgroundLoad(background, result.second, dir / "SECOND", range, result.address, result.filter);
-    else
-      loadNodelist(result.second, dir / "SECOND", range, result.address, result.filter);
+    Edition newer, older;
+    openEditionFile(newer.source, dir / "FIRST");
+    openEditionFile(older.source, dir / "SECOND");
+    newer.name = "FIRST";
+    older.name = "SECOND";
+    loadEditions(newer, older, range, result.address, result.filter);
+    result.second = std::move(older.list);
   } catch (const RunEnd& end) {
     result.code = end.code;
   }
@@ -264,7 +239,7 @@ TEST(BackgroundLoad, LeavesWhatALoadInTurnLeaves) {
       {"no Zone, Region or Host line at all: the states never agree",
        numberedLines(",", 5000), {0, 0, 200}},
       {"nothing in range", joined({comments, {"Zone,7,Z"}, numberedLines(",", 3000)}), {1, 0, 0}},
-      {"no second file", {}, {1, 0, 0}},
+      {"an empty second file", {}, {1, 0, 0}},
   };
   for (const auto& c : cases) {
     const std::string second = c.second.empty() ? "" : nodelistText(c.second);
@@ -293,7 +268,7 @@ TEST(BackgroundLoad, AFirstListThatEndsTheRunStopsTheBackgroundLoad) {
   const std::string second = nodelistText(joined({{"Zone,1,Z"}, numberedLines(",", 20000)}));
   const PairLoad result = loadPair(nodelistText({"Zone,9,Z", ",1,A"}), second, {1, 0, 0}, true);
   EXPECT_EQ(result.code, 5);
-  EXPECT_EQ(result.console, "No matching entries in file DIR/FIRST\nERROR! Aborting ZELKA\n\n");
+  EXPECT_EQ(result.console, "Processing FIRST\nNo matching entries in file DIR/FIRST\nERROR! Aborting ZELKA\n\n");
 }
 
 TEST(Index, LookupsYieldTheFirstEntryInFileOrder) {
@@ -330,7 +305,7 @@ TEST(Index, ManyEntriesAreAllFound) {
 
 namespace {
 
-TEST(NodelistFileDeathTest, AFileThatShrinksUnderItsWindowIsAReadError) {
+TEST(EditionDeathTest, AFileThatShrinksUnderItsWindowIsAReadError) {
   TempDir dir;
   std::string lines;
   while (lines.size() < 100000) lines += ",1,Node,City,Sysop,Phone,300\r\n";
@@ -338,13 +313,14 @@ TEST(NodelistFileDeathTest, AFileThatShrinksUnderItsWindowIsAReadError) {
   EXPECT_EXIT(
       {
         consoleStartWith(ConsoleBackend::Transcript, STDERR_FILENO, 0);
-        NodelistFile file;
-        openNodelist(file, dir / "LIST");
+        EditionSource source;
+        openEditionFile(source, dir / "LIST");
+        EditionReader reader(source, ReadPattern::WholeFile);
         char buffer[lineBufferSize];
         uint64_t next = 0;
-        readTextLine(file, 0, lineReadLimit, buffer, next);
+        readTextLine(reader, 0, lineReadLimit, buffer, next);
         if (truncate((dir / "LIST").c_str(), 10) != 0) _exit(1);
-        readTextLine(file, 50000, lineReadLimit, buffer, next);
+        readTextLine(reader, 50000, lineReadLimit, buffer, next);
         _exit(0);
       },
       testing::ExitedWithCode(3), "^Error reading file \"" + dir / "LIST" + "\"\nERROR! Aborting ZELKA\n\n$");

@@ -1,7 +1,7 @@
 // Reading the command line into the run's options.
 #include <gtest/gtest.h>
 
-#include "run/numbers.h"
+#include "base/numbers.h"
 #include "run/options.h"
 
 namespace {
@@ -38,25 +38,25 @@ TEST(CommandLine, NodelistNamesAreUpperCasedAndJoinedToTheProgramDirectory) {
 
 TEST(CommandLine, KeysAreMatchedInTheirTableOrder) {
   RunOptions options = parsed({"/x/b", "/B", "/z2:5", "/r+7", "/N-1", "/fout.res", "/2/tmp/old/hub"});
-  EXPECT_TRUE(options.nodeNumbersOnly);
-  EXPECT_TRUE(options.briefReport);
-  EXPECT_FALSE(options.detailedReport);
-  EXPECT_EQ(options.range.zone, 2);
-  EXPECT_EQ(options.range.region, 7);
-  EXPECT_EQ(options.range.net, -1);
+  EXPECT_TRUE(options.report.nodeNumbersOnly);
+  EXPECT_TRUE(options.report.briefReport);
+  EXPECT_FALSE(options.report.detailedReport);
+  EXPECT_EQ(options.report.range.zone, 2);
+  EXPECT_EQ(options.report.range.region, 7);
+  EXPECT_EQ(options.report.range.net, -1);
   EXPECT_EQ(options.reportName, "OUT.RES");
   EXPECT_TRUE(options.reportSupplied);
   EXPECT_EQ(options.olderPath, "/TMP/OLD/HUB");
 
   RunOptions onlyFirst = parsed({"/b/x", "x/d"});
-  EXPECT_TRUE(onlyFirst.nodeNumbersOnly);
-  EXPECT_FALSE(onlyFirst.briefReport);
-  EXPECT_TRUE(onlyFirst.detailedReport);
+  EXPECT_TRUE(onlyFirst.report.nodeNumbersOnly);
+  EXPECT_FALSE(onlyFirst.report.briefReport);
+  EXPECT_TRUE(onlyFirst.report.detailedReport);
 
   RunOptions ignored = parsed({"-z2", "nodelist.051", "/Q", "/SNEWS"});
-  EXPECT_EQ(ignored.range.zone, 0);
+  EXPECT_EQ(ignored.report.range.zone, 0);
   EXPECT_FALSE(ignored.newerSupplied);
-  EXPECT_TRUE(ignored.scanNew);
+  EXPECT_TRUE(ignored.report.scanNew);
 }
 
 TEST(CommandLine, SwitchesFollowTheirSigns) {
@@ -68,12 +68,12 @@ TEST(CommandLine, SwitchesFollowTheirSigns) {
       {{"/SNEW-+"}, false},      {{"/SNEW-", "/SNEW+"}, true}, {{"/snew-", "/SNEW"}, false},
       {{"/SNEWER-"}, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(parsed(c.arguments).scanNew, c.scanNew) << c.arguments.back();
+  for (const auto& c : cases) EXPECT_EQ(parsed(c.arguments).report.scanNew, c.scanNew) << c.arguments.back();
   RunOptions all = parsed({"/SEXC-", "/SHUB-", "/SLIN-"});
-  EXPECT_TRUE(all.scanNew);
-  EXPECT_FALSE(all.scanExcommunicated);
-  EXPECT_FALSE(all.scanHubs);
-  EXPECT_FALSE(all.scanLines);
+  EXPECT_TRUE(all.report.scanNew);
+  EXPECT_FALSE(all.report.scanExcommunicated);
+  EXPECT_FALSE(all.report.scanHubs);
+  EXPECT_FALSE(all.report.scanLines);
 }
 
 TEST(Numbers, ReadLikeTheStandardDecimalReadAndWrapAt32Bits) {

@@ -9,8 +9,9 @@
 
 #include "console/console.h"
 #include "nodelist/loader.h"
+#include "report/parted_scan.h"
 #include "report/report.h"
-#include "run/fatal.h"
+#include "console/fatal.h"
 #include "test_support.h"
 
 namespace {
@@ -70,7 +71,7 @@ const SharingCase oneThread{4096, 0, SIZE_MAX};
 
 // Loads the editions in-process and writes the report with the sharing
 // given; `spoil` may change the files between loading and the report.
-Outcome report(const std::vector<std::string>& newer, const std::vector<std::string>& older, RunOptions options,
+Outcome report(const std::vector<std::string>& newer, const std::vector<std::string>& older, ReportOptions options,
                const SharingCase& sharing, void (*spoil)(const TempDir&) = nullptr) {
   TempDir dir;
   writeFile(dir / "NEW.NL", nodelistText(newer));
@@ -79,22 +80,14 @@ Outcome report(const std::vector<std::string>& newer, const std::vector<std::str
   const ScanSharing saved = scanSharing;
   scanSharing = {sharing.partEntries, sharing.mostHelpers, sharing.fewestParts};
   Outcome outcome;
-  {
-    RunState run;
-    run.options = options;
-    run.options.newerPath = dir / "NEW.NL";
-    run.options.olderPath = dir / "OLD.NL";
-    run.options.newerBaseName = "NEW.NL";
-    run.options.olderBaseName = "OLD.NL";
-    run.options.reportPath = dir / "R.RES";
-    try {
-      loadNodelist(run.newerList, run.options.newerPath, run.options.range, run.address, run.filter);
-      loadNodelist(run.olderList, run.options.olderPath, run.options.range, run.address, run.filter);
-      if (spoil) spoil(dir);
-      writeReport(run);
-    } catch (const RunEnd& end) {
-      outcome.code = end.code;
-    }
+  options.reportPath = dir / "R.RES";
+  try {
+    LoadedEditions editions;
+    loadEditionFiles(editions, dir / "NEW.NL", dir / "OLD.NL", options.range);
+    if (spoil) spoil(dir);
+    outcome.code = writeReportOf(editions, options);
+  } catch (const RunEnd& end) {
+    outcome.code = end.code;
   }
   scanSharing = saved;
   outcome.report = readFile(dir / "R.RES");
@@ -102,8 +95,8 @@ Outcome report(const std::vector<std::string>& newer, const std::vector<std::str
   return outcome;
 }
 
-RunOptions optionsFor(bool brief, bool detailed, bool numbersOnly) {
-  RunOptions options;
+ReportOptions optionsFor(bool brief, bool detailed, bool numbersOnly) {
+  ReportOptions options;
   options.range.zone = 3;
   options.briefReport = brief;
   options.detailedReport = detailed;
@@ -117,7 +110,7 @@ TEST(PartedScan, SharedScansWriteWhatOnePassWrites) {
   // Each option set with a part of its report that shows the scans found
   // something.
   const struct {
-    RunOptions options;
+    ReportOptions options;
     const char* shows;
   } optionSets[] = {
       {optionsFor(true, true, false), "Old Status: None   New Status: Pvt"},

@@ -32,7 +32,7 @@ TEST(RealNodelists, IndexesAWholeZone) {
   CurrentAddress address;
   RangeFilter filter;
   const std::string path = edition("TQW_20221205T183502_343.NL");
-  loadNodelist(list, path, {1337, 0, 0}, address, filter);
+  loadNodelistAt(list, path, {1337, 0, 0}, address, filter);
   // Every line that is no comment, less the final Ctrl-Z.
   EXPECT_EQ(list.entries.size(), 104u);
   const std::string text = readFile(path);

@@ -7,7 +7,7 @@
 #include "nodelist/loader.h"
 #include "platform/files.h"
 #include "report/report.h"
-#include "run/fatal.h"
+#include "console/fatal.h"
 #include "test_support.h"
 
 namespace {
@@ -122,30 +122,23 @@ TEST(Report, NodeNumbersOnlyOpensNoNodelistForTheFirstThreeScans) {
 struct LoadedRun {
   TempDir dir;
   int consoleFd;
-  RunState run;
+  LoadedEditions editions;
+  ReportOptions options;
   LoadedRun(const std::vector<std::string>& newer, const std::vector<std::string>& older) {
     writeFile(dir / "NEW.NL", nodelistText(newer));
     writeFile(dir / "OLD.NL", nodelistText(older));
+    setFileTime(dir / "NEW.NL", 1'000'086'400);
+    setFileTime(dir / "OLD.NL", 1'000'000'000);
     consoleFd = open((dir / "console").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     consoleStartWith(ConsoleBackend::Transcript, consoleFd, 0);
-    run.options.newerPath = dir / "NEW.NL";
-    run.options.olderPath = dir / "OLD.NL";
-    run.options.newerBaseName = "NEW.NL";
-    run.options.olderBaseName = "OLD.NL";
-    run.options.reportPath = dir / "R.RES";
-    run.options.range.zone = 2;
-    run.options.briefReport = true;
-    loadNodelist(run.newerList, run.options.newerPath, run.options.range, run.address, run.filter);
-    loadNodelist(run.olderList, run.options.olderPath, run.options.range, run.address, run.filter);
+    options.reportPath = dir / "R.RES";
+    options.range.zone = 2;
+    options.briefReport = true;
+    loadEditionFiles(editions, dir / "NEW.NL", dir / "OLD.NL", options.range);
   }
   // The exit code when the report ended the run, else 0.
   int report() {
-    int code = 0;
-    try {
-      writeReport(run);
-    } catch (const RunEnd& end) {
-      code = end.code;
-    }
+    int code = writeReportOf(editions, options);
     consoleFinish();
     close(consoleFd);
     return code;
@@ -155,8 +148,8 @@ struct LoadedRun {
 
 TEST(Report, NodeNumbersOnlyReadsNoNodelistInTheFirstThreeScans) {
   LoadedRun loaded(newerZone, olderZone);
-  loaded.run.options.nodeNumbersOnly = true;
-  loaded.run.options.scanLines = false;
+  loaded.options.nodeNumbersOnly = true;
+  loaded.options.scanLines = false;
   unlink((loaded.dir / "NEW.NL").c_str());
   unlink((loaded.dir / "OLD.NL").c_str());
   EXPECT_EQ(loaded.report(), 0) << loaded.console();
@@ -301,26 +294,29 @@ TEST(ReportFaults, ANodelistThatShrankAfterIndexingIsAReadError) {
   EXPECT_EQ(report.find("Entry:,3,Gamma"), std::string::npos);
 }
 
-TEST(ReportFaults, ANodelistReplacedByAShorterOneIsAReadError) {
-  LoadedRun loaded(newerZone, olderZone);
-  writeFile(loaded.dir / "OTHER.NL", nodelistText({"Zone,2,Z"}));
-  ASSERT_EQ(rename((loaded.dir / "OTHER.NL").c_str(), (loaded.dir / "OLD.NL").c_str()), 0);
-  EXPECT_EQ(loaded.report(), 3);
-  EXPECT_NE(loaded.console().find("Error reading file \"" + loaded.dir / "OLD.NL" + "\""), std::string::npos)
-      << loaded.console();
-  EXPECT_EQ(readFile(loaded.dir / "R.RES").find("Excommunicated nodes" + comparison + ":\r\n\r\nZone"),
-            std::string::npos);
-}
-
-TEST(ReportFaults, ANodelistGoneBeforeItsScanCannotBeReopened) {
-  LoadedRun loaded(newerZone, olderZone);
-  unlink((loaded.dir / "OLD.NL").c_str());
-  EXPECT_EQ(loaded.report(), 3);
-  EXPECT_NE(loaded.console().find("Error opening file \"" + loaded.dir / "OLD.NL" + "\""), std::string::npos);
-  // The sections before the failing scan are complete.
-  const std::string report = readFile(loaded.dir / "R.RES");
-  EXPECT_NE(report.find("Zone 2, Net 6, Node 7, Entry:,7,Seven"), std::string::npos);
-  EXPECT_EQ(report.find("Excommunicated"), std::string::npos);
+// The report is made from the editions as they were opened: a nodelist
+// replaced by another file or removed after the probe changes nothing.
+TEST(ReportFaults, ANodelistReplacedOrRemovedAfterTheProbeChangesNothing) {
+  LoadedRun untouched(newerZone, olderZone);
+  ASSERT_EQ(untouched.report(), 0) << untouched.console();
+  const std::string expected = readFile(untouched.dir / "R.RES");
+  void (*const spoils[])(const TempDir&) = {
+      [](const TempDir& dir) {
+        writeFile(dir / "OTHER.NL", nodelistText({"Zone,2,Z"}));
+        ASSERT_EQ(rename((dir / "OTHER.NL").c_str(), (dir / "OLD.NL").c_str()), 0);
+      },
+      [](const TempDir& dir) { ASSERT_EQ(unlink((dir / "OLD.NL").c_str()), 0); },
+      [](const TempDir& dir) {
+        ASSERT_EQ(unlink((dir / "NEW.NL").c_str()), 0);
+        ASSERT_EQ(unlink((dir / "OLD.NL").c_str()), 0);
+      },
+  };
+  for (auto spoil : spoils) {
+    LoadedRun loaded(newerZone, olderZone);
+    spoil(loaded.dir);
+    EXPECT_EQ(loaded.report(), 0) << loaded.console();
+    EXPECT_EQ(readFile(loaded.dir / "R.RES"), expected);
+  }
 }
 
 }  // namespace

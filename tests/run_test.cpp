@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
-#include "run/fatal.h"
+#include "console/fatal.h"
 #include "run/run.h"
 #include "test_support.h"
 

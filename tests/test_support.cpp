@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "console/fatal.h"
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zelka-test-XXXXXX").string();
@@ -171,4 +172,40 @@ std::string consoleTranscript(const TempDir& dir, int consoleFd) {
   std::string text = readFile(dir / "console");
   for (size_t at; (at = text.find(dir.path)) != std::string::npos;) text.replace(at, dir.path.size(), "DIR");
   return text;
+}
+
+void loadNodelistAt(NodeList& list, const std::string& path, const SearchRange& range, CurrentAddress& address,
+                    RangeFilter& filter) {
+  EditionSource source;
+  if (!openEditionFile(source, path)) abortOpenError(path);
+  loadNodelist(list, source, range, address, filter);
+}
+
+namespace {
+
+void openEdition(Edition& edition, const std::string& path) {
+  if (!openEditionFile(edition.source, path)) abortOpenError(path);
+  edition.name = path.substr(path.find_last_of('/') + 1);
+}
+
+}  // namespace
+
+void loadEditionFiles(LoadedEditions& editions, const std::string& newerPath, const std::string& olderPath,
+                      const SearchRange& range) {
+  openEdition(editions.newer, newerPath);
+  openEdition(editions.older, olderPath);
+  loadEditions(editions.newer, editions.older, range, editions.address, editions.filter);
+}
+
+int writeReportOf(const LoadedEditions& editions, const ReportOptions& options) {
+  try {
+    ReportRun run;
+    run.options = options;
+    run.newer = &editions.newer;
+    run.older = &editions.older;
+    writeReport(run);
+  } catch (const RunEnd& end) {
+    return end.code;
+  }
+  return 0;
 }

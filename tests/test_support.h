@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "nodelist/loader.h"
+#include "report/report.h"
+
 // A fresh folder, removed with everything in it at the end of the scope.
 struct TempDir {
   std::string path;
@@ -59,3 +62,26 @@ std::string consoleTranscript(const TempDir& dir, int consoleFd);
 
 // The folder of the real editions, or "" when it is not there.
 std::string sharedNodelists();
+
+// Loads the nodelist at a path as a run loads one edition, after opening it
+// as the probe does (an edition that cannot be opened ends the run).
+void loadNodelistAt(NodeList& list, const std::string& path, const SearchRange& range, CurrentAddress& address,
+                    RangeFilter& filter);
+
+// Two editions opened and loaded in-process, as a run does before its
+// report.
+struct LoadedEditions {
+  Edition newer;
+  Edition older;
+  CurrentAddress address;
+  RangeFilter filter;
+};
+
+// Opens and loads the two files, named by their base names; a load that
+// ends the run throws RunEnd.
+void loadEditionFiles(LoadedEditions& editions, const std::string& newerPath, const std::string& olderPath,
+                      const SearchRange& range);
+
+// Writes the report of loaded editions; the exit code when that ended the
+// run, else 0.
+int writeReportOf(const LoadedEditions& editions, const ReportOptions& options);

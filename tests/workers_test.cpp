@@ -4,7 +4,7 @@
 #include <atomic>
 #include <vector>
 
-#include "run/workers.h"
+#include "platform/workers.h"
 
 namespace {
 

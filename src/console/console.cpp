@@ -1,9 +1,10 @@
 #include "console/console.h"
 
-#include "console/format.h"
-#include "run/numbers.h"
+#include "base/format.h"
+#include "base/numbers.h"
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -204,8 +205,6 @@ void consoleStart(int fd) {
   consoleStartWith(ConsoleBackend::Terminal, fd, width);
 }
 
-bool consoleOnTerminal() { return console.backend == ConsoleBackend::Terminal; }
-
 void consoleWrite(std::string_view text) {
   settleProgress();
   putText(text);
@@ -287,6 +286,23 @@ int consoleGetKey() {
   terminalRaw = 0;
   for (int i = 0; i < 4; ++i) sigaction(signals[i], &previous[i], nullptr);
   return n == 1 ? key : 0;
+}
+
+void consoleWriteInSignal(std::initializer_list<const char*> pieces) {
+  const bool terminal = console.backend == ConsoleBackend::Terminal;
+  // A transcript stands at the start of a line; a terminal may show a
+  // counter there.
+  const char* lineEnd = terminal ? "\r\n" : "\n";
+  auto put = [](const char* text) {
+    for (size_t length = std::strlen(text); length > 0;) {
+      ssize_t n = ::write(console.fd, text, length);
+      if (n <= 0) return;
+      text += n;
+      length -= static_cast<size_t>(n);
+    }
+  };
+  if (terminal) put("\r\x1b[K");
+  for (const char* piece : pieces) put(piece ? piece : lineEnd);
 }
 
 void consoleFinish() {

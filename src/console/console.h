@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 enum class ConsoleBackend { Terminal, Transcript };
@@ -18,9 +19,6 @@ void consoleStart(int fd);
 // Starts the console with a chosen backend and width (width matters for the
 // terminal only). For tests and for the start above.
 void consoleStartWith(ConsoleBackend backend, int fd, int width);
-
-// The console is a terminal (not a transcript). Safe in a signal handler.
-bool consoleOnTerminal();
 
 // Formats like printf and puts the characters at the cursor.
 void consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -42,6 +40,11 @@ void consoleNodeProgress(uint32_t zone, uint32_t region, uint32_t net, uint32_t 
 // Waits for one key and returns its byte, without echo or Enter on a
 // terminal; 0 at the end of input.
 int consoleGetKey();
+
+// Writes the pieces at once, a null piece ending a line, from a new line:
+// for a signal handler, which may neither allocate nor wait. What the model
+// holds is left as it is.
+void consoleWriteInSignal(std::initializer_list<const char*> pieces);
 
 // Brings the screen up to date and writes out what is pending. Called at the
 // end of the process; the transcript then writes the cursor's line if it

@@ -1,6 +1,6 @@
 #include "nodelist/classifier.h"
 
-#include "run/numbers.h"
+#include "base/numbers.h"
 
 int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter) {
   line = line.substr(0, line.find('\0'));

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "run/options.h"
+#include "nodelist/range.h"
 
 // The kind of a nodelist line, by its leading keyword (case-sensitive).
 enum NodeStatus : int32_t { None = 0, Hub = 1, Host = 2, Region = 3, Zone = 4, Down = 5, Hold = 6, Pvt = 7 };

@@ -1,5 +1,5 @@
 // What the scans ask of each newer entry, worked out once for all of them:
-// its first older entry. Looked up on several threads where the lists are
+// its first older entry. Looked up on the kept threads where the lists are
 // large.
 #pragma once
 
@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "nodelist/index.h"
-#include "run/workers.h"
+#include "platform/workers.h"
 
 struct ListComparison {
+  const NodeList* newer = nullptr;
+  const NodeList* older = nullptr;
   bool begun = false;
   bool done = false;
   // Per newer entry: the index + 1 of the first older entry of its address,
@@ -23,18 +25,16 @@ struct ListComparison {
   bool threaded = false;
 };
 
-struct RunState;
+// Starts the lookups of the newer list's entries in the older list on the
+// kept threads, so that the report can be created meanwhile.
+void beginComparing(ListComparison& comparison, const NodeList& newer, const NodeList& older);
 
-// Starts the lookups on threads of their own, so that the report can be
-// created meanwhile.
-void beginComparing(RunState& run);
-
-// Fills run.comparison unless it is done: finishes what beginComparing
+// Completes the comparison unless it is done: finishes what beginComparing
 // started, or does it all.
-void compareLists(RunState& run);
+void compareLists(ListComparison& comparison, const NodeList& newer, const NodeList& older);
 
 // The older entry that the newer entry k finds, or none.
-const NodeEntry* olderEntryOf(const RunState& run, size_t k);
+const NodeEntry* olderEntryOf(const ListComparison& comparison, size_t k);
 
 // Whether the newer list has the address of older entry k.
-bool newerHasAddress(const RunState& run, size_t k);
+bool newerHasAddress(const ListComparison& comparison, size_t k);

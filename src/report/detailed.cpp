@@ -2,7 +2,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "report/report.h"
+#include "report/report_text.h"
 
 namespace {
 
@@ -32,15 +32,15 @@ const Subsection subsections[6] = {
 
 }  // namespace
 
-void writeDetailedReport(RunState& run) {
-  ReportFile& report = run.reportFile;
+void writeDetailedReport(ReportFile& report, bool nodeNumbersOnly, const FieldsList& oldFieldsList,
+                         const FieldsList& newFieldsList) {
   reportWrite(report, "\n\xFE\xFE Detailed Report\n\n");
   consolePrintf("Producing detailed report...\r\n");
   for (const Subsection& subsection : subsections) {
     reportWrite(report, subsection.heading);
     bool noneFound = true;
-    auto newerFields = run.newFieldsList.begin();
-    for (const LineFields& older : run.oldFieldsList) {
+    auto newerFields = newFieldsList.begin();
+    for (const LineFields& older : oldFieldsList) {
       const LineFields& newer = *newerFields++;
       // Texts compare as C strings would; a field holds no NUL byte.
       const char* olderValue = subsection.field ? (older.*subsection.field).c_str() : statusName(older.status);
@@ -53,7 +53,7 @@ void writeDetailedReport(RunState& run) {
         reportWrite(report, "Node ");
         reportNumber(report, static_cast<uint32_t>(older.node));
         reportWrite(report, ": ");
-        if (!run.options.nodeNumbersOnly) {
+        if (!nodeNumbersOnly) {
           reportWrite(report, subsection.olderLabel);
           reportWrite(report, olderValue);
           reportWrite(report, subsection.newerLabel);

@@ -31,10 +31,3 @@ LineFields splitLine(std::string_view line, const NodeEntry& entry) {
   fields.flags = line.substr(start);
   return fields;
 }
-
-void splitChangedLines(FieldsList& oldFieldsList, FieldsList& newFieldsList,
-                       const char* olderLine, const char* newerLine, const NodeEntry& olderCursor,
-                       const NodeEntry& newerCursor) {
-  oldFieldsList.push_back(splitLine(olderLine, olderCursor));
-  newFieldsList.push_back(splitLine(newerLine, newerCursor));
-}

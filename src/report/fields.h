@@ -25,12 +25,6 @@ struct LineFields {
 // Splits one line (its text ends at a NUL byte) with the entry's numbers.
 LineFields splitLine(std::string_view line, const NodeEntry& entry);
 
-// The fields of changed lines in file order. A list, so that the lists of
-// the parts of a scan join without copying.
+// The fields of changed lines in file order. A list: the fields move in
+// one by one, and nothing is copied as it grows.
 using FieldsList = std::list<LineFields>;
-
-// Appends the older line's fields to oldFieldsList and the newer line's to
-// newFieldsList.
-void splitChangedLines(FieldsList& oldFieldsList, FieldsList& newFieldsList,
-                       const char* olderLine, const char* newerLine, const NodeEntry& olderCursor,
-                       const NodeEntry& newerCursor);

@@ -7,10 +7,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "console/format.h"
+#include "base/format.h"
 #include "platform/files.h"
-#include "run/fatal.h"
-#include "run/numbers.h"
+#include "console/fatal.h"
+#include "base/numbers.h"
 
 namespace {
 

@@ -1,64 +1,41 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "report/compare.h"
-#include "report/report.h"
+#include "nodelist/text_line.h"
+#include "report/parted_scan.h"
+#include "report/read_back.h"
+#include "report/scans.h"
 
-void scanLineChanges(RunState& run) {
-  const RunOptions& options = run.options;
-  ReportFile& report = run.reportFile;
-  // The older list first, the newer second.
-  ScanFiles mainFiles;
-  reopenNodelist(mainFiles.first, options.olderPath);
-  reopenNodelist(mainFiles.second, options.newerPath);
-
-  consolePrintf("Looking for node lines changes in nodelist %s...\n\r", options.newerBaseName.c_str());
-  reportPrintf(report, "\n\xFE Changes in node lines in nodelist %s%s%s\n", options.newerBaseName.c_str(),
-               comparisonText, options.olderBaseName.c_str());
-  if (options.briefReport) reportWrite(report, "\n\xFE\xFE Brief Report (node lines only):\n\n");
-
-  compareLists(run);
-  bool noChange = true;
+void scanLineChanges(const ScanInput& input, const DifferenceSink& yield) {
+  consolePrintf("Looking for node lines changes in nodelist %s...\n\r", input.newer.name.c_str());
   PartedScan parted;
-  parted.count = run.newerList.entries.size();
-  parted.entry = [&](size_t k, ScanOutput& out, ScanFiles& files) -> const NodelistFile* {
-    const NodeEntry& newerCursor = run.newerList.entries[k];
-    const NodeEntry* olderCursor = olderEntryOf(run, k);
-    if (!olderCursor) return nullptr;
+  parted.count = input.newer.list.entries.size();
+  // The older edition first, the newer second; both are read nearly whole.
+  parted.first = &input.older.source;
+  parted.second = &input.newer.source;
+  parted.mainPattern = ReadPattern::WholeFile;
+  parted.helperPattern = ReadPattern::Blocks;
+  parted.entry = [&](size_t k, ScanReaders& readers, std::vector<Difference>& found) {
+    const NodeEntry& newerCursor = input.newer.list.entries[k];
+    const NodeEntry* olderCursor = olderEntryOf(input.comparison, k);
+    if (!olderCursor) return;
     char lineBuffer[lineBufferSize];
     char newerLineBuffer[lineBufferSize];
-    if (!readBackLine(files.first, *olderCursor, lineBuffer)) return &files.first;
-    if (!readBackLine(files.second, newerCursor, newerLineBuffer)) return &files.second;
-    if (std::strcmp(lineBuffer, newerLineBuffer) == 0) return nullptr;
-    out.reported = true;
-    if (options.briefReport) {
-      reportRangePrefix(out.text, static_cast<uint32_t>(newerCursor.zone), static_cast<uint32_t>(newerCursor.region),
-                        static_cast<uint32_t>(newerCursor.net));
-      reportWrite(out.text, "Node ");
-      reportNumber(out.text, static_cast<uint32_t>(newerCursor.node));
-      reportWrite(out.text, "\n");
-      if (!options.nodeNumbersOnly) {
-        reportWrite(out.text, "Old Entry: ");
-        reportWrite(out.text, lineBuffer);
-        reportWrite(out.text, "New Entry: ");
-        reportWrite(out.text, newerLineBuffer);
-      }
+    readBackLine(readers.first, *olderCursor, lineBuffer);
+    readBackLine(readers.second, newerCursor, newerLineBuffer);
+    if (std::strcmp(lineBuffer, newerLineBuffer) == 0) return;
+    Difference difference;
+    difference.kind = DifferenceKind::LineChange;
+    difference.entry = newerCursor;
+    difference.olderEntry = *olderCursor;
+    difference.line = newerLineBuffer;
+    difference.olderLine = lineBuffer;
+    if (input.splitFields) {
+      difference.olderFields = splitLine(lineBuffer, *olderCursor);
+      difference.newerFields = splitLine(newerLineBuffer, newerCursor);
     }
-    if (options.detailedReport)
-      splitChangedLines(out.oldFields, out.newFields, lineBuffer, newerLineBuffer, *olderCursor, newerCursor);
-    return nullptr;
+    found.push_back(std::move(difference));
   };
-  parted.openFiles = [&](ScanFiles& files) {
-    return openForManyLines(files.first, options.olderPath) && openForManyLines(files.second, options.newerPath);
-  };
-  parted.entryDone = [&](size_t k) { showEntryProgress(run.newerList.entries[k]); };
-  runPartedScan(parted, mainFiles, [&](ScanOutput& out) { takeScanOutput(run, out, noChange); });
-  if (noChange) {
-    reportWrite(report, "No matching entries found\n");
-    if (options.detailedReport) reportWrite(report, "Detailed Report is unnecessary\n");
-  } else if (options.detailedReport) {
-    reportFlush(report);
-    writeDetailedReport(run);
-  }
-  reportFlush(report);
+  parted.entryDone = [&](size_t k) { showEntryProgress(input.newer.list.entries[k]); };
+  runPartedScan(parted, yield);
 }

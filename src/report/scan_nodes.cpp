@@ -1,53 +1,37 @@
-// The twin scans for nodes that one nodelist has and the other lacks.
+// The twin scans for nodes that one edition has and the other lacks.
 #include "console/console.h"
-#include "report/compare.h"
-#include "report/report.h"
+#include "report/parted_scan.h"
+#include "report/reported_entries.h"
+#include "report/scans.h"
 
 namespace {
 
-struct MissingNodeScan {
-  const NodeList& walked;
-  // Whether the other list has the address of the walked list's entry k.
-  bool (*otherHasAddress)(const RunState& run, size_t k);
-  const std::string& walkedPath;
-  const char* consoleLine;
-  const char* heading;
-};
+bool olderHasAddress(const ListComparison& comparison, size_t k) { return olderEntryOf(comparison, k) != nullptr; }
 
-void scanMissingNodes(RunState& run, const MissingNodeScan& scan) {
-  const RunOptions& options = run.options;
-  ReportFile& report = run.reportFile;
-  ScanFiles mainFiles;
-  reopenForReportedLines(mainFiles.first, scan.walkedPath, options.nodeNumbersOnly);
-
+void scanMissingNodes(const ScanInput& input, const DifferenceSink& yield, const Edition& walked,
+                      bool (*otherHasAddress)(const ListComparison&, size_t), DifferenceKind kind,
+                      const char* consoleLine) {
   consoleClearEol();
-  consolePrintf(scan.consoleLine, options.newerBaseName.c_str());
-  reportPrintf(report, scan.heading, options.newerBaseName.c_str(), comparisonText, options.olderBaseName.c_str());
-
-  const auto reportMissing = [&](size_t k, ScanOutput& out, ScanFiles& files) -> const NodelistFile* {
-    if (scan.otherHasAddress(run, k)) return nullptr;
-    const NodeEntry& entry = scan.walked.entries[k];
-    out.reported = true;
-    reportRangePrefix(out.text, static_cast<uint32_t>(entry.zone), static_cast<uint32_t>(entry.region),
-                      static_cast<uint32_t>(entry.net));
-    reportWrite(out.text, "Node ");
-    reportNumber(out.text, static_cast<uint32_t>(entry.node));
-    return reportEntryEnding(out.text, options.nodeNumbersOnly, files.first, entry);
+  consolePrintf(consoleLine, input.newer.name.c_str());
+  const auto reportMissing = [&](size_t k, ScanReaders& readers, std::vector<Difference>& found) {
+    if (otherHasAddress(input.comparison, k)) return;
+    Difference difference;
+    difference.kind = kind;
+    difference.entry = walked.list.entries[k];
+    readReportedLine(input, readers.first, difference);
+    found.push_back(std::move(difference));
   };
-  scanReportedEntries(run, mainFiles, scan.walked, scan.walkedPath, reportMissing);
+  scanReportedEntries(walked, reportMissing, yield);
 }
-
-bool olderHasAddress(const RunState& run, size_t k) { return olderEntryOf(run, k) != nullptr; }
 
 }  // namespace
 
-void scanNewNodes(RunState& run) {
-  scanMissingNodes(run, {run.newerList, olderHasAddress, run.options.newerPath,
-                         "Looking for new nodes in nodelist %s...\n\r", "\n\xFE New nodes in nodelist %s%s%s:\n\n"});
+void scanNewNodes(const ScanInput& input, const DifferenceSink& yield) {
+  scanMissingNodes(input, yield, input.newer, olderHasAddress, DifferenceKind::NewNode,
+                   "Looking for new nodes in nodelist %s...\n\r");
 }
 
-void scanExcommunicatedNodes(RunState& run) {
-  scanMissingNodes(run, {run.olderList, newerHasAddress, run.options.olderPath,
-                         "Looking for excommunicated nodes in nodelist %s...\n\r",
-                         "\n\xFE Excommunicated nodes in nodelist %s%s%s:\n\n"});
+void scanExcommunicatedNodes(const ScanInput& input, const DifferenceSink& yield) {
+  scanMissingNodes(input, yield, input.older, newerHasAddress, DifferenceKind::ExcommunicatedNode,
+                   "Looking for excommunicated nodes in nodelist %s...\n\r");
 }

@@ -4,8 +4,8 @@
 
 #include "console/console.h"
 #include "platform/files.h"
-#include "run/fatal.h"
-#include "run/numbers.h"
+#include "console/fatal.h"
+#include "base/numbers.h"
 
 namespace {
 
@@ -64,15 +64,15 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
         throw RunEnd{0};
       }
       if (contains(argument, "/X")) {
-        options.nodeNumbersOnly = true;
+        options.report.nodeNumbersOnly = true;
         continue;
       }
       if (contains(argument, "/B")) {
-        options.briefReport = true;
+        options.report.briefReport = true;
         continue;
       }
       if (contains(argument, "/D")) {
-        options.detailedReport = true;
+        options.report.detailedReport = true;
         continue;
       }
     }
@@ -84,22 +84,22 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
       setNodelistName(options, rest, options.olderPath, options.olderBaseName);
       options.olderSupplied = true;
     } else if (startsWith(argument, "/Z")) {
-      options.range.zone = readNumber(rest);
+      options.report.range.zone = readNumber(rest);
     } else if (startsWith(argument, "/R")) {
-      options.range.region = readNumber(rest);
+      options.report.range.region = readNumber(rest);
     } else if (startsWith(argument, "/N")) {
-      options.range.net = readNumber(rest);
+      options.report.range.net = readNumber(rest);
     } else if (startsWith(argument, "/F")) {
       options.reportName = rest;
       options.reportSupplied = true;
     } else if (startsWith(argument, "/SNEW")) {
-      setSwitch(argument, options.scanNew);
+      setSwitch(argument, options.report.scanNew);
     } else if (startsWith(argument, "/SEXC")) {
-      setSwitch(argument, options.scanExcommunicated);
+      setSwitch(argument, options.report.scanExcommunicated);
     } else if (startsWith(argument, "/SHUB")) {
-      setSwitch(argument, options.scanHubs);
+      setSwitch(argument, options.report.scanHubs);
     } else if (startsWith(argument, "/SLIN")) {
-      setSwitch(argument, options.scanLines);
+      setSwitch(argument, options.report.scanLines);
     }
   }
 }
@@ -122,7 +122,7 @@ void validateOptions(RunOptions& options) {
     consolePrintf("Missing newer nodelist file name\n\r");
     abortRun(3);
   }
-  if (options.range.net == 0 && options.range.region == 0 && options.range.zone == 0) {
+  if (options.report.range.net == 0 && options.report.range.region == 0 && options.report.range.zone == 0) {
     consolePrintf("Search range not specified\n\r");
     abortRun(5);
   }
@@ -134,18 +134,18 @@ void validateOptions(RunOptions& options) {
     consolePrintf("Newer nodelist file %s not found\n\r", options.newerPath.c_str());
     abortRun(3);
   }
-  if (options.scanLines && !options.briefReport && !options.detailedReport) {
+  if (options.report.scanLines && !options.report.briefReport && !options.report.detailedReport) {
     consolePrintf(
         "Format of report for changes in node lines not specified:\r\n"
         "flags /B, /D or both should be used\r\n");
     abortRun(5);
   }
-  options.reportPath =
+  options.report.reportPath =
       options.reportSupplied ? options.reportName : options.programDirectory + "\\" + "ZELKA.RES";
   // Creating the report cuts its file to nothing: it must never be a nodelist.
   for (const std::string* nodelist : {&options.newerPath, &options.olderPath}) {
-    if (sameFile(options.reportPath, *nodelist)) {
-      consolePrintf("Report file %s would overwrite nodelist file %s\n\r", options.reportPath.c_str(),
+    if (sameFile(options.report.reportPath, *nodelist)) {
+      consolePrintf("Report file %s would overwrite nodelist file %s\n\r", options.report.reportPath.c_str(),
                     nodelist->c_str());
       abortRun(5);
     }

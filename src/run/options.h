@@ -1,15 +1,9 @@
 // The command line: keys, switches and their checks.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-// The search range; 0 means not given.
-struct SearchRange {
-  int32_t zone = 0;
-  int32_t region = 0;
-  int32_t net = 0;
-};
+#include "report/report.h"
 
 // The settings of a run, filled once from the command line. Paths and names
 // are upper-cased; the program directory is stored upper-cased as well.
@@ -19,15 +13,7 @@ struct RunOptions {
   std::string olderPath;
   std::string newerBaseName;
   std::string olderBaseName;
-  std::string reportPath;
-  SearchRange range;
-  bool scanNew = true;
-  bool scanExcommunicated = true;
-  bool scanHubs = true;
-  bool scanLines = true;
-  bool nodeNumbersOnly = false;
-  bool briefReport = false;
-  bool detailedReport = false;
+  ReportOptions report;  // the range, the report's path, the scans and the report's forms
 
   // Kept while parsing, used by validation.
   bool newerSupplied = false;
@@ -44,5 +30,5 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv);
 void showUsage();
 
 // The checks in their order; the first that fails ends the run. Sets
-// reportPath.
+// report.reportPath.
 void validateOptions(RunOptions& options);

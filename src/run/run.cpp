@@ -4,28 +4,25 @@
 #include <new>
 
 #include "console/console.h"
+#include "console/fatal.h"
 #include "nodelist/loader.h"
-#include "nodelist/nodelist_file.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "report/report.h"
-#include "run/fatal.h"
 
 namespace {
 
 constexpr uint64_t minimumFreeBytes = 50000;
 
-// Opens a nodelist only to prove that it can be opened, and takes its time.
-time_t probeNodelist(const std::string& path) {
-  NodelistFile file;
-  if (!openNodelist(file, path)) abortOpenError(path);
-  time_t modified = file.modified;
-  closeNodelist(file);
-  return modified;
+// Opens a nodelist for the whole run: every stage after the probe reads it
+// through its source, and none opens it again.
+void probeNodelist(Edition& edition, const std::string& path, const std::string& name) {
+  if (!openEditionFile(edition.source, path)) abortOpenError(path);
+  edition.name = name;
 }
 
 void confirmDates(RunState& run) {
-  if (run.newerFileTime >= run.olderFileTime) return;
+  if (run.newer.source.modified >= run.older.source.modified) return;
   consolePrintf(
       "Warning! Newer nodelist file %s has earlier date than\r\n"
       "         older nodelist file %s\r\n"
@@ -54,26 +51,20 @@ void runSequence(RunState& run, int argc, const char* const* argv) {
   parseCommandLine(options, argc, argv);
   validateOptions(options);
 
-  run.olderFileTime = probeNodelist(options.olderPath);
-  run.newerFileTime = probeNodelist(options.newerPath);
+  probeNodelist(run.older, options.olderPath, options.olderBaseName);
+  probeNodelist(run.newer, options.newerPath, options.newerBaseName);
   confirmDates(run);
 
   consolePrintf("ZELKA started\n\r");
   run.startTime = currentTime();
 
-  consolePrintf("Processing %s\r\n", options.newerBaseName.c_str());
-  // The older list loads beside the newer one.
-  BackgroundLoad olderLoad;
-  startBackgroundLoad(olderLoad, options.olderPath, options.range);
-  loadNodelist(run.newerList, options.newerPath, options.range, run.address, run.filter);
-  consoleClearEol();
-  run.filter.regionFound = false;
-  run.filter.netFound = false;
-  consolePrintf("Processing %s\r\n", options.olderBaseName.c_str());
-  finishBackgroundLoad(olderLoad, run.olderList, options.olderPath, options.range, run.address, run.filter);
-  consoleClearEol();
+  loadEditions(run.newer, run.older, options.report.range, run.address, run.filter);
 
-  writeReport(run);
+  ReportRun report;
+  report.options = options.report;
+  report.newer = &run.newer;
+  report.older = &run.older;
+  writeReport(report);
   consoleClearEol();
   finishRun(run);
 }

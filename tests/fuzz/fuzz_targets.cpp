@@ -9,10 +9,11 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "console/fatal.h"
 #include "nodelist/loader.h"
-#include "nodelist/nodelist_file.h"
+#include "nodelist/plain_loader.h"
+#include "nodelist/text_line.h"
 #include "report/fields.h"
-#include "run/fatal.h"
 #include "run/options.h"
 
 namespace {
@@ -35,49 +36,38 @@ void fuzzNodelist(const uint8_t* data, size_t size) {
     done += static_cast<size_t>(n);
   }
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  EditionSource source;
+  if (!openEditionFile(source, path)) {
+    close(fd);
+    return;
+  }
   const SearchRange ranges[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 0, 5}, {0, 0, -1}, {1, 2, 3}};
   for (const SearchRange& range : ranges) {
     NodeList list;
     CurrentAddress address;
     RangeFilter filter;
     try {
-      loadNodelist(list, path, range, address, filter);
+      loadNodelist(list, source, range, address, filter);
     } catch (const RunEnd&) {
       continue;
     }
-    NodelistFile file;
-    if (!openNodelist(file, path)) continue;
-    // Lines seen in place index as lines read as text would.
-    {
-      const size_t limit = file.length >= 256 ? lineReadLimit : (file.length == 0 ? 0 : file.length - 1);
-      CurrentAddress textAddress;
-      RangeFilter textFilter;
-      size_t k = 0;
-      char buffer[lineBufferSize];
-      for (uint64_t position = 0; position < file.length && limit > 0;) {
-        uint64_t next = position;
-        const size_t count = readTextLine(file, position, limit, buffer, next);
-        if (count == 0) break;
-        if (classifyLine(std::string_view(buffer, count), range, textAddress, textFilter) == 0) {
-          if (k >= list.entries.size() || list.entries[k].lineOffset != position ||
-              list.entries[k].node != textAddress.node || list.entries[k].hub != textAddress.hub)
-            __builtin_trap();
-          ++k;
-        }
-        position = next;
-      }
-      if (k != list.entries.size()) __builtin_trap();
-    }
+    // The fast paths index what the plain loader indexes.
+    NodeList plain;
+    CurrentAddress plainAddress;
+    RangeFilter plainFilter;
+    if (!loadNodelistPlain(plain, source, range, plainAddress, plainFilter) || plain.entries != list.entries ||
+        !(plainFilter == filter))
+      __builtin_trap();
+    EditionReader reader(source, ReadPattern::FewLines);
     for (const NodeEntry& entry : list.entries) {
       char line[lineBufferSize];
       uint64_t next = 0;
-      readTextLine(file, entry.lineOffset, lineReadLimit, line, next);
+      readTextLine(reader, entry.lineOffset, lineReadLimit, line, next);
       LineFields fields = splitLine(line, entry);
       const NodeEntry* first = findNodeEntry(list, entry.zone, entry.region, entry.net, entry.node);
       if (!first || first > &entry) __builtin_trap();  // the first of an address comes first
       findHubChange(list, entry);
     }
-    closeNodelist(file);
   }
   close(fd);
 }
@@ -87,9 +77,8 @@ void fuzzFieldSplit(const uint8_t* data, size_t size) {
   size_t half = bytes.find('\n');
   std::string older(bytes.substr(0, half == std::string_view::npos ? bytes.size() : half + 1));
   std::string newer(half == std::string_view::npos ? std::string_view() : bytes.substr(half + 1));
-  FieldsList oldFields, newFields;
-  splitChangedLines(oldFields, newFields, older.c_str(), newer.c_str(), NodeEntry{}, NodeEntry{});
-  const LineFields& f = oldFields.back();
+  const LineFields f = splitLine(older.c_str(), NodeEntry{});
+  splitLine(newer.c_str(), NodeEntry{});
   if (f.name.size() + f.site.size() + f.sysop.size() + f.phone.size() + f.flags.size() > older.size())
     __builtin_trap();  // the fields are parts of the line
 }

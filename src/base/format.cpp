@@ -1,4 +1,4 @@
-#include "console/format.h"
+#include "base/format.h"
 
 #include <cstdio>
 #include <string>

@@ -17,6 +17,11 @@ struct TaskGroup {
   ~TaskGroup();  // waits for the tasks
 };
 
+// How many threads are kept for the run: one per processor the process may
+// use, at most 8, and none with a single processor, where everything runs
+// in turn. The one place that decides how many threads work at once.
+size_t keptThreadCount();
+
 // Hands task(0) .. task(count - 1) to the kept threads and returns at once;
 // a task must not throw. Returns false, and runs nothing, when no thread can
 // be had or another group is at work: the caller then does without.

@@ -1,4 +1,4 @@
-// The ends of a run. Fatal paths write their message and call abortRun,
+// The ends of a run: every fatal path writes its message and calls abortRun,
 // which unwinds to main with the exit code.
 #pragma once
 
@@ -23,3 +23,7 @@ struct RunEnd {
 
 // "Error writing file \"PATH\"", then abortRun(3).
 [[noreturn]] void abortWriteError(const std::string& path);
+
+// The read error from a signal handler, where nothing may unwind: the same
+// messages, written at once, then the process ends with code 3.
+[[noreturn]] void abortReadErrorInSignal(const char* path);

@@ -1,4 +1,4 @@
-#include "run/workers.h"
+#include "platform/workers.h"
 
 #include <algorithm>
 #include <mutex>
@@ -53,9 +53,7 @@ void work() {
 void startPool() {
   if (pool.started) return;
   pool.started = true;
-  const size_t hardware = usableProcessors();
-  if (hardware < 2) return;
-  const size_t count = std::min(hardware, mostWorkers);
+  const size_t count = keptThreadCount();
   try {
     pool.threads.reserve(count);
     for (size_t k = 0; k < count; ++k) pool.threads.emplace_back(work);
@@ -65,6 +63,11 @@ void startPool() {
 }
 
 }  // namespace
+
+size_t keptThreadCount() {
+  const size_t processors = usableProcessors();
+  return processors < 2 ? 0 : std::min<size_t>(processors, mostWorkers);
+}
 
 TaskGroup::~TaskGroup() { waitForTasks(*this); }
 

@@ -1,0 +1,66 @@
+// One edition of a nodelist as a run reads it. The source is opened once, at
+// the probe, and every stage and every thread after it reads through it; no
+// one opens the nodelist again by its path. Its text is a file's, or bytes
+// in memory.
+//
+// Each thread reads through a reader of its own, which holds the bytes at
+// hand: a large window mapped from the page cache for a file read in order
+// (the loader, the line change scan), small blocks for a file from which only
+// a few lines are read back. Either way memory does not grow with the file.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "nodelist/mapped_window.h"
+
+struct EditionSource {
+  std::string path;         // as stored, for messages
+  int fd = -1;              // the file, or
+  std::vector<char> bytes;  // the text in memory
+  bool inMemory = false;
+  uint64_t length = 0;
+  time_t modified = 0;  // last write, whole seconds
+
+  EditionSource() = default;
+  EditionSource(const EditionSource&) = delete;
+  EditionSource& operator=(const EditionSource&) = delete;
+  ~EditionSource();  // closes the file
+};
+
+// Opens the regular file at a stored path; false when it cannot be opened.
+bool openEditionFile(EditionSource& source, const std::string& path);
+
+// An edition whose text is in memory, dated `modified`.
+void setEditionBytes(EditionSource& source, const std::string& path, std::vector<char> bytes, time_t modified);
+
+// WholeFile: through mapped windows. FewLines: 1 KB reads, for a file from
+// which only scattered lines are read. Blocks: 64 KB reads into memory of
+// the reader's own, for a file read densely by one of several threads, which
+// would otherwise share and unmap each other's windows. Text in memory is
+// read where it stands, whatever the pattern.
+enum class ReadPattern { WholeFile, FewLines, Blocks };
+
+struct EditionReader {
+  const EditionSource& source;
+  const ReadPattern pattern;
+  // The bytes at hand, from blockStart on: the text in memory, a mapped
+  // window, or `block`.
+  const char* data = nullptr;
+  uint64_t blockStart = 0;
+  size_t blockLength = 0;
+  MappedWindow window;
+  std::vector<char> block;
+  bool readFailed = false;
+
+  EditionReader(const EditionSource& source, ReadPattern pattern);
+  EditionReader(const EditionReader&) = delete;
+  EditionReader& operator=(const EditionReader&) = delete;
+  ~EditionReader();
+};
+
+// Makes the bytes from `offset` on available; false at the end of the text
+// or on a read error (readFailed).
+bool loadBytesAt(EditionReader& reader, uint64_t offset);

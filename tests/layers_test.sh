@@ -1,0 +1,48 @@
+#!/bin/sh
+# The source folders form a stack: a file includes only files of its own
+# folder or of folders below it, and no two files include each other, even
+# by way of others.
+#     sh tests/layers_test.sh [SOURCE-FOLDER]
+set -eu
+src=${1:-$(dirname "$0")/../src}
+layers="base platform console nodelist report run"
+
+rank() {
+  r=0
+  for layer in $layers; do
+    [ "$layer" = "$1" ] && { echo $r; return; }
+    r=$((r + 1))
+  done
+  echo "unknown folder $1" >&2
+  exit 1
+}
+
+failed=0
+pairs=$(mktemp)
+trap 'rm -f "$pairs"' EXIT
+cd "$src"
+for file in */*.h */*.cpp; do
+  own=${file%%/*}
+  for included in $(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file"); do
+    echo "$file $included" >>"$pairs"
+    # A header includes its source's own pair only the other way round.
+    base=${file%.*}
+    [ "${included%.h}" = "$base" ] && continue
+    folder=${included%%/*}
+    if [ "$(rank "$folder")" -gt "$(rank "$own")" ]; then
+      echo "upward include: $file includes $included"
+      failed=1
+    fi
+  done
+done
+# A .cpp file stands for its header: a circle through a header and the
+# source beside it is a circle.
+sed 's/\.cpp /.h /' "$pairs" | awk '$1 != $2' >"$pairs.h"
+if ! tsort "$pairs.h" >/dev/null 2>"$pairs.err"; then
+  echo "include circle:"
+  cat "$pairs.err"
+  failed=1
+fi
+rm -f "$pairs.h" "$pairs.err"
+[ $failed -eq 0 ] && echo "layers: every include runs downward, no circles"
+exit $failed
