@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "nodelist/index.h"
 #include "report/fields.h"
+#include "report/report_file.h"
 
 enum class DifferenceKind { NewNode, ExcommunicatedNode, HubChange, LineChange };
 
@@ -27,6 +29,21 @@ struct Difference {
   LineFields newerFields;
 };
 
-// Takes the differences of a scan, one by one, in file order, on the main
-// thread.
-using DifferenceSink = std::function<void(Difference& difference)>;
+// What a writer makes of the records of a run of consecutive entries: the
+// report's text for them with its line ends in place, and the changed
+// lines' fields for the detailed report.
+struct WrittenPart {
+  ReportFile text;  // no file behind it: only its buffer
+  FieldsList oldFields;
+  FieldsList newFields;
+  size_t records = 0;
+};
+
+// Where a scan's records go, in two steps. `render` turns the records of a
+// run of entries into a part, on the thread that found them, so that a
+// writer shares the scans' threads; it must touch nothing else. `take`
+// adds each part to the output, on the main thread, in file order.
+struct DifferenceSink {
+  std::function<void(std::vector<Difference>& records, WrittenPart& part)> render;
+  std::function<void(WrittenPart& part)> take;
+};

@@ -25,6 +25,6 @@ struct LineFields {
 // Splits one line (its text ends at a NUL byte) with the entry's numbers.
 LineFields splitLine(std::string_view line, const NodeEntry& entry);
 
-// The fields of changed lines in file order. A list: the fields move in
-// one by one, and nothing is copied as it grows.
+// The fields of changed lines in file order. A list, so that the lists of
+// the parts of a scan join without copying.
 using FieldsList = std::list<LineFields>;

@@ -14,12 +14,14 @@ struct Part {
   size_t begin = 0;
   size_t end = 0;
   std::vector<Difference> found;
+  WrittenPart written;
   size_t failedAt = 0;  // the first entry not worked on; `end` when all were
   bool done = false;
 };
 
 struct Shared {
   const PartedScan& scan;
+  const DifferenceSink& sink;
   std::vector<Part> parts;
   std::mutex mutex;
   std::condition_variable changed;
@@ -33,17 +35,26 @@ ScanReaders readersFor(const PartedScan& scan, ReadPattern pattern) {
   return {EditionReader(*scan.first, pattern), EditionReader(scan.second ? *scan.second : *scan.first, pattern)};
 }
 
-// Works on the part until an entry fails; the failed entry and those after
-// it are left to the main thread.
-void workOn(const PartedScan& scan, Part& part, ScanReaders& readers) {
+// Works on the part until an entry fails, and renders what it found; the
+// failed entry and those after it are left to the main thread.
+void workOn(const Shared& shared, Part& part, ScanReaders& readers) {
   size_t k = part.begin;
   try {
-    for (; k < part.end; ++k) scan.entry(k, readers, part.found);
+    for (; k < part.end; ++k) shared.scan.entry(k, readers, part.found);
   } catch (...) {
     // A line that cannot be read, or memory that ran out: the main thread
     // does the rest, and meets the trouble again there.
   }
   part.failedAt = k;
+  try {
+    shared.sink.render(part.found, part.written);
+    part.found.clear();
+  } catch (...) {
+    // The records may be half used: the main thread does the whole part.
+    part.found.clear();
+    part.written = WrittenPart{};
+    part.failedAt = part.begin;
+  }
 }
 
 void helper(Shared& shared) {
@@ -60,7 +71,7 @@ void helper(Shared& shared) {
         if (shared.stop || shared.nextClaim >= shared.parts.size()) return;
         p = shared.nextClaim++;
       }
-      workOn(shared.scan, shared.parts[p], readers);
+      workOn(shared, shared.parts[p], readers);
       {
         std::lock_guard<std::mutex> lock(shared.mutex);
         shared.parts[p].done = true;
@@ -87,17 +98,19 @@ struct Helpers {
   }
 };
 
-void takeAll(std::vector<Difference>& found, const DifferenceSink& take) {
-  for (Difference& difference : found) take(difference);
-  found.clear();
+// Renders what the part holds unrendered, and hands it on.
+void takePart(Part& part, const DifferenceSink& sink) {
+  if (!part.found.empty()) sink.render(part.found, part.written);
+  part.found.clear();
+  sink.take(part.written);
 }
 
 }  // namespace
 
 ScanSharing scanSharing;
 
-void runPartedScan(const PartedScan& scan, const DifferenceSink& take) {
-  Shared shared{scan, {}, {}, {}, 0, 0, 0, false};
+void runPartedScan(const PartedScan& scan, const DifferenceSink& sink) {
+  Shared shared{scan, sink, {}, {}, {}, 0, 0, 0, false};
   const size_t partEntries = std::max<size_t>(1, scanSharing.partEntries);
   const size_t partCount = (scan.count + partEntries - 1) / partEntries;
   shared.parts = std::vector<Part>(partCount);
@@ -130,7 +143,7 @@ void runPartedScan(const PartedScan& scan, const DifferenceSink& take) {
     if (mine) part.failedAt = part.begin;
     // What a helper finished goes out as it is; the rest is worked on here,
     // where a line that cannot be read ends the run.
-    takeAll(part.found, take);
+    takePart(part, sink);
     // One counter for the entries a helper did: on the console each counter
     // replaces the one before.
     if (part.failedAt > part.begin) scan.entryDone(part.failedAt - 1);
@@ -138,13 +151,14 @@ void runPartedScan(const PartedScan& scan, const DifferenceSink& take) {
       try {
         scan.entry(k, mainReaders, part.found);
       } catch (const LineReadError& failed) {
-        takeAll(part.found, take);
+        takePart(part, sink);
         abortReadError(failed.source->path);
       }
-      takeAll(part.found, take);
+      takePart(part, sink);
       scan.entryDone(k);
     }
     std::vector<Difference>().swap(part.found);
+    part.written = WrittenPart{};
     {
       std::lock_guard<std::mutex> lock(shared.mutex);
       shared.taken = p + 1;

@@ -1,7 +1,7 @@
 // A scan in parts. The entries of a list are cut into runs of consecutive
 // entries; helper threads work on the parts at once, each into a record list
-// of its own, and the records go to the sink in file order, as one pass over
-// the entries would have yielded them. A part that a helper cannot finish (a
+// of its own that the sink renders there, and the parts go to the sink in
+// file order, as one pass over the entries would have yielded them. A part that a helper cannot finish (a
 // line it cannot read) is finished by the main thread, so that an error ends
 // the run at the same entry, with the same report behind it.
 #pragma once
@@ -48,6 +48,7 @@ struct ScanSharing {
 };
 extern ScanSharing scanSharing;
 
-// Runs the scan and hands its records, in file order, to `take`. A line that
-// cannot be read on the main thread ends the run with the read error.
-void runPartedScan(const PartedScan& scan, const DifferenceSink& take);
+// Runs the scan, its records rendered and taken by the sink in file order.
+// A line that cannot be read on the main thread ends the run with the read
+// error, what was found before it taken.
+void runPartedScan(const PartedScan& scan, const DifferenceSink& sink);

@@ -19,14 +19,25 @@ void writeSection(ReportRun& run, const ReportTextSettings& text, const ScanInpu
   ReportFile& report = run.reportFile;
   writeSectionHeading(report, text, kind);
   bool nothingReported = true;
-  scan(input, [&](Difference& difference) {
-    nothingReported = false;
-    writeDifferenceText(report, text, difference);
-    if (difference.kind == DifferenceKind::LineChange && text.detailedReport) {
-      run.oldFieldsList.push_back(std::move(difference.olderFields));
-      run.newFieldsList.push_back(std::move(difference.newerFields));
+  DifferenceSink sink;
+  sink.render = [&text](std::vector<Difference>& records, WrittenPart& part) {
+    for (Difference& difference : records) {
+      writeDifferenceText(part.text, text, difference);
+      if (difference.kind == DifferenceKind::LineChange && text.detailedReport) {
+        part.oldFields.push_back(std::move(difference.olderFields));
+        part.newFields.push_back(std::move(difference.newerFields));
+      }
     }
-  });
+    part.records += records.size();
+  };
+  sink.take = [&](WrittenPart& part) {
+    if (part.records > 0) nothingReported = false;
+    part.records = 0;
+    reportAppend(report, part.text);
+    run.oldFieldsList.splice(run.oldFieldsList.end(), part.oldFields);
+    run.newFieldsList.splice(run.newFieldsList.end(), part.newFields);
+  };
+  scan(input, sink);
   if (kind == DifferenceKind::LineChange)
     finishLineChanges(report, text, nothingReported, run.oldFieldsList, run.newFieldsList);
   else
