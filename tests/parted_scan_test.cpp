@@ -72,10 +72,12 @@ const SharingCase oneThread{4096, 0, SIZE_MAX};
 // Loads the editions in-process and writes the report with the sharing
 // given; `spoil` may change the files between loading and the report.
 Outcome report(const std::vector<std::string>& newer, const std::vector<std::string>& older, ReportOptions options,
-               const SharingCase& sharing, void (*spoil)(const TempDir&) = nullptr) {
+               const SharingCase& sharing, void (*spoil)(const TempDir&) = nullptr, bool inMemory = false) {
   TempDir dir;
   writeFile(dir / "NEW.NL", nodelistText(newer));
   writeFile(dir / "OLD.NL", nodelistText(older));
+  setFileTime(dir / "NEW.NL", 1'000'086'400);
+  setFileTime(dir / "OLD.NL", 1'000'000'000);
   const int consoleFd = startConsoleTranscript(dir);
   const ScanSharing saved = scanSharing;
   scanSharing = {sharing.partEntries, sharing.mostHelpers, sharing.fewestParts};
@@ -83,7 +85,10 @@ Outcome report(const std::vector<std::string>& newer, const std::vector<std::str
   options.reportPath = dir / "R.RES";
   try {
     LoadedEditions editions;
-    loadEditionFiles(editions, dir / "NEW.NL", dir / "OLD.NL", options.range);
+    if (inMemory)
+      loadEditionBytes(editions, dir / "NEW.NL", dir / "OLD.NL", options.range);
+    else
+      loadEditionFiles(editions, dir / "NEW.NL", dir / "OLD.NL", options.range);
     if (spoil) spoil(dir);
     outcome.code = writeReportOf(editions, options);
   } catch (const RunEnd& end) {
@@ -139,6 +144,22 @@ TEST(PartedScan, ALargeListWithTheUsualSharingWritesWhatOnePassWrites) {
   ASSERT_EQ(expected.code, 0);
   EXPECT_EQ(shared.report, expected.report);
   EXPECT_EQ(shared.console, expected.console);
+}
+
+// An edition whose text is in memory, as a packed or rebuilt one will be,
+// gives the report of its file, on one thread and shared out.
+TEST(PartedScan, EditionsInMemoryWriteWhatTheirFilesWrite) {
+  const auto [newer, older] = editions(30);
+  for (const ReportOptions& options : {optionsFor(true, true, false), optionsFor(false, true, true)}) {
+    const Outcome expected = report(newer, older, options, oneThread);
+    ASSERT_EQ(expected.code, 0) << expected.console;
+    for (const SharingCase& sharing : {oneThread, SharingCase{7, 3, 1}}) {
+      const Outcome inMemory = report(newer, older, options, sharing, nullptr, true);
+      EXPECT_EQ(inMemory.code, 0);
+      EXPECT_EQ(inMemory.report, expected.report) << "parts of " << sharing.partEntries;
+      EXPECT_EQ(inMemory.console, expected.console) << "parts of " << sharing.partEntries;
+    }
+  }
 }
 
 // A file cut short after indexing: the helpers cannot read the lines past

@@ -188,7 +188,22 @@ void openEdition(Edition& edition, const std::string& path) {
   edition.name = path.substr(path.find_last_of('/') + 1);
 }
 
+void copyEdition(Edition& edition, const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) abortOpenError(path);
+  const std::string text = readFile(path);
+  setEditionBytes(edition.source, path, std::vector<char>(text.begin(), text.end()), status.st_mtime);
+  edition.name = path.substr(path.find_last_of('/') + 1);
+}
+
 }  // namespace
+
+void loadEditionBytes(LoadedEditions& editions, const std::string& newerPath, const std::string& olderPath,
+                      const SearchRange& range) {
+  copyEdition(editions.newer, newerPath);
+  copyEdition(editions.older, olderPath);
+  loadEditions(editions.newer, editions.older, range, editions.address, editions.filter);
+}
 
 void loadEditionFiles(LoadedEditions& editions, const std::string& newerPath, const std::string& olderPath,
                       const SearchRange& range) {

@@ -82,6 +82,11 @@ struct LoadedEditions {
 void loadEditionFiles(LoadedEditions& editions, const std::string& newerPath, const std::string& olderPath,
                       const SearchRange& range);
 
+// The same with each edition's text copied into memory, dated and named as
+// its file.
+void loadEditionBytes(LoadedEditions& editions, const std::string& newerPath, const std::string& olderPath,
+                      const SearchRange& range);
+
 // Writes the report of loaded editions; the exit code when that ended the
 // run, else 0.
 int writeReportOf(const LoadedEditions& editions, const ReportOptions& options);
