@@ -31,7 +31,14 @@ struct Shared {
   bool stop = false;
 };
 
-ScanReaders readersFor(const PartedScan& scan, ReadPattern pattern) {
+// A scan that reads most lines reads them through mapped windows on the
+// main thread, and in blocks of their own on helpers, which would otherwise
+// share and unmap each other's windows; a scan that reads a few reads small
+// blocks everywhere.
+ScanReaders readersFor(const PartedScan& scan, bool onHelper) {
+  const ReadPattern pattern = !scan.readsMostLines ? ReadPattern::FewLines
+                              : onHelper           ? ReadPattern::Blocks
+                                                   : ReadPattern::WholeFile;
   return {EditionReader(*scan.first, pattern), EditionReader(scan.second ? *scan.second : *scan.first, pattern)};
 }
 
@@ -59,7 +66,7 @@ void workOn(const Shared& shared, Part& part, ScanReaders& readers) {
 
 void helper(Shared& shared) {
   try {
-    ScanReaders readers = readersFor(shared.scan, shared.scan.helperPattern);
+    ScanReaders readers = readersFor(shared.scan, true);
     for (;;) {
       size_t p;
       {
@@ -123,7 +130,7 @@ void runPartedScan(const PartedScan& scan, const DifferenceSink& sink) {
       partCount < scanSharing.fewestParts ? 0 : std::min(keptThreadCount(), scanSharing.mostHelpers);
   shared.lookahead = 2 * helperCount + 2;
 
-  ScanReaders mainReaders = readersFor(scan, scan.mainPattern);
+  ScanReaders mainReaders = readersFor(scan, false);
   // Without helpers the main thread works on every part.
   Helpers helpers{shared, {}};
   startTasks(helpers.tasks, helperCount, [&shared](size_t) { helper(shared); });

@@ -27,12 +27,12 @@ using ScanEntryWork = std::function<void(size_t k, ScanReaders& readers, std::ve
 struct PartedScan {
   size_t count = 0;
   ScanEntryWork entry;
-  // The editions read through ScanReaders::first and ::second, and how: the
-  // main thread, which also walks the parts no helper took, and a helper.
+  // The editions read through ScanReaders::first and ::second (the first
+  // again when there is no second), and whether the scan reads most of
+  // their lines or only a few.
   const EditionSource* first = nullptr;
   const EditionSource* second = nullptr;
-  ReadPattern mainPattern = ReadPattern::FewLines;
-  ReadPattern helperPattern = ReadPattern::FewLines;
+  bool readsMostLines = false;
   // On the main thread, in file order, once the records of the entries up
   // to k are taken: for each entry the main thread worked on, and for the
   // last of each run of entries a helper worked on.

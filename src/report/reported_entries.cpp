@@ -15,8 +15,6 @@ void scanReportedEntries(const Edition& walked, ScanEntryWork entry, const Diffe
   parted.count = walked.list.entries.size();
   parted.entry = std::move(entry);
   parted.first = &walked.source;
-  parted.mainPattern = ReadPattern::FewLines;
-  parted.helperPattern = ReadPattern::FewLines;
   parted.entryDone = [&](size_t k) { showEntryProgress(walked.list.entries[k]); };
   runPartedScan(parted, yield);
 }

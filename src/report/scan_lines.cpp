@@ -13,8 +13,7 @@ void scanLineChanges(const ScanInput& input, const DifferenceSink& yield) {
   // The older edition first, the newer second; both are read nearly whole.
   parted.first = &input.older.source;
   parted.second = &input.newer.source;
-  parted.mainPattern = ReadPattern::WholeFile;
-  parted.helperPattern = ReadPattern::Blocks;
+  parted.readsMostLines = true;
   parted.entry = [&](size_t k, ScanReaders& readers, std::vector<Difference>& found) {
     const NodeEntry& newerCursor = input.newer.list.entries[k];
     const NodeEntry* olderCursor = olderEntryOf(input.comparison, k);
