@@ -10,8 +10,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,7 +129,7 @@ ProgramRun runProgram(const ProgramCall& call) {
   close(out[0]);
   close(err[0]);
   int status = 0;
-  rusage usage {};
+  rusage usage{};
   wait4(pid, &status, 0, &usage);
   result.peakKilobytes = usage.ru_maxrss;
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

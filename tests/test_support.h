@@ -37,10 +37,10 @@ struct ProgramRun {
 
 struct ProgramCall {
   std::vector<std::string> arguments;
-  std::string directory;        // the working directory
-  std::string programDirectory; // ZELKA_PROGRAM_DIR; the working directory when empty
-  std::string input;            // standard input, then its end
-  size_t memoryLimit = 0;       // bytes of address space, when not 0
+  std::string directory;         // the working directory
+  std::string programDirectory;  // ZELKA_PROGRAM_DIR; the working directory when empty
+  std::string input;             // standard input, then its end
+  size_t memoryLimit = 0;        // bytes of address space, when not 0
 };
 
 // Runs the zelka binary with TZ=UTC and returns what it wrote.

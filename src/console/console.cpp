@@ -4,10 +4,10 @@
 #include "base/numbers.h"
 
 #include <cerrno>
-#include <cstring>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -26,10 +26,10 @@ struct ConsoleState {
   ConsoleBackend backend = ConsoleBackend::Transcript;
   int fd = 2;
   size_t width = 80;
-  std::string line;     // cells of the cursor's line, blanks included
+  std::string line;  // cells of the cursor's line, blanks included
   size_t column = 0;
-  std::string out;      // bytes not yet written to fd
-  bool dirty = false;   // terminal: the screen's line differs from the model
+  std::string out;     // bytes not yet written to fd
+  bool dirty = false;  // terminal: the screen's line differs from the model
   bool progressPending = false;
   uint32_t pendingNumbers[4] = {0, 0, 0, 0};
   unsigned progressCalls = 0;
@@ -242,8 +242,7 @@ void consoleNodeProgress(uint32_t zone, uint32_t region, uint32_t net, uint32_t 
     console.pendingNumbers[1] = region;
     console.pendingNumbers[2] = net;
     console.pendingNumbers[3] = node;
-    if (console.backend == ConsoleBackend::Terminal && (++console.progressCalls & 63) == 0 && redrawDue())
-      syncScreen();
+    if (console.backend == ConsoleBackend::Terminal && (++console.progressCalls & 63) == 0 && redrawDue()) syncScreen();
     return;
   }
   settleProgress();
@@ -265,7 +264,8 @@ int consoleGetKey() {
     ssize_t n = ::read(STDIN_FILENO, &key, 1);
     return n == 1 ? key : 0;
   }
-  struct sigaction restore {}, previous[4];
+  struct sigaction restore {};
+  struct sigaction previous[4];
   const int signals[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   restore.sa_handler = restoreTerminalOnSignal;
   sigemptyset(&restore.sa_mask);

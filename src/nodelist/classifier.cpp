@@ -9,8 +9,8 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
   return classifyLineFacts(line, facts, range, address, filter);
 }
 
-int classifyLineFacts(std::string_view line, const LineFacts& facts, const SearchRange& range,
-                      CurrentAddress& address, RangeFilter& filter) {
+int classifyLineFacts(std::string_view line, const LineFacts& facts, const SearchRange& range, CurrentAddress& address,
+                      RangeFilter& filter) {
   if (facts.semicolon) return 1;
   const size_t comma = facts.comma;
   if (comma == std::string_view::npos && !facts.lineFeed) return 1;

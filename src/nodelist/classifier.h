@@ -53,12 +53,12 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
 // What the classifier asks of a line's whole text besides its keyword and
 // number. classifyLine finds it; the loader knows it from reading the line.
 struct LineFacts {
-  bool semicolon = false;                     // the text holds a ';'
-  size_t comma = std::string_view::npos;      // where its first ',' stands
-  bool lineFeed = false;                      // the text holds a line feed
+  bool semicolon = false;                 // the text holds a ';'
+  size_t comma = std::string_view::npos;  // where its first ',' stands
+  bool lineFeed = false;                  // the text holds a line feed
 };
 
 // classifyLine for a text that holds no NUL, with its facts; its line feed
 // may be left off.
-int classifyLineFacts(std::string_view line, const LineFacts& facts, const SearchRange& range,
-                      CurrentAddress& address, RangeFilter& filter);
+int classifyLineFacts(std::string_view line, const LineFacts& facts, const SearchRange& range, CurrentAddress& address,
+                      RangeFilter& filter);

@@ -9,9 +9,11 @@
 
 namespace {
 
+bool isOrdinary(char c) { return static_cast<unsigned char>(c) > 0x1a; }
+
 size_t copyOrdinaryScalar(const char* p, const char* end, char* out, size_t room, size_t copied) {
   p += copied;
-  while (p < end && copied < room && static_cast<unsigned char>(*p) > 0x1a) out[copied++] = *p++;
+  while (p < end && copied < room && isOrdinary(*p)) out[copied++] = *p++;
   return copied;
 }
 
@@ -22,8 +24,8 @@ __attribute__((target("avx2"))) size_t copyOrdinaryAvx2(const char* p, const cha
   for (size_t chunks = std::min(static_cast<size_t>(end - p), room) / 32; chunks > 0; --chunks) {
     __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + copied));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + copied), bytes);
-    unsigned low = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, highestControl), bytes)));
+    unsigned low =
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, highestControl), bytes)));
     if (low != 0) return copied + static_cast<size_t>(__builtin_ctz(low));
     copied += 32;
   }
@@ -48,7 +50,7 @@ size_t copyOrdinarySse2(const char* p, const char* end, char* out, size_t room) 
 
 size_t scanPlainScalar(const char* p, size_t length, size_t& semicolon, size_t& comma, size_t from) {
   size_t k = from;
-  for (; k < length && static_cast<unsigned char>(p[k]) > 0x1a; ++k) {
+  for (; k < length && isOrdinary(p[k]); ++k) {
     if (p[k] == ';' && semicolon == std::string_view::npos) semicolon = k;
     if (p[k] == ',' && comma == std::string_view::npos) comma = k;
   }
@@ -56,15 +58,14 @@ size_t scanPlainScalar(const char* p, size_t length, size_t& semicolon, size_t& 
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) size_t scanPlainAvx2(const char* p, size_t length, size_t& semicolon,
-                                                      size_t& comma) {
+__attribute__((target("avx2"))) size_t scanPlainAvx2(const char* p, size_t length, size_t& semicolon, size_t& comma) {
   const __m256i highestControl = _mm256_set1_epi8('\x1a'), semicolons = _mm256_set1_epi8(';'),
                 commas = _mm256_set1_epi8(',');
   size_t k = 0;
   for (; k + 32 <= length; k += 32) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
-    unsigned control = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, highestControl), bytes)));
+    unsigned control =
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, highestControl), bytes)));
     // Marks after the first control byte do not count.
     const unsigned before = control ? (control & (0u - control)) - 1 : ~0u;
     const unsigned semi = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, semicolons))) & before;

@@ -49,8 +49,7 @@ LoadEnd loadLines(EditionReader& reader, NodeList& list, const SearchRange& rang
   char lineBuffer[lineBufferSize];
   uint64_t position = 0;
   for (size_t line = 0;; ++line) {
-    if (atCheckpoint && line % checkpointLines == 0 &&
-        atCheckpoint({position, list.entries.size(), address, filter}))
+    if (atCheckpoint && line % checkpointLines == 0 && atCheckpoint({position, list.entries.size(), address, filter}))
       return LoadEnd::Stopped;
     address.lineOffset = position;
     int skip;
@@ -137,8 +136,8 @@ void startBackgroundLoad(BackgroundLoad& load, const EditionSource& source, cons
 
 // Leaves in `list`, `address` and `filter` what loadNodelist would, with the
 // same console and the same ends of the run.
-void finishBackgroundLoad(BackgroundLoad& load, NodeList& list, const EditionSource& source,
-                          const SearchRange& range, CurrentAddress& address, RangeFilter& filter) {
+void finishBackgroundLoad(BackgroundLoad& load, NodeList& list, const EditionSource& source, const SearchRange& range,
+                          CurrentAddress& address, RangeFilter& filter) {
   if (load.thread.joinable()) load.thread.join();
   if (load.loaded) {
     // The head again, with the true state, until it agrees with the state

@@ -4,8 +4,8 @@
 
 #include "nodelist/text_line.h"
 
-bool loadNodelistPlain(NodeList& list, const EditionSource& source, const SearchRange& range,
-                       CurrentAddress& address, RangeFilter& filter) {
+bool loadNodelistPlain(NodeList& list, const EditionSource& source, const SearchRange& range, CurrentAddress& address,
+                       RangeFilter& filter) {
   EditionReader reader(source, ReadPattern::WholeFile);
   const size_t limit = lineLimitOf(source.length);
   char buffer[lineBufferSize];

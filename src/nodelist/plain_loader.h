@@ -10,5 +10,5 @@
 
 // Appends an entry for every line in the range; false when the text cannot
 // be read to its end.
-bool loadNodelistPlain(NodeList& list, const EditionSource& source, const SearchRange& range,
-                       CurrentAddress& address, RangeFilter& filter);
+bool loadNodelistPlain(NodeList& list, const EditionSource& source, const SearchRange& range, CurrentAddress& address,
+                       RangeFilter& filter);

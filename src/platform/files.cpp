@@ -100,9 +100,7 @@ int openPath(const std::string& path, int flags, mode_t mode) {
   return fd;
 }
 
-bool statPath(const std::string& path, struct stat& status) {
-  return ::stat(resolvePath(path).c_str(), &status) == 0;
-}
+bool statPath(const std::string& path, struct stat& status) { return ::stat(resolvePath(path).c_str(), &status) == 0; }
 
 bool regularFileExists(const std::string& path) {
   struct stat status {};
@@ -121,8 +119,7 @@ std::string findProgramDirectory() {
     while (!directory.empty() && directory.back() == '/') directory.pop_back();
     return directory;
   };
-  if (const char* given = std::getenv("ZELKA_PROGRAM_DIR"); given && *given)
-    return withoutTrailingSlashes(given);
+  if (const char* given = std::getenv("ZELKA_PROGRAM_DIR"); given && *given) return withoutTrailingSlashes(given);
   std::vector<char> target(PATH_MAX + 1);
   for (;;) {
     ssize_t n = readlink("/proc/self/exe", target.data(), target.size());

@@ -8,9 +8,7 @@ namespace {
 
 const char* const statusNames[8] = {"None", "Hub", "", "", "", "Down", "Hold", "Pvt"};
 
-const char* statusName(NodeStatus status) {
-  return status >= 0 && status < 8 ? statusNames[status] : "";
-}
+const char* statusName(NodeStatus status) { return status >= 0 && status < 8 ? statusNames[status] : ""; }
 
 // A difference is written as "Old Name: %s   New Name: %s\n": the two
 // labels, each before its value, and the line end.
@@ -45,7 +43,8 @@ void writeDetailedReport(ReportFile& report, bool nodeNumbersOnly, const FieldsL
       // Texts compare as C strings would; a field holds no NUL byte.
       const char* olderValue = subsection.field ? (older.*subsection.field).c_str() : statusName(older.status);
       const char* newerValue = subsection.field ? (newer.*subsection.field).c_str() : statusName(newer.status);
-      bool differs = subsection.field ? older.*subsection.field != newer.*subsection.field : older.status != newer.status;
+      bool differs =
+          subsection.field ? older.*subsection.field != newer.*subsection.field : older.status != newer.status;
       if (differs) {
         noneFound = false;
         reportRangePrefix(report, static_cast<uint32_t>(older.zone), static_cast<uint32_t>(older.region),

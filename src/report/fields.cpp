@@ -24,7 +24,8 @@ LineFields splitLine(std::string_view line, const NodeEntry& entry) {
   size_t start = 0;
   for (int field = 0; field < 6; ++field) {
     size_t comma = line.find(',', start);
-    if (field >= 2) *texts[field - 2] = line.substr(start, (comma == std::string_view::npos ? line.size() : comma) - start);
+    if (field >= 2)
+      *texts[field - 2] = line.substr(start, (comma == std::string_view::npos ? line.size() : comma) - start);
     if (comma == std::string_view::npos) return fields;
     start = comma + 1;
   }

@@ -2,19 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <string_view>
-#include <list>
 
 #include "nodelist/classifier.h"
 #include "nodelist/index.h"
 
 struct LineFields {
-  std::string name;   // third field
-  std::string site;   // fourth
-  std::string sysop;  // fifth
-  std::string phone;  // sixth
-  std::string flags;  // everything after the sixth comma, less a final "\n"
+  std::string name;          // third field
+  std::string site;          // fourth
+  std::string sysop;         // fifth
+  std::string phone;         // sixth
+  std::string flags;         // everything after the sixth comma, less a final "\n"
   NodeStatus status = None;  // Hub, Down, Hold, Pvt or None
   int32_t zone = 0;
   int32_t region = 0;

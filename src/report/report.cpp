@@ -9,8 +9,8 @@ namespace {
 
 ReportTextSettings textSettingsOf(const ReportRun& run) {
   const ReportOptions& options = run.options;
-  return {run.newer->name,   run.older->name,     run.newer->source.modified, run.older->source.modified,
-          options.range,     options.nodeNumbersOnly, options.briefReport,        options.detailedReport};
+  return {run.newer->name, run.older->name,         run.newer->source.modified, run.older->source.modified,
+          options.range,   options.nodeNumbersOnly, options.briefReport,        options.detailedReport};
 }
 
 // One scan's section: its heading, a text for each difference, its end.

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "base/format.h"
-#include "platform/files.h"
-#include "console/fatal.h"
 #include "base/numbers.h"
+#include "console/fatal.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -13,7 +13,7 @@ struct ScanInput {
   const Edition& newer;
   const Edition& older;
   const ListComparison& comparison;
-  bool readLines = true;    // false: node numbers only, and the first three scans read no line
+  bool readLines = true;     // false: node numbers only, and the first three scans read no line
   bool splitFields = false;  // the line change scan splits changed lines for the detailed report
 };
 

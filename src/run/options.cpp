@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "console/console.h"
-#include "platform/files.h"
-#include "console/fatal.h"
 #include "base/numbers.h"
+#include "console/console.h"
+#include "console/fatal.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -107,7 +107,8 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
 namespace {
 
 bool sameFile(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   return statPath(a, first) && statPath(b, second) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
