@@ -1,5 +1,6 @@
 // Whole reports of the real program, worked out by hand.
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -292,6 +293,34 @@ TEST(ReportFaults, ANodelistThatShrankAfterIndexingIsAReadError) {
   const std::string report = readFile(loaded.dir / "R.RES");
   EXPECT_EQ(report.find("Results of comparison"), 2u);
   EXPECT_EQ(report.find("Entry:,3,Gamma"), std::string::npos);
+}
+
+// A nodelist written to in place after it was indexed, whatever the change,
+// ends the run as a read error of that nodelist instead of lending the
+// report lines that were not indexed.
+TEST(ReportFaults, ANodelistChangedInPlaceAfterIndexingIsAReadError) {
+  const struct {
+    const char* what;
+    const char* file;
+    void (*change)(const std::string& path);
+  } cases[] = {
+      {"rewritten with the same size", "NEW.NL",
+       [](const std::string& path) {
+         std::string text = readFile(path);
+         text[text.find("Gamma")] = 'X';
+         std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << text;
+       }},
+      {"extended", "OLD.NL", [](const std::string& path) { std::ofstream(path, std::ios::app) << ",9,Nine\r\n"; }},
+      {"cut short", "OLD.NL", [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 100), 0); }},
+  };
+  for (const auto& c : cases) {
+    LoadedRun loaded(newerZone, olderZone);
+    c.change(loaded.dir / c.file);
+    EXPECT_EQ(loaded.report(), 3) << c.what;
+    EXPECT_NE(loaded.console().find("Error reading file \"" + loaded.dir / c.file + "\"\nERROR! Aborting ZELKA\n\n"),
+              std::string::npos)
+        << c.what << ": " << loaded.console();
+  }
 }
 
 // The report is made from the editions as they were opened: a nodelist

@@ -74,7 +74,17 @@ bool openEditionFile(EditionSource& source, const std::string& path) {
   source.inMemory = false;
   source.length = static_cast<uint64_t>(status.st_size);
   source.modified = status.st_mtime;
+  source.modifiedExactly = status.st_mtim;
   return true;
+}
+
+bool editionChanged(const EditionSource& source) {
+  if (source.inMemory) return false;
+  struct stat status {};
+  if (fstat(source.fd, &status) != 0) return true;
+  return static_cast<uint64_t>(status.st_size) != source.length ||
+         status.st_mtim.tv_sec != source.modifiedExactly.tv_sec ||
+         status.st_mtim.tv_nsec != source.modifiedExactly.tv_nsec;
 }
 
 void setEditionBytes(EditionSource& source, const std::string& path, std::vector<char> bytes, time_t modified) {

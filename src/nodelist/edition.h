@@ -22,7 +22,8 @@ struct EditionSource {
   std::vector<char> bytes;  // the text in memory
   bool inMemory = false;
   uint64_t length = 0;
-  time_t modified = 0;  // last write, whole seconds
+  time_t modified = 0;         // last write, whole seconds
+  timespec modifiedExactly{};  // the same to the nanosecond, to tell a later write
 
   EditionSource() = default;
   EditionSource(const EditionSource&) = delete;
@@ -32,6 +33,10 @@ struct EditionSource {
 
 // Opens the regular file at a stored path; false when it cannot be opened.
 bool openEditionFile(EditionSource& source, const std::string& path);
+
+// Whether the file has been written since it was opened: another length or
+// another time of its last write. Text in memory never changes.
+bool editionChanged(const EditionSource& source);
 
 // An edition whose text is in memory, dated `modified`.
 void setEditionBytes(EditionSource& source, const std::string& path, std::vector<char> bytes, time_t modified);

@@ -174,7 +174,7 @@ void finishBackgroundLoad(BackgroundLoad& load, NodeList& list, const EditionSou
       address = headAddress;
       filter = headFilter;
     }
-    if (end != LoadEnd::ReadFailed) {
+    if (end != LoadEnd::ReadFailed && !editionChanged(source)) {
       // Each counter replaces the one before: the last one is what shows.
       if (!list.entries.empty()) showEntryProgress(list.entries.back());
       endIfEmpty(list, source.path);
@@ -199,7 +199,9 @@ void loadNodelist(NodeList& list, const EditionSource& source, const SearchRange
                   RangeFilter& filter) {
   EditionReader reader(source, ReadPattern::WholeFile);
   reserveFor(list, source);
-  if (loadLines(reader, list, range, address, filter, true, nullptr) == LoadEnd::ReadFailed)
+  // An edition written to while it loaded may have lent the index lines of
+  // two texts.
+  if (loadLines(reader, list, range, address, filter, true, nullptr) == LoadEnd::ReadFailed || editionChanged(source))
     abortReadError(source.path);
   endIfEmpty(list, source.path);
 }

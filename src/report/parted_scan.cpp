@@ -172,4 +172,8 @@ void runPartedScan(const PartedScan& scan, const DifferenceSink& sink) {
     }
     shared.changed.notify_all();
   }
+  // Lines read from an edition written to meanwhile may not be the lines
+  // that were indexed.
+  for (const EditionSource* source : {scan.first, scan.second})
+    if (source && editionChanged(*source)) abortReadError(source->path);
 }
