@@ -282,17 +282,16 @@ TEST(ReportFaults, AReportInAMissingFolderCannotBeOpened) {
   EXPECT_NE(result.console.find("Error opening file \"NO/SUCH/R.RES\"\nERROR! Aborting ZELKA\n\n"), std::string::npos);
 }
 
-TEST(ReportFaults, ANodelistThatShrankAfterIndexingIsAReadError) {
+TEST(ReportFaults, ANodelistThatShrankAfterIndexingIsAReadErrorAndLeavesTheLastReport) {
   LoadedRun loaded(newerZone, olderZone);
+  writeFile(loaded.dir / "R.RES", "last week's report");
   writeFile(loaded.dir / "NEW.NL", "Zone,2\r\n");
   EXPECT_EQ(loaded.report(), 3);
   EXPECT_NE(loaded.console().find("Error reading file \"" + loaded.dir / "NEW.NL" + "\"\nERROR! Aborting ZELKA\n\n"),
             std::string::npos)
       << loaded.console();
-  // The report keeps the header and holds no stale line.
-  const std::string report = readFile(loaded.dir / "R.RES");
-  EXPECT_EQ(report.find("Results of comparison"), 2u);
-  EXPECT_EQ(report.find("Entry:,3,Gamma"), std::string::npos);
+  EXPECT_EQ(readFile(loaded.dir / "R.RES"), "last week's report");
+  EXPECT_EQ(filesIn(loaded.dir.path), (std::vector<std::string>{"NEW.NL", "OLD.NL", "R.RES", "console"}));
 }
 
 // A nodelist written to in place after it was indexed, whatever the change,

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -46,6 +48,13 @@ std::string readFile(const std::string& path) {
 bool fileExists(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0;
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void setFileTime(const std::string& path, time_t time) {
@@ -95,13 +104,22 @@ ProgramRun runProgram(const ProgramCall& call) {
       rlimit limit{call.memoryLimit, call.memoryLimit};
       setrlimit(RLIMIT_AS, &limit);
     }
+    if (call.fileSizeLimit != 0) {
+      // A write past the limit then fails as on a full disk.
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{call.fileSizeLimit, call.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ::umask(static_cast<mode_t>(call.umask));
+    for (const auto& [name, value] : call.environment) setenv(name.c_str(), value.c_str(), 1);
+    if (call.asOtherUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
     // ZELKA_TEST_WRAPPER runs the program under a tool such as valgrind.
     std::vector<std::string> words;
     if (const char* wrapper = getenv("ZELKA_TEST_WRAPPER")) {
       std::istringstream split(wrapper);
       for (std::string word; split >> word;) words.push_back(word);
     }
-    words.push_back(ZELKA_BINARY);
+    words.push_back(call.binary);
     words.insert(words.end(), call.arguments.begin(), call.arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());

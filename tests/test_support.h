@@ -20,6 +20,8 @@ struct TempDir {
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+// The names in a folder, hidden ones included, sorted.
+std::vector<std::string> filesIn(const std::string& folder);
 void setFileTime(const std::string& path, time_t time);
 
 // Lines joined with CR LF, each ended, and a final 0x1A, as nodelists come.
@@ -41,6 +43,11 @@ struct ProgramCall {
   std::string programDirectory;  // ZELKA_PROGRAM_DIR; the working directory when empty
   std::string input;             // standard input, then its end
   size_t memoryLimit = 0;        // bytes of address space, when not 0
+  size_t fileSizeLimit = 0;      // the largest file it may write, when not 0
+  int umask = 022;
+  std::vector<std::pair<std::string, std::string>> environment = {};  // set besides the usual
+  std::string binary = ZELKA_BINARY;
+  bool asOtherUser = false;  // when run as root: as the user nobody
 };
 
 // Runs the zelka binary with TZ=UTC and returns what it wrote.

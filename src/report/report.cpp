@@ -17,6 +17,7 @@ ReportTextSettings textSettingsOf(const ReportRun& run) {
 void writeSection(ReportRun& run, const ReportTextSettings& text, const ScanInput& input, DifferenceKind kind,
                   void (*scan)(const ScanInput&, const DifferenceSink&)) {
   ReportFile& report = run.reportFile;
+  if (beforeSection) beforeSection(kind);
   writeSectionHeading(report, text, kind);
   bool nothingReported = true;
   DifferenceSink sink;
@@ -45,6 +46,8 @@ void writeSection(ReportRun& run, const ReportTextSettings& text, const ScanInpu
 }
 
 }  // namespace
+
+void (*beforeSection)(DifferenceKind kind) = nullptr;
 
 void writeReport(ReportRun& run) {
   const ReportOptions& options = run.options;

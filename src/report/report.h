@@ -6,6 +6,7 @@
 #include "nodelist/loader.h"
 #include "nodelist/range.h"
 #include "report/compare.h"
+#include "report/differences.h"
 #include "report/fields.h"
 #include "report/report_file.h"
 
@@ -37,3 +38,7 @@ struct ReportRun {
 // Creates the report, writes the header and every enabled scan's section,
 // and closes it.
 void writeReport(ReportRun& run);
+
+// Called before each scan's section when set: tests act there, between the
+// stages of a run.
+extern void (*beforeSection)(DifferenceKind kind);

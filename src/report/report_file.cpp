@@ -30,16 +30,15 @@ bool writeAll(int fd, const std::string& bytes) {
 }  // namespace
 
 ReportFile::~ReportFile() {
-  if (fd < 0) return;
-  writeAll(fd, buffer);
-  ::close(fd);
+  if (file.fd < 0) return;
+  if (file.inPlace) writeAll(file.fd, buffer);
+  discardReplaced(file);
 }
 
 bool createReport(ReportFile& report, const std::string& path) {
   report.path = path;
   report.buffer.clear();
-  report.fd = openPath(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  return report.fd >= 0;
+  return openReplaced(report.file, resolvePath(path));
 }
 
 void reportWrite(ReportFile& report, std::string_view text) {
@@ -73,15 +72,13 @@ void reportAppend(ReportFile& report, ReportFile& part) {
 }
 
 void reportFlush(ReportFile& report) {
-  if (report.fd < 0 || report.buffer.empty()) return;
-  bool written = writeAll(report.fd, report.buffer);
+  if (report.file.fd < 0 || report.buffer.empty()) return;
+  bool written = writeAll(report.file.fd, report.buffer);
   report.buffer.clear();
   if (!written) abortWriteError(report.path);
 }
 
 void closeReport(ReportFile& report) {
   reportFlush(report);
-  int fd = report.fd;
-  report.fd = -1;
-  if (fd >= 0 && ::close(fd) != 0) abortWriteError(report.path);
+  if (!commitReplaced(report.file)) abortWriteError(report.path);
 }

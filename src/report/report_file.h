@@ -1,21 +1,24 @@
 // The report stream: text with CR LF line ends, written in large blocks.
-// A failed write or close ends the run; a report is never left half written
-// behind a completion message.
+// A failed write or close ends the run. The text is written aside and takes
+// the report's name only when it is complete: a run that fails leaves the
+// previous report as it was.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/replaced_file.h"
+
 struct ReportFile {
-  std::string path;  // as stored, for messages
-  int fd = -1;
+  std::string path;   // as stored, for messages
+  ReplacedFile file;  // none for a part's text
   std::string buffer;
-  ~ReportFile();  // on an aborted run: writes what it can and closes
+  ~ReportFile();  // on an aborted run: drops the new text; one written in place keeps what it can
 };
 
-// Creates the report, or cuts an existing file to length zero; false when it
-// cannot be created.
+// Begins the report; false when it cannot be created, or an existing file
+// cannot be written.
 bool createReport(ReportFile& report, const std::string& path);
 
 // Every "\n" is stored as CR LF; every other byte as it is.
@@ -33,5 +36,5 @@ void reportAppend(ReportFile& report, ReportFile& part);
 // Writes out what is buffered; a failure ends the run.
 void reportFlush(ReportFile& report);
 
-// Flushes and closes; a failure ends the run.
+// Flushes, closes, and puts the report in place; a failure ends the run.
 void closeReport(ReportFile& report);

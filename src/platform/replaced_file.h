@@ -1,0 +1,35 @@
+// A file written aside and put in place whole when it is complete, so that
+// a run that fails leaves the file it would have replaced as it was, and no
+// stray file beside it. A path that names no regular file (a terminal, a
+// FIFO, /dev/stdout) is written in place, as it stands.
+#pragma once
+
+#include <string>
+
+struct ReplacedFile {
+  int fd = -1;
+  std::string target;    // the real path that takes the new text
+  std::string tempPath;  // the name the text has until it takes the target's; "" while it has none
+  bool inPlace = false;  // written where it stands
+  bool unnamed = false;  // made without a name (O_TMPFILE), which vanishes with the process
+};
+
+// Opens the file at a real path for a new text; false, with errno, when it
+// cannot be had: where the target could not be written in place either (a
+// read-only file, a folder that cannot take a new file). A new text takes
+// the permissions a new file gets; an existing file's permissions and owner
+// pass to its new text. A symbolic link stays, and its target takes the new
+// text.
+bool openReplaced(ReplacedFile& file, const std::string& realPath);
+
+// Puts the complete text in place of the target; false on failure, the
+// target then as it was.
+bool commitReplaced(ReplacedFile& file);
+
+// Drops the new text, the target left as it was; a file written in place
+// only closes.
+void discardReplaced(ReplacedFile& file);
+
+// Whether a new text is made without a name where the file system can;
+// tests turn it off to try the named text that other file systems get.
+extern bool replacedFilesUnnamed;

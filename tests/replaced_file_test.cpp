@@ -1,0 +1,169 @@
+// The report is replaced whole or not at all: whatever ends a run early,
+// last week's report stays as it was and no other file is left beside it.
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "test_support.h"
+
+namespace {
+
+const std::string lastWeek = "last week's report\r\n";
+
+struct ReportFolder {
+  TempDir dir;
+  ReportFolder() {
+    writeFile(dir / "NEW.NL", nodelistText({"Zone,2,Z", "Host,5,N", ",1,Alpha,Town,Carl,1-555,300,CM",
+                                            ",3,Gamma,Town,Finn,1-555,300,CM"}));
+    writeFile(dir / "OLD.NL", nodelistText({"Zone,2,Z", "Host,5,N", ",1,Alpha,Town,Carl,1-555,9600,CM",
+                                            ",7,Seven,Town,Gus,1-555,300,CM"}));
+    setFileTime(dir / "NEW.NL", 1'000'086'400);
+    setFileTime(dir / "OLD.NL", 1'000'000'000);
+    writeFile(dir / "ZELKA.RES", lastWeek);
+    chmod((dir / "ZELKA.RES").c_str(), 0640);
+  }
+  ProgramRun run(ProgramCall call, bool namedTexts = false) {
+    call.arguments.insert(call.arguments.begin(), {"/1NEW.NL", "/2OLD.NL", "/Z2", "/B", "/D"});
+    call.directory = dir.path;
+    call.binary = ZELKA_STOPPED_BINARY;
+    if (namedTexts) call.environment.push_back({"ZELKA_NAMED_TEXTS", "1"});
+    return runProgram(call);
+  }
+  // Last week's report as it was, and nothing beside it.
+  void expectUntouched(const std::string& what) const {
+    EXPECT_EQ(readFile(dir / "ZELKA.RES"), lastWeek) << what;
+    EXPECT_EQ(filesIn(dir.path), (std::vector<std::string>{"NEW.NL", "OLD.NL", "ZELKA.RES"})) << what;
+    struct stat status {};
+    ASSERT_EQ(stat((dir / "ZELKA.RES").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u) << what;
+  }
+};
+
+TEST(ReplacedReport, AnInterruptedRunLeavesLastWeeksReportAndNoStrayFile) {
+  const char* sections[] = {"new", "excommunicated", "hubs", "lines"};
+  const struct {
+    const char* by;
+    int code;
+  } stops[] = {{"2", 128 + SIGINT}, {"15", 128 + SIGTERM}, {"1", 128 + SIGHUP}, {"pipe", 128 + SIGPIPE}};
+  for (bool named : {false, true}) {
+    for (const char* section : sections) {
+      for (const auto& stop : stops) {
+        ReportFolder folder;
+        ProgramCall call;
+        call.environment = {{"ZELKA_STOP_AT", section}, {"ZELKA_STOP_BY", stop.by}};
+        const std::string what = std::string(section) + " by " + stop.by + (named ? ", named" : "");
+        const ProgramRun result = folder.run(call, named);
+        EXPECT_EQ(result.code, stop.code) << what << ": " << result.console;
+        folder.expectUntouched(what);
+      }
+    }
+  }
+}
+
+TEST(ReplacedReport, AFullDiskIsAWriteErrorThatLeavesLastWeeksReport) {
+  for (bool named : {false, true}) {
+    ReportFolder folder;
+    ProgramCall call;
+    call.fileSizeLimit = 400;  // the header and a little more
+    const ProgramRun result = folder.run(call, named);
+    EXPECT_EQ(result.code, 3) << result.console;
+    EXPECT_NE(result.console.find("Error writing file \""), std::string::npos) << result.console;
+    EXPECT_EQ(result.console.find("successfully"), std::string::npos);
+    folder.expectUntouched(named ? "named" : "unnamed");
+  }
+}
+
+TEST(ReplacedReport, ACompleteReportKeepsThePermissionsOfTheOneItReplaces) {
+  for (bool named : {false, true}) {
+    ReportFolder folder;
+    const ProgramRun result = folder.run({}, named);
+    ASSERT_EQ(result.code, 0) << result.console;
+    EXPECT_NE(readFile(folder.dir / "ZELKA.RES").find("Results of comparison"), std::string::npos);
+    EXPECT_EQ(filesIn(folder.dir.path), (std::vector<std::string>{"NEW.NL", "OLD.NL", "ZELKA.RES"}));
+    struct stat status {};
+    ASSERT_EQ(stat((folder.dir / "ZELKA.RES").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+  }
+}
+
+TEST(ReplacedReport, ANewReportGetsThePermissionsOfANewFile) {
+  for (bool named : {false, true}) {
+    for (int mask : {022, 027, 077}) {
+      ReportFolder folder;
+      unlink((folder.dir / "ZELKA.RES").c_str());
+      ProgramCall call;
+      call.umask = mask;
+      ASSERT_EQ(folder.run(call, named).code, 0);
+      struct stat status {};
+      ASSERT_EQ(stat((folder.dir / "ZELKA.RES").c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, 0666u & ~static_cast<unsigned>(mask)) << "umask " << mask;
+    }
+  }
+}
+
+TEST(ReplacedReport, ASymbolicLinkStaysAndItsTargetTakesTheReport) {
+  ReportFolder folder;
+  ASSERT_EQ(mkdir((folder.dir / "reports").c_str(), 0755), 0);
+  ASSERT_EQ(rename((folder.dir / "ZELKA.RES").c_str(), (folder.dir / "reports/WEEK.RES").c_str()), 0);
+  ASSERT_EQ(symlink("reports/WEEK.RES", (folder.dir / "ZELKA.RES").c_str()), 0);
+  ASSERT_EQ(folder.run({}).code, 0);
+  struct stat status {};
+  ASSERT_EQ(lstat((folder.dir / "ZELKA.RES").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_NE(readFile(folder.dir / "reports/WEEK.RES").find("Results of comparison"), std::string::npos);
+  EXPECT_EQ(filesIn(folder.dir / "reports"), (std::vector<std::string>{"WEEK.RES"}));
+}
+
+TEST(ReplacedReport, AReportOnAnotherFileSystemIsReplacedThere) {
+  struct stat here {}, there {};
+  if (stat("/dev/shm", &there) != 0 || stat("/tmp", &here) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  ReportFolder folder;
+  char pattern[] = "/dev/shm/zelka-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string other = pattern;
+  writeFile(other + "/R.RES", lastWeek);
+  ProgramCall call;
+  call.arguments = {"/F" + other + "/r.res"};
+  EXPECT_EQ(folder.run(call).code, 0);
+  EXPECT_NE(readFile(other + "/R.RES").find("Results of comparison"), std::string::npos);
+  EXPECT_EQ(filesIn(other), (std::vector<std::string>{"R.RES"}));
+  unlink((other + "/R.RES").c_str());
+  rmdir(other.c_str());
+}
+
+// As root every file may be written: these run as another user there.
+TEST(ReplacedReport, AReportThatCannotBeWrittenIsNotReplaced) {
+  ReportFolder folder;
+  chmod(folder.dir.path.c_str(), 0777);
+  chmod((folder.dir / "ZELKA.RES").c_str(), 0444);
+  ProgramCall call;
+  call.asOtherUser = true;
+  const ProgramRun readOnly = folder.run(call);
+  EXPECT_EQ(readOnly.code, 3) << readOnly.console;
+  EXPECT_NE(readOnly.console.find("Error opening file \""), std::string::npos) << readOnly.console;
+  EXPECT_EQ(readFile(folder.dir / "ZELKA.RES"), lastWeek);
+  EXPECT_EQ(filesIn(folder.dir.path), (std::vector<std::string>{"NEW.NL", "OLD.NL", "ZELKA.RES"}));
+}
+
+TEST(ReplacedReport, AFolderThatTakesNoNewFileStillHasItsReportWrittenInPlace) {
+  ReportFolder folder;
+  chmod((folder.dir / "ZELKA.RES").c_str(), 0666);
+  chmod(folder.dir.path.c_str(), 0555);
+  ProgramCall call;
+  call.asOtherUser = true;
+  const ProgramRun inPlace = folder.run(call);
+  EXPECT_EQ(inPlace.code, 0) << inPlace.console;
+  EXPECT_NE(readFile(folder.dir / "ZELKA.RES").find("Results of comparison"), std::string::npos);
+  // Without a report to write in place, nothing can be created there.
+  chmod(folder.dir.path.c_str(), 0777);
+  unlink((folder.dir / "ZELKA.RES").c_str());
+  chmod(folder.dir.path.c_str(), 0555);
+  const ProgramRun none = folder.run(call);
+  EXPECT_EQ(none.code, 3) << none.console;
+  EXPECT_NE(none.console.find("Error opening file \""), std::string::npos) << none.console;
+  EXPECT_EQ(filesIn(folder.dir.path), (std::vector<std::string>{"NEW.NL", "OLD.NL"}));
+}
+
+}  // namespace

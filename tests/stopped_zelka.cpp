@@ -1,0 +1,59 @@
+// The program with a stop between the stages of its run, for the fault
+// tests. ZELKA_STOP_AT names the section before which it stops (new,
+// excommunicated, hubs, lines), ZELKA_STOP_BY how: a signal number raised
+// there, or "pipe" for a console whose reader has gone. ZELKA_NAMED_TEXTS
+// makes the new report a named file, as on file systems that cannot make
+// unnamed ones.
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "console/console.h"
+#include "platform/replaced_file.h"
+#include "report/report.h"
+#include "run/run.h"
+
+namespace {
+
+DifferenceKind stopAt = DifferenceKind::NewNode;
+const char* stopBy = "";
+
+void stop(DifferenceKind kind) {
+  if (kind != stopAt) return;
+  if (std::strcmp(stopBy, "pipe") == 0) {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(99);
+    close(ends[0]);
+    dup2(ends[1], STDERR_FILENO);
+    consoleWrite("a console nobody reads\n\r");
+    return;
+  }
+  raise(std::atoi(stopBy));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* at = std::getenv("ZELKA_STOP_AT");
+  const char* by = std::getenv("ZELKA_STOP_BY");
+  if (at && by) {
+    const struct {
+      const char* name;
+      DifferenceKind kind;
+    } sections[] = {{"new", DifferenceKind::NewNode},
+                    {"excommunicated", DifferenceKind::ExcommunicatedNode},
+                    {"hubs", DifferenceKind::HubChange},
+                    {"lines", DifferenceKind::LineChange}};
+    for (const auto& section : sections)
+      if (std::strcmp(at, section.name) == 0) stopAt = section.kind;
+    stopBy = by;
+    beforeSection = stop;
+  }
+  if (std::getenv("ZELKA_NAMED_TEXTS")) replacedFilesUnnamed = false;
+  consoleStart(STDERR_FILENO);
+  const int code = runZelka(argc, argv);
+  consoleFinish();
+  return code;
+}
