@@ -133,6 +133,16 @@ TEST(ReplacedReport, AReportOnAnotherFileSystemIsReplacedThere) {
   rmdir(other.c_str());
 }
 
+TEST(ReplacedReport, StandardOutputIsWrittenAsItStands) {
+  ReportFolder folder;
+  ProgramCall call;
+  call.arguments = {"/F/dev/stdout"};
+  const ProgramRun result = folder.run(call);
+  EXPECT_EQ(result.code, 0) << result.console;
+  EXPECT_EQ(result.output.find("\xFE Results of comparison"), 0u);
+  folder.expectUntouched("standard output");
+}
+
 // As root every file may be written: these run as another user there.
 TEST(ReplacedReport, AReportThatCannotBeWrittenIsNotReplaced) {
   ReportFolder folder;

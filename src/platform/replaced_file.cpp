@@ -128,6 +128,13 @@ void forgetTempName(ReplacedFile& file) {
   disarmRemoval();
 }
 
+// A name for one of the process's own descriptors, such as /dev/stdout:
+// whatever stands behind it, the descriptor is written, not replaced.
+bool namesDescriptor(const std::string& path) {
+  return path.rfind("/proc/", 0) == 0 || path.rfind("/dev/fd/", 0) == 0 || path == "/dev/stdout" ||
+         path == "/dev/stderr";
+}
+
 }  // namespace
 
 bool replacedFilesUnnamed = true;
@@ -135,6 +142,7 @@ bool replacedFilesUnnamed = true;
 bool openReplaced(ReplacedFile& file, const std::string& realPath) {
   file = ReplacedFile{};
   file.target = realPath;
+  if (namesDescriptor(realPath)) return openInPlace(file, realPath);
   struct stat status {};
   if (lstat(realPath.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
     // The link stays; its target takes the new text.
