@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +80,27 @@ bool openInPlace(ReplacedFile& file, const std::string& path) {
   return file.fd >= 0;
 }
 
+// Gives the text a free name beside the target: `make` makes a file of a
+// name, failing with EEXIST where one stands. Armed for removal from before
+// the name exists.
+bool claimTempName(ReplacedFile& file, const std::function<bool(const std::string& name)>& make) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = tempNameFor(file.target, attempt);
+    armRemoval(name);
+    if (make(name)) {
+      file.tempPath = name;
+      return true;
+    }
+    const int failure = errno;
+    disarmRemoval();
+    if (failure != EEXIST) {
+      errno = failure;
+      return false;
+    }
+  }
+  return false;
+}
+
 // A new text beside the target: unnamed where the file system can, else
 // under a name of its own.
 bool openAside(ReplacedFile& file) {
@@ -91,35 +113,19 @@ bool openAside(ReplacedFile& file) {
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
   }
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = tempNameFor(file.target, attempt);
-    armRemoval(name);
+  return claimTempName(file, [&file](const std::string& name) {
     file.fd = openWithRetry(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (file.fd >= 0) {
-      file.tempPath = name;
-      return true;
-    }
-    disarmRemoval();
-    if (errno != EEXIST) return false;
-  }
-  return false;
+    return file.fd >= 0;
+  });
 }
 
 // Gives the unnamed text a name beside the target, so that it can take the
 // target's.
 bool nameUnnamed(ReplacedFile& file) {
   const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = tempNameFor(file.target, attempt);
-    armRemoval(name);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      file.tempPath = name;
-      return true;
-    }
-    disarmRemoval();
-    if (errno != EEXIST) return false;
-  }
-  return false;
+  return claimTempName(file, [&self](const std::string& name) {
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  });
 }
 
 void forgetTempName(ReplacedFile& file) {
