@@ -37,6 +37,24 @@ TEST(Paths, ComponentsAreFoundWithoutRegardToLetterCase) {
   EXPECT_FALSE(regularFileExists(dir.path + "/LINK"));
 }
 
+TEST(Paths, ANameIsFoundAsTypedThenUpperCasedThenInAnyCase) {
+  TempDir dir;
+  writeFile(dir / "nodelist.044", "the one typed");
+  writeFile(dir / "NODELIST.044", "another file");
+  writeFile(dir / "Weekly.Nl", "x");
+  std::filesystem::create_directories(dir / "Out");
+  const struct {
+    std::string typed, real;
+  } cases[] = {
+      {"/nodelist.044", "/nodelist.044"},
+      {"/NODELIST.044", "/NODELIST.044"},
+      {"/Nodelist.044", "/NODELIST.044"},  // not as typed: upper-cased first
+      {"/weekly.nl", "/Weekly.Nl"},
+      {"/out/z1.res", "/Out/z1.res"},  // a new file takes its name as typed
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolvePath(dir.path + c.typed), dir.path + c.real) << c.typed;
+}
+
 TEST(Paths, RelativePathsStartAtTheCurrentDirectory) {
   TempDir dir;
   writeFile(dir / "List.nl", "x");

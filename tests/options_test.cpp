@@ -15,17 +15,17 @@ RunOptions parsed(std::vector<std::string> arguments) {
   return options;
 }
 
-TEST(CommandLine, NodelistNamesAreUpperCasedAndJoinedToTheProgramDirectory) {
+TEST(CommandLine, NodelistNamesAreKeptAsTypedAndJoinedToTheProgramDirectory) {
   const struct {
     std::string argument;
     std::string path, baseName;
   } cases[] = {
-      {"/1nodelist.051", "/OPT/ZELKA\\NODELIST.051", "NODELIST.051"},
-      {"/1fido\\nodelist.051", "FIDO\\NODELIST.051", "NODELIST.051"},
-      {"/1/home/fido/nodelist.051", "/HOME/FIDO/NODELIST.051", "NODELIST.051"},
-      {"/1c:nodelist", "/OPT/ZELKA\\C:NODELIST", "C:NODELIST"},
+      {"/1nodelist.051", "/OPT/ZELKA\\nodelist.051", "NODELIST.051"},
+      {"/1fido\\nodelist.051", "fido\\nodelist.051", "NODELIST.051"},
+      {"/1/home/fido/nodelist.051", "/home/fido/nodelist.051", "NODELIST.051"},
+      {"/1c:nodelist", "/OPT/ZELKA\\c:nodelist", "C:NODELIST"},
       {"/1", "/OPT/ZELKA\\", ""},
-      {"/1a/b\\c", "A/B\\C", "C"},
+      {"/1a/b\\c", "a/b\\c", "C"},
   };
   for (const auto& c : cases) {
     RunOptions options = parsed({c.argument});
@@ -44,9 +44,9 @@ TEST(CommandLine, KeysAreMatchedInTheirTableOrder) {
   EXPECT_EQ(options.report.range.zone, 2);
   EXPECT_EQ(options.report.range.region, 7);
   EXPECT_EQ(options.report.range.net, -1);
-  EXPECT_EQ(options.reportName, "OUT.RES");
+  EXPECT_EQ(options.reportName, "out.res");
   EXPECT_TRUE(options.reportSupplied);
-  EXPECT_EQ(options.olderPath, "/TMP/OLD/HUB");
+  EXPECT_EQ(options.olderPath, "/tmp/old/hub");
 
   RunOptions onlyFirst = parsed({"/b/x", "x/d"});
   EXPECT_TRUE(onlyFirst.report.nodeNumbersOnly);

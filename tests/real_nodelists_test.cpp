@@ -54,7 +54,7 @@ TEST(RealNodelists, ReportsTheOneNewNodeOfAWeek) {
   TempDir dir;
   ProgramRun result = compare(dir, "TQW_20221205T183502_343.NL", "TQW_20221201T144719_336.NL", {"/Z1337", "/B"});
   ASSERT_EQ(result.code, 0) << result.console;
-  const std::string report = readFile(dir / "R.RES");
+  const std::string report = readFile(dir / "r.res");
   EXPECT_NE(report.find("\xFE New nodes in nodelist TQW_20221205T183502_343.NL in comparison with nodelist "
                         "TQW_20221201T144719_336.NL:\r\n\r\nZone 1337, Region 1337, Net 3, Node 173, "
                         "Entry:,173,Insomnia_City,Kalamazoo_MI_US,Mark_Hartmann,Unpublished,9600,CM,ITN,"
@@ -68,7 +68,7 @@ TEST(RealNodelists, ReportsTheNodesThatLeftInOneNet) {
   TempDir dir;
   ProgramRun result = compare(dir, "TQW_20221206T091739_343.NL", "TQW_20221205T183502_343.NL", {"/N3", "/X", "/B"});
   ASSERT_EQ(result.code, 0) << result.console;
-  const std::string report = readFile(dir / "R.RES");
+  const std::string report = readFile(dir / "r.res");
   const std::string section = report.substr(report.find("Excommunicated"));
   EXPECT_EQ(section.substr(section.find("Net 3"), 34), "Net 3, Node 109\r\nNet 3, Node 110\r\n");
   EXPECT_EQ(count(section.substr(0, section.find("Hub changes")), "Net 3, Node "), 15u);
@@ -79,7 +79,7 @@ TEST(RealNodelists, ReportsEveryFlagChangeInDetail) {
   TempDir dir;
   ProgramRun result = compare(dir, "TQW_20190828T190156_242.NL", "TQW_20190828T122536_242.NL", {"/Z1337", "/B", "/D"});
   ASSERT_EQ(result.code, 0) << result.console;
-  const std::string report = readFile(dir / "R.RES");
+  const std::string report = readFile(dir / "r.res");
   // Every line of the edition changed its flags "UMY" into "U,MY" and no
   // other field.
   EXPECT_EQ(count(report, "Old Entry: "), 28u);

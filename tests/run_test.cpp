@@ -179,6 +179,23 @@ TEST(RunSequence, NodelistThatCannotBeOpenedEndsWithTheOpenMessage) {
   EXPECT_EQ(result.code, 3);
 }
 
+// Two files whose names differ in case only: the one typed is read, and a
+// new report takes its name as typed; messages and the report show the
+// names upper-cased.
+TEST(RunSequence, NamesAreLookedUpAsTyped) {
+  RunFixture fixture;
+  writeFile(fixture.dir / "nodelist.044", nodelistText(sampleLines));
+  writeFile(fixture.dir / "NODELIST.044", nodelistText({"Zone,9,Another_zone"}));
+  setFileTime(fixture.dir / "nodelist.044", 1'000'086'400);
+  std::filesystem::create_directories(fixture.dir / "out");
+  ProgramRun result = fixture.run({"/1./nodelist.044", "/2OLD.NL", "/Z2", "/B", "/F./out/z1.res"});
+  EXPECT_EQ(result.code, 0) << result.console;
+  EXPECT_EQ(filesIn(fixture.dir / "out"), std::vector<std::string>{"z1.res"});
+  const std::string report = readFile(fixture.dir / "out/z1.res");
+  EXPECT_NE(report.find("\xFE NODELIST.044 (dated"), std::string::npos) << report;
+  EXPECT_NE(result.console.find("Processing NODELIST.044"), std::string::npos);
+}
+
 TEST(RunSequence, VeryLongNamesAreKeptWhole) {
   RunFixture fixture;
   const std::string longName(200, 'n');
@@ -189,7 +206,7 @@ TEST(RunSequence, VeryLongNamesAreKeptWhole) {
   const std::string stored = upperCased(nested + "/list.nl");
   ProgramRun result = fixture.run({"/1" + nested + "/list.nl", "/2OLD.NL", "/Z2", "/B", "/F" + nested + "/r.res"});
   EXPECT_EQ(result.code, 0) << result.console;
-  const std::string report = readFile(fixture.dir / (nested + "/R.RES"));
+  const std::string report = readFile(fixture.dir / (nested + "/r.res"));
   EXPECT_NE(report.find("\xFE LIST.NL (dated"), std::string::npos);
 }
 

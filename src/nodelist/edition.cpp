@@ -58,8 +58,8 @@ EditionSource::~EditionSource() {
   if (fd >= 0) ::close(fd);
 }
 
-bool openEditionFile(EditionSource& source, const std::string& path) {
-  source.path = path;
+bool openEditionFile(EditionSource& source, const std::string& path, const std::string& shownPath) {
+  source.path = shownPath.empty() ? path : shownPath;
   // Not blocking on a FIFO that stands where a nodelist was; only a regular
   // file is read.
   const int fd = openPath(path, O_RDONLY | O_NONBLOCK);

@@ -31,8 +31,9 @@ struct EditionSource {
   ~EditionSource();  // closes the file
 };
 
-// Opens the regular file at a stored path; false when it cannot be opened.
-bool openEditionFile(EditionSource& source, const std::string& path);
+// Opens the regular file at a path; false when it cannot be opened.
+// Messages show it as `shownPath`, or as `path` where that is empty.
+bool openEditionFile(EditionSource& source, const std::string& path, const std::string& shownPath = "");
 
 // Whether the file has been written since it was opened: another length or
 // another time of its last write. Text in memory never changes.

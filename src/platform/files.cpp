@@ -32,12 +32,15 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // One component under a real directory prefix ("" for the current
-// directory, else ending in "/"): as written when that exists, otherwise the
-// first entry in byte order that matches ignoring case, otherwise as written.
+// directory, else ending in "/"): as written when that exists, otherwise
+// upper-cased when that exists, otherwise the first entry in byte order that
+// matches ignoring case, otherwise as written.
 std::string findComponent(const std::string& prefix, const std::string& component) {
   if (component == "." || component == "..") return component;
   struct stat status {};
   if (lstat((prefix + component).c_str(), &status) == 0) return component;
+  const std::string upper = upperCased(component);
+  if (lstat((prefix + upper).c_str(), &status) == 0) return upper;
   DIR* directory = opendir(prefix.empty() ? "." : prefix.c_str());
   if (!directory) return component;
   std::string best;

@@ -55,7 +55,7 @@ void writeReport(ReportRun& run) {
   // Cutting last week's report to nothing takes a while: the lists are
   // compared meanwhile.
   if (anyScan) beginComparing(run.comparison, run.newer->list, run.older->list);
-  if (!createReport(run.reportFile, options.reportPath)) abortOpenError(upperCased(options.reportPath));
+  if (!createReport(run.reportFile, options.reportPath)) abortOpenError(run.reportFile.path);
   const ReportTextSettings text = textSettingsOf(run);
   writeReportHeader(run.reportFile, text);
   reportFlush(run.reportFile);

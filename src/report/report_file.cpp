@@ -36,7 +36,7 @@ ReportFile::~ReportFile() {
 }
 
 bool createReport(ReportFile& report, const std::string& path) {
-  report.path = path;
+  report.path = upperCased(path);
   report.buffer.clear();
   return openReplaced(report.file, resolvePath(path));
 }

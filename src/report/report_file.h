@@ -17,8 +17,8 @@ struct ReportFile {
   ~ReportFile();  // on an aborted run: drops the new text; one written in place keeps what it can
 };
 
-// Begins the report; false when it cannot be created, or an existing file
-// cannot be written.
+// Begins the report at a path as typed; false when it cannot be created, or
+// an existing file cannot be written.
 bool createReport(ReportFile& report, const std::string& path);
 
 // Every "\n" is stored as CR LF; every other byte as it is.

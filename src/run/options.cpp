@@ -20,7 +20,7 @@ std::string baseNameOf(const std::string& path) {
 
 void setNodelistName(const RunOptions& options, const std::string& name, std::string& path, std::string& baseName) {
   path = name.find_first_of("\\/") != std::string::npos ? name : options.programDirectory + "\\" + name;
-  baseName = baseNameOf(path);
+  baseName = upperCased(baseNameOf(path));
 }
 
 void setSwitch(std::string_view argument, bool& flag) {
@@ -76,12 +76,14 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
         continue;
       }
     }
+    // A file name is kept as typed: it is looked up so first.
     const std::string rest = argument.size() > 2 ? argument.substr(2) : std::string();
+    const std::string typed = namesFile ? std::string(argv[i]).substr(2) : std::string();
     if (startsWith(argument, "/1")) {
-      setNodelistName(options, rest, options.newerPath, options.newerBaseName);
+      setNodelistName(options, typed, options.newerPath, options.newerBaseName);
       options.newerSupplied = true;
     } else if (startsWith(argument, "/2")) {
-      setNodelistName(options, rest, options.olderPath, options.olderBaseName);
+      setNodelistName(options, typed, options.olderPath, options.olderBaseName);
       options.olderSupplied = true;
     } else if (startsWith(argument, "/Z")) {
       options.report.range.zone = readNumber(rest);
@@ -90,7 +92,7 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
     } else if (startsWith(argument, "/N")) {
       options.report.range.net = readNumber(rest);
     } else if (startsWith(argument, "/F")) {
-      options.reportName = rest;
+      options.reportName = typed;
       options.reportSupplied = true;
     } else if (startsWith(argument, "/SNEW")) {
       setSwitch(argument, options.report.scanNew);
@@ -128,11 +130,11 @@ void validateOptions(RunOptions& options) {
     abortRun(5);
   }
   if (!regularFileExists(options.olderPath)) {
-    consolePrintf("Older nodelist file %s not found\n\r", options.olderPath.c_str());
+    consolePrintf("Older nodelist file %s not found\n\r", upperCased(options.olderPath).c_str());
     abortRun(3);
   }
   if (!regularFileExists(options.newerPath)) {
-    consolePrintf("Newer nodelist file %s not found\n\r", options.newerPath.c_str());
+    consolePrintf("Newer nodelist file %s not found\n\r", upperCased(options.newerPath).c_str());
     abortRun(3);
   }
   if (options.report.scanLines && !options.report.briefReport && !options.report.detailedReport) {
@@ -146,8 +148,8 @@ void validateOptions(RunOptions& options) {
   // Creating the report cuts its file to nothing: it must never be a nodelist.
   for (const std::string* nodelist : {&options.newerPath, &options.olderPath}) {
     if (sameFile(options.report.reportPath, *nodelist)) {
-      consolePrintf("Report file %s would overwrite nodelist file %s\n\r", options.report.reportPath.c_str(),
-                    nodelist->c_str());
+      consolePrintf("Report file %s would overwrite nodelist file %s\n\r",
+                    upperCased(options.report.reportPath).c_str(), upperCased(*nodelist).c_str());
       abortRun(5);
     }
   }

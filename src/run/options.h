@@ -5,8 +5,10 @@
 
 #include "report/report.h"
 
-// The settings of a run, filled once from the command line. Paths and names
-// are upper-cased; the program directory is stored upper-cased as well.
+// The settings of a run, filled once from the command line. Paths are kept
+// as typed, behind the program directory, which is stored upper-cased;
+// messages and the report show them upper-cased, as they show the base
+// names.
 struct RunOptions {
   std::string programDirectory;
   std::string newerPath;

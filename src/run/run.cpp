@@ -17,7 +17,7 @@ constexpr uint64_t minimumFreeBytes = 50000;
 // Opens a nodelist for the whole run: every stage after the probe reads it
 // through its source, and none opens it again.
 void probeNodelist(Edition& edition, const std::string& path, const std::string& name) {
-  if (!openEditionFile(edition.source, path)) abortOpenError(path);
+  if (!openEditionFile(edition.source, path, upperCased(path))) abortOpenError(upperCased(path));
   edition.name = name;
 }
 
