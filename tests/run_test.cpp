@@ -145,6 +145,34 @@ TEST(RunSequence, EachCommandLineEndsWithItsMessageAndExitCode) {
   }
 }
 
+// For scripts and pagers: the usage text and the version on standard
+// output, nothing on the console.
+TEST(RunSequence, HelpAndVersionOptionsAnswerOnStandardOutput) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string output;
+  } cases[] = {
+      {{"--help"}, usage},
+      {{"-h"}, usage},
+      {{"/1NEW.NL", "--help", "/Z2"}, usage},
+      {{"--version"}, "ZELKA 1.11\n"},
+      {{"--version", "--help"}, "ZELKA 1.11\n"},
+  };
+  for (const auto& c : cases) {
+    RunFixture fixture;
+    ProgramRun result = fixture.run(c.arguments);
+    EXPECT_EQ(result.code, 0) << c.arguments[0];
+    EXPECT_EQ(result.output, c.output) << c.arguments[0];
+    EXPECT_EQ(result.console, "") << c.arguments[0];
+    EXPECT_FALSE(fileExists(fixture.dir / "ZELKA.RES"));
+  }
+  // Anything near them is no such option.
+  RunFixture fixture;
+  ProgramRun near = fixture.run({"--helps", "-H"});
+  EXPECT_EQ(near.code, 3);
+  EXPECT_EQ(near.output, "");
+}
+
 TEST(RunSequence, NewerFileDatedEarlierAsksBeforeGoingOn) {
   const std::string warning =
       "Warning! Newer nodelist file NEW.NL has earlier date than\n"

@@ -1,6 +1,9 @@
 #include "run/options.h"
 
+#include <cstdio>
 #include <string_view>
+
+#include <unistd.h>
 
 #include "base/numbers.h"
 #include "console/console.h"
@@ -50,6 +53,26 @@ void showUsage() {
       "       /SLIN[+/-]  - scan for changes in node lines on/off, default on\n\r"
       "Mandatory keys:\r\n"
       "       /1<file>, /2<file>, one of: /Z<num>, /R<num>, /N<num>\r\n");
+}
+
+bool answerStandardOption(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--version") {
+      std::fputs("ZELKA 1.11\n", stdout);
+      std::fflush(stdout);
+      return true;
+    }
+    if (argument == "--help" || argument == "-h") {
+      // The console's text, as a transcript of clean lines.
+      consoleFinish();
+      consoleStartWith(ConsoleBackend::Transcript, STDOUT_FILENO, 0);
+      showUsage();
+      consoleFinish();
+      return true;
+    }
+  }
+  return false;
 }
 
 void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {

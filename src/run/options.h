@@ -31,6 +31,11 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv);
 // The usage text, in one console write.
 void showUsage();
 
+// Answers an argument that is exactly "--help" or "-h" (the usage text) or
+// "--version" on standard output, for scripts and pagers; returns whether
+// one was there, the first of them answered.
+bool answerStandardOption(int argc, const char* const* argv);
+
 // The checks in their order; the first that fails ends the run. Sets
 // report.reportPath.
 void validateOptions(RunOptions& options);

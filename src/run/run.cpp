@@ -89,6 +89,7 @@ void checkFreeSpace(const RunOptions& options, const std::string& realProgramDir
 }
 
 int runZelka(int argc, const char* const* argv) {
+  if (answerStandardOption(argc, argv)) return 0;
   try {
     RunState run;
     try {
