@@ -81,6 +81,18 @@ TEST(Paths, TheStoredProgramDirectoryLeadsToTheRealOne) {
   setProgramDirectoryMapping("\x01", "");
 }
 
+TEST(Paths, InstalledProgramsStandInTheSystemsBinFolders) {
+  const struct {
+    std::string folder;
+    bool installed;
+  } cases[] = {
+      {"/usr/bin", true},       {"/usr/local/bin", true}, {"/bin", true},           {"/usr/sbin", true},
+      {"/usr/local/sbin", true}, {"/sbin", true},          {"/usr/bin/sub", false}, {"/usr", false},
+      {"/home/fido/bin", false}, {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(holdsInstalledPrograms(c.folder), c.installed) << c.folder;
+}
+
 TEST(Paths, FreeSpaceIsAskedOfTheFileSystem) {
   uint64_t bytes = 0;
   EXPECT_TRUE(freeSpaceBytes("/", bytes));

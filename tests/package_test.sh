@@ -1,9 +1,12 @@
 #!/bin/sh
 # Installs the build into a temporary root, and the .deb where cpack and dpkg
 # are at hand, then runs the installed program and reads its manual page.
-# Usage: package_test.sh BUILD-FOLDER
+# With the source folder, it also builds the program for an install prefix of
+# its own, installs it there, and runs it from another folder.
+# Usage: package_test.sh BUILD-FOLDER [SOURCE-FOLDER]
 set -eu
 build=$1
+source=${2:-}
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
@@ -27,5 +30,18 @@ if command -v cpack >/dev/null 2>&1 && command -v dpkg-deb >/dev/null 2>&1; then
   dpkg-deb --field "$deb" Package Version Depends | grep -q "Package: zelka" || { echo "bad package fields"; exit 1; }
   dpkg-deb -x "$deb" "$root/deb"
   check_installed "$root/deb/usr/bin/zelka" "$root/deb/usr/share/man/man1/zelka.1.gz"
+fi
+if [ -n "$source" ]; then
+  # Installed, the program directory is the current one: bare names and the
+  # default report are there.
+  cmake -S "$source" -B "$root/prefixed" -DZELKA_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$root/prefix" >/dev/null
+  cmake --build "$root/prefixed" -j"$(nproc)" --target zelka manpage >/dev/null
+  cmake --install "$root/prefixed" >/dev/null
+  mkdir "$root/work"
+  cp "$source/samples/NODELIST.343" "$source/samples/NODELIST.350" "$root/work/"
+  (cd "$root/work" && env -u ZELKA_PROGRAM_DIR "$root/prefix/bin/zelka" /1NODELIST.350 /2NODELIST.343 /Z77 /B \
+    >/dev/null 2>&1) || { echo "the installed program failed in the current folder"; exit 1; }
+  [ -f "$root/work/ZELKA.RES" ] || { echo "no report in the current folder"; exit 1; }
+  [ ! -e "$root/prefix/bin/ZELKA.RES" ] || { echo "the report went beside the installed program"; exit 1; }
 fi
 echo "package test passed"

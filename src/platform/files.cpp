@@ -117,28 +117,60 @@ bool freeSpaceBytes(const std::string& realDirectory, uint64_t& bytes) {
   return true;
 }
 
-std::string findProgramDirectory() {
-  auto withoutTrailingSlashes = [](std::string directory) {
-    while (!directory.empty() && directory.back() == '/') directory.pop_back();
-    return directory;
-  };
-  if (const char* given = std::getenv("ZELKA_PROGRAM_DIR"); given && *given) return withoutTrailingSlashes(given);
+namespace {
+
+std::string withoutTrailingSlashes(std::string directory) {
+  while (!directory.empty() && directory.back() == '/') directory.pop_back();
+  return directory;
+}
+
+// The folder of the running executable; false when it cannot be told.
+bool findExecutableFolder(std::string& folder) {
   std::vector<char> target(PATH_MAX + 1);
   for (;;) {
     ssize_t n = readlink("/proc/self/exe", target.data(), target.size());
-    if (n < 0) break;
+    if (n < 0) return false;
     if (static_cast<size_t>(n) < target.size()) {
       std::string exe(target.data(), static_cast<size_t>(n));
       size_t slash = exe.rfind('/');
-      if (slash != std::string::npos) return exe.substr(0, slash);
-      break;
+      if (slash == std::string::npos) return false;
+      folder = exe.substr(0, slash);
+      return true;
     }
     target.resize(target.size() * 2);
   }
+}
+
+std::string currentDirectory() {
   std::vector<char> current(PATH_MAX + 1);
   while (!getcwd(current.data(), current.size())) {
     if (errno != ERANGE) return ".";
     current.resize(current.size() * 2);
   }
   return withoutTrailingSlashes(current.data());
+}
+
+}  // namespace
+
+bool holdsInstalledPrograms(const std::string& folder) {
+  static const char* const installed[] = {ZELKA_INSTALL_BINDIR, "/usr/bin",        "/usr/local/bin", "/bin",
+                                          "/usr/sbin",          "/usr/local/sbin", "/sbin"};
+  for (const char* candidate : installed) {
+    if (folder == candidate) return true;
+    // Where /bin is a link to /usr/bin, the executable's path names the
+    // latter.
+    char* real = realpath(candidate, nullptr);
+    const bool same = real && folder == real;
+    std::free(real);
+    if (same) return true;
+  }
+  return false;
+}
+
+std::string findProgramDirectory() {
+  if (const char* given = std::getenv("ZELKA_PROGRAM_DIR"); given && *given) return withoutTrailingSlashes(given);
+  // An installed program works where the user stands.
+  std::string folder;
+  if (findExecutableFolder(folder) && !holdsInstalledPrograms(folder)) return folder;
+  return currentDirectory();
 }

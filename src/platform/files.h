@@ -32,8 +32,14 @@ bool regularFileExists(const std::string& path);
 bool freeSpaceBytes(const std::string& realDirectory, uint64_t& bytes);
 
 // The program directory as found: ZELKA_PROGRAM_DIR, else the executable's
-// directory, else the current directory. Not upper-cased.
+// directory unless that holds installed programs, else the current
+// directory. Not upper-cased.
 std::string findProgramDirectory();
+
+// Whether a folder is one of those that installed programs stand in: the
+// bin folder of the prefix the program was built for, /usr/bin,
+// /usr/local/bin, /bin and their sbin twins.
+bool holdsInstalledPrograms(const std::string& folder);
 
 // a to z become A to Z; every other byte stays.
 std::string upperCased(std::string text);
