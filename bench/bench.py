@@ -8,10 +8,13 @@ editions with make_nodelists.py, then runs, in rounds of one run each:
 ZELKA over the whole first zone with /B /D, ZELKA over one net, diff of the
 two files, and wc -l of both (reading every byte once). It prints the
 median times, the ratios, ZELKA's peak resident memory, and the same zone
-run with the console on a pseudo-terminal.
+run with the console on a pseudo-terminal, 80 and 30 columns wide.
 """
+import fcntl
 import os
 import statistics
+import struct
+import termios
 import subprocess
 import sys
 import tempfile
@@ -21,7 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 RUNS = 15
 
 
-def timed(command, cwd, env=None, stderr=None, terminal=False):
+def timed(command, cwd, env=None, stderr=None, terminal=False, columns=80):
     """Wall time and peak resident kilobytes of one run. Every variant is
     started the same way, so that only where its console goes differs: a
     file (or nothing), or a pseudo-terminal read as it is written."""
@@ -29,6 +32,7 @@ def timed(command, cwd, env=None, stderr=None, terminal=False):
     master = None
     if terminal:
         master, console = os.openpty()
+        fcntl.ioctl(console, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
     else:
         console = stderr.fileno() if stderr else null
     actions = [(os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, console, 2)]
@@ -80,11 +84,12 @@ def measure(zelka, nodes, folder):
     zone_command = [zelka, "/1NEWER.NL", "/2OLDER.NL", "/Z1", "/B", "/D"]
     net_command = [zelka, "/1NEWER.NL", "/2OLDER.NL", "/N100010", "/B", "/D"]
     with open(os.path.join(folder, "console.log"), "w") as log:
-        (zone, zone_rss), (net, _), (to_file, _), (on_terminal, _), (diff, _), (wc, _) = medians_of([
+        (zone, zone_rss), (net, _), (to_file, _), (on_terminal, _), (narrow, _), (diff, _), (wc, _) = medians_of([
             dict(command=zone_command, cwd=folder, env=env),
             dict(command=net_command, cwd=folder, env=env),
             dict(command=zone_command, cwd=folder, env=env, stderr=log),
             dict(command=zone_command, cwd=folder, env=env, terminal=True),
+            dict(command=zone_command, cwd=folder, env=env, terminal=True, columns=30),
             dict(command=["/bin/sh", "-c", "diff NEWER.NL OLDER.NL >/dev/null; true"], cwd=folder),
             dict(command=["/usr/bin/wc", "-l", "NEWER.NL", "OLDER.NL"], cwd=folder),
         ])
@@ -93,8 +98,9 @@ def measure(zelka, nodes, folder):
     print("  zelka one net      %8.3f s" % net)
     print("  diff               %8.3f s   zelka/diff  %.2f" % (diff, zone / diff))
     print("  wc -l              %8.3f s   zelka/wc    %.2f" % (wc, zone / wc))
-    print("  console to a file  %8.3f s   on a terminal %.3f s (%+.0f%%)"
-          % (to_file, on_terminal, 100 * (on_terminal - to_file) / to_file))
+    print("  console to a file  %8.3f s   on a terminal %.3f s (%+.0f%%), 30 columns wide %.3f s (%+.0f%%)"
+          % (to_file, on_terminal, 100 * (on_terminal - to_file) / to_file, narrow,
+             100 * (narrow - to_file) / to_file))
     return zone, zone_rss, lines
 
 

@@ -162,13 +162,16 @@ struct PseudoTerminal {
   }
 };
 
-Screen screenAfter(size_t width, const std::function<void()>& calls) {
+Screen screenAfter(size_t width, const std::function<void()>& calls,
+                   ConsoleBackend backend = ConsoleBackend::Terminal, std::string* sent = nullptr) {
   PseudoTerminal terminal;
-  consoleStartWith(ConsoleBackend::Terminal, terminal.slave, static_cast<int>(width));
+  consoleStartWith(backend, terminal.slave, static_cast<int>(width));
   calls();
   consoleFinish();
   Screen screen{width};
-  screen.replay(terminal.drain());
+  const std::string bytes = terminal.drain();
+  if (sent) *sent = bytes;
+  screen.replay(bytes);
   return screen;
 }
 
@@ -194,10 +197,13 @@ TEST(ConsoleTerminal, ScreenShowsTheModelAtTheEnd) {
          consoleNodeProgress(0, 0, 0, 7);
        },
        {"Node 7"}, 0, 0},
-      {"wrap at the width", 10, [] { consolePrintf("0123456789AB"); }, {"0123456789", "AB"}, 1, 2},
-      {"a full line then a line end", 10, [] { consolePrintf("0123456789\n\rnext"); }, {"0123456789", "", "next"}, 2, 4},
-      {"a counter on a narrow terminal", 12, [] { consoleNodeProgress(1, 2, 3, 4); },
-       {"Zone 1, Regi", "on 2, Net 3,", " Node 4"}, 2, 0},
+      {"a long line is cut to the width", 10, [] { consolePrintf("0123456789AB"); }, {"0123456789"}, 0, 9},
+      {"a full line then a line end", 10, [] { consolePrintf("0123456789\n\rnext"); }, {"0123456789", "next"}, 1, 4},
+      {"a counter on a narrow terminal", 12, [] { consoleNodeProgress(1, 2, 3, 4); }, {"Zone 1, Regi"}, 0, 0},
+      {"a long message and a line end", 12, [] { consolePrintf("Looking for new nodes in nodelist X...\n\r"); },
+       {"Looking for", ""}, 1, 0},
+      {"what a bare \\n leaves beyond the width is not shown", 10, [] { consolePrintf("0123456789AB\nC"); },
+       {"0123456789", ""}, 1, 9},
       {"a message over a longer counter", 80,
        [] {
          consoleNodeProgress(1337, 1337, 3, 109);
@@ -205,17 +211,40 @@ TEST(ConsoleTerminal, ScreenShowsTheModelAtTheEnd) {
        },
        {"Looking37, Region 1337, Net 3, Node 109", ""}, 1, 0},
   };
-  for (const auto& c : cases) {
-    Screen screen = screenAfter(c.width, c.calls);
-    EXPECT_EQ(screen.text(), c.rows) << c.what;
-    EXPECT_EQ(screen.row, c.row) << c.what;
-    EXPECT_EQ(screen.column, c.column) << c.what;
+  // A terminal without escape sequences shows the same.
+  for (ConsoleBackend backend : {ConsoleBackend::Terminal, ConsoleBackend::PlainTerminal}) {
+    for (const auto& c : cases) {
+      std::string bytes;
+      Screen screen = screenAfter(c.width, c.calls, backend, &bytes);
+      const char* kind = backend == ConsoleBackend::Terminal ? "" : ", without escapes";
+      EXPECT_EQ(screen.text(), c.rows) << c.what << kind;
+      EXPECT_EQ(screen.row, c.row) << c.what << kind;
+      EXPECT_EQ(screen.column, c.column) << c.what << kind;
+      if (backend == ConsoleBackend::PlainTerminal) {
+        EXPECT_EQ(bytes.find('\x1b'), std::string::npos) << c.what;
+      }
+    }
   }
 }
 
-TEST(ConsoleTerminal, ManyCountersAreDrawnFarLessOftenThanWritten) {
+// Without escape sequences, blanks cover what a longer line left.
+TEST(ConsoleTerminal, APlainTerminalBlanksWhatALongerCounterLeft) {
+  std::string bytes;
+  Screen screen = screenAfter(
+      80,
+      [] {
+        consolePrintf("Zone 1, Region 2, Net 3, Node 12345\r");
+        consoleClearEol();
+        consolePrintf("Node 7\r");
+      },
+      ConsoleBackend::PlainTerminal, &bytes);
+  EXPECT_EQ(screen.text(), std::vector<std::string>{"Node 7"});
+  EXPECT_EQ(bytes.find('\x1b'), std::string::npos);
+}
+
+void countersOnATerminal(int width, ConsoleBackend backend) {
   PseudoTerminal terminal;
-  consoleStartWith(ConsoleBackend::Terminal, terminal.slave, 80);
+  consoleStartWith(backend, terminal.slave, width);
   std::string bytes;
   std::thread reader([&] {
     // Keep the pseudo-terminal from filling up while counting.
@@ -229,10 +258,22 @@ TEST(ConsoleTerminal, ManyCountersAreDrawnFarLessOftenThanWritten) {
   for (uint32_t node = 1; node <= 200000; ++node) consoleNodeProgress(1, 0, 5, node);
   consoleFinish();
   reader.join();
-  EXPECT_LT(bytes.size(), 200000u);
-  Screen screen{80};
+  EXPECT_LT(bytes.size(), 200000u) << "width " << width;
+  Screen screen{static_cast<size_t>(width)};
   screen.replay(bytes);
-  EXPECT_EQ(screen.text(), std::vector<std::string>{"Zone 1, Net 5, Node 200000"});
+  std::string shown = std::string("Zone 1, Net 5, Node 200000").substr(0, width);
+  while (shown.back() == ' ') shown.pop_back();
+  EXPECT_EQ(screen.text(), std::vector<std::string>{shown}) << "width " << width;
+}
+
+// However narrow the terminal: a counter never wraps, so it need not go
+// through at once.
+TEST(ConsoleTerminal, ManyCountersAreDrawnFarLessOftenThanWritten) {
+  for (int width : {80, 12}) {
+    for (ConsoleBackend backend : {ConsoleBackend::Terminal, ConsoleBackend::PlainTerminal}) {
+      countersOnATerminal(width, backend);
+    }
+  }
 }
 
 TEST(ConsoleKey, ReadsOneRawByteAndRestoresTheTerminal) {

@@ -3,10 +3,12 @@
 #include "base/format.h"
 #include "base/numbers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -19,8 +21,6 @@ namespace {
 
 // How often a terminal redraws a counter that keeps changing.
 constexpr long redrawIntervalNs = 40'000'000;
-// Widest progress text: four prefixes of ten digits and "Node " with ten.
-constexpr size_t widestProgress = 3 * 18 + 15;
 
 struct ConsoleState {
   ConsoleBackend backend = ConsoleBackend::Transcript;
@@ -28,8 +28,9 @@ struct ConsoleState {
   size_t width = 80;
   std::string line;  // cells of the cursor's line, blanks included
   size_t column = 0;
-  std::string out;     // bytes not yet written to fd
-  bool dirty = false;  // terminal: the screen's line differs from the model
+  std::string out;         // bytes not yet written to fd
+  bool dirty = false;      // terminal: the screen's line differs from the model
+  size_t shownLength = 0;  // terminal: the cells the screen's line shows, to blank without escape sequences
   bool progressPending = false;
   uint32_t pendingNumbers[4] = {0, 0, 0, 0};
   unsigned progressCalls = 0;
@@ -55,17 +56,44 @@ size_t trimmedLength(const std::string& text) {
   return n;
 }
 
+bool onTerminal() { return console.backend != ConsoleBackend::Transcript; }
+
+void appendBlanks(size_t count) { console.out.append(count, ' '); }
+
+// Terminal: the cursor to `column` of the screen's line, from column 0.
 void appendColumnMove(size_t column) {
+  column = std::min(column, console.width - 1);
   if (column == 0) return;
+  if (console.backend == ConsoleBackend::PlainTerminal) {
+    // Over the cells again: what the line shows there, then blanks.
+    const size_t over = std::min(column, console.line.size());
+    console.out.append(console.line, 0, over);
+    appendBlanks(column - over);
+    return;
+  }
   char move[32];
   int n = std::snprintf(move, sizeof move, "\x1b[%zuC", column);
   console.out.append(move, static_cast<size_t>(n));
 }
 
+// Terminal: the model's line from column 0, cut to the width so that it
+// never wraps, and what the screen showed beyond it blanked.
+void appendShownLine() {
+  const size_t shown = trimmedLength(console.line.substr(0, console.width));
+  if (console.backend == ConsoleBackend::Terminal) {
+    console.out += "\r\x1b[K";
+    console.out.append(console.line, 0, shown);
+  } else {
+    console.out += '\r';
+    console.out.append(console.line, 0, shown);
+    if (console.shownLength > shown) appendBlanks(console.shownLength - shown);
+  }
+  console.shownLength = shown;
+}
+
 // Terminal: redraws the cursor's line so that the screen shows the model.
 void drawLine() {
-  console.out += "\r\x1b[K";
-  console.out.append(console.line, 0, trimmedLength(console.line));
+  appendShownLine();
   console.out += '\r';
   appendColumnMove(console.column);
   console.dirty = false;
@@ -78,11 +106,13 @@ void finishLine(size_t newColumn) {
     console.out.append(console.line, 0, trimmedLength(console.line));
     console.out += '\n';
   } else {
-    console.out += "\r\x1b[K";
-    console.out.append(console.line, 0, trimmedLength(console.line));
+    appendShownLine();
     // After a full line the terminal waits to wrap; "\r" then "\n" lands at
     // column 0 of the next line either way.
-    console.out += "\r\n\x1b[K";
+    console.out += "\r\n";
+    if (console.backend == ConsoleBackend::Terminal) console.out += "\x1b[K";
+    console.line.clear();
+    console.shownLength = 0;
     appendColumnMove(newColumn);
     console.dirty = false;
   }
@@ -107,7 +137,6 @@ void putChar(char c) {
     console.line[console.column] = c;
   ++console.column;
   console.dirty = true;
-  if (console.backend == ConsoleBackend::Terminal && console.column >= console.width) finishLine(0);
 }
 
 void putText(std::string_view text) {
@@ -153,7 +182,7 @@ void settleProgress() {
 
 void syncScreen() {
   settleProgress();
-  if (console.backend == ConsoleBackend::Terminal && console.dirty) drawLine();
+  if (onTerminal() && console.dirty) drawLine();
   if (!console.out.empty()) writeOut();
 }
 
@@ -167,7 +196,7 @@ bool redrawDue() {
 // After a console call: finished lines go out at once; a terminal shows a
 // changing line at most every redrawIntervalNs.
 void afterCall() {
-  if (console.backend == ConsoleBackend::Terminal && (console.dirty || console.progressPending) && redrawDue()) {
+  if (onTerminal() && (console.dirty || console.progressPending) && redrawDue()) {
     syncScreen();
     return;
   }
@@ -202,7 +231,11 @@ void consoleStart(int fd) {
   winsize size{};
   int width = 80;
   if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) width = size.ws_col;
-  consoleStartWith(ConsoleBackend::Terminal, fd, width);
+  // A terminal that knows no escape sequences is drawn with carriage
+  // returns and blanks.
+  const char* type = std::getenv("TERM");
+  const bool plain = !type || !*type || std::strcmp(type, "dumb") == 0;
+  consoleStartWith(plain ? ConsoleBackend::PlainTerminal : ConsoleBackend::Terminal, fd, width);
 }
 
 void consoleWrite(std::string_view text) {
@@ -233,16 +266,14 @@ void consoleRangePrefix(uint32_t zone, uint32_t region, uint32_t net) {
 
 void consoleNodeProgress(uint32_t zone, uint32_t region, uint32_t net, uint32_t node) {
   // At column 0 a counter blanks the whole line, so a pending counter that it
-  // replaces would leave no trace: only the last one need be kept. On a
-  // narrow terminal a counter could wrap, so it goes through at once.
-  bool fits = console.backend == ConsoleBackend::Transcript || console.width > widestProgress;
-  if (console.column == 0 && fits) {
+  // replaces would leave no trace: only the last one need be kept.
+  if (console.column == 0) {
     console.progressPending = true;
     console.pendingNumbers[0] = zone;
     console.pendingNumbers[1] = region;
     console.pendingNumbers[2] = net;
     console.pendingNumbers[3] = node;
-    if (console.backend == ConsoleBackend::Terminal && (++console.progressCalls & 63) == 0 && redrawDue()) syncScreen();
+    if (onTerminal() && (++console.progressCalls & 63) == 0 && redrawDue()) syncScreen();
     return;
   }
   settleProgress();
@@ -289,10 +320,9 @@ int consoleGetKey() {
 }
 
 void consoleWriteInSignal(std::initializer_list<const char*> pieces) {
-  const bool terminal = console.backend == ConsoleBackend::Terminal;
   // A transcript stands at the start of a line; a terminal may show a
   // counter there.
-  const char* lineEnd = terminal ? "\r\n" : "\n";
+  const char* lineEnd = onTerminal() ? "\r\n" : "\n";
   auto put = [](const char* text) {
     for (size_t length = std::strlen(text); length > 0;) {
       ssize_t n = ::write(console.fd, text, length);
@@ -301,7 +331,17 @@ void consoleWriteInSignal(std::initializer_list<const char*> pieces) {
       length -= static_cast<size_t>(n);
     }
   };
-  if (terminal) put("\r\x1b[K");
+  if (console.backend == ConsoleBackend::Terminal) put("\r\x1b[K");
+  if (console.backend == ConsoleBackend::PlainTerminal) {
+    static const char blanks[] = "                                                                                ";
+    put("\r");
+    for (size_t left = console.shownLength; left > 0;) {
+      const size_t n = std::min(left, sizeof blanks - 1);
+      put(blanks + (sizeof blanks - 1 - n));
+      left -= n;
+    }
+    put("\r");
+  }
   for (const char* piece : pieces) put(piece ? piece : lineEnd);
 }
 

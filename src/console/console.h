@@ -10,7 +10,10 @@
 #include <initializer_list>
 #include <string_view>
 
-enum class ConsoleBackend { Terminal, Transcript };
+// A terminal drawn with escape sequences, one drawn with carriage returns
+// and blanks only (TERM=dumb or unset), or a transcript of finished lines.
+// A terminal shows each line cut to its width: nothing wraps.
+enum class ConsoleBackend { Terminal, PlainTerminal, Transcript };
 
 // Starts the console on a descriptor: a terminal when it is a tty, else a
 // transcript.
