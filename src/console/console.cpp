@@ -13,6 +13,7 @@
 #include <ctime>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -203,8 +204,10 @@ void afterCall() {
   if (!console.out.empty()) writeOut();
 }
 
-// Restores the terminal when a signal ends the wait for a key.
+// Restores the terminal when a signal ends the wait for a key, and while a
+// stop (Ctrl-Z) holds it.
 termios savedTerminal;
+termios rawTerminal;
 volatile sig_atomic_t terminalRaw = 0;
 
 void restoreTerminalOnSignal(int signalNumber) {
@@ -212,6 +215,30 @@ void restoreTerminalOnSignal(int signalNumber) {
   terminalRaw = 0;
   std::signal(signalNumber, SIG_DFL);
   std::raise(signalNumber);
+}
+
+// The shell gets the terminal as it was; the stop itself comes from the
+// default action, unblocked for it. On going on, raw mode again.
+void stopWithTerminalRestored(int) {
+  const int saved = errno;
+  if (terminalRaw) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  std::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  std::raise(SIGTSTP);
+  // Here once continued.
+  std::signal(SIGTSTP, stopWithTerminalRestored);
+  if (terminalRaw) tcsetattr(STDIN_FILENO, TCSANOW, &rawTerminal);
+  errno = saved;
+}
+
+// Continued after a stop that could not be caught: raw mode again.
+void rawAgainOnContinue(int) {
+  const int saved = errno;
+  if (terminalRaw) tcsetattr(STDIN_FILENO, TCSANOW, &rawTerminal);
+  errno = saved;
 }
 
 }  // namespace
@@ -295,28 +322,50 @@ int consoleGetKey() {
     ssize_t n = ::read(STDIN_FILENO, &key, 1);
     return n == 1 ? key : 0;
   }
-  struct sigaction restore {};
-  struct sigaction previous[4];
-  const int signals[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  restore.sa_handler = restoreTerminalOnSignal;
-  sigemptyset(&restore.sa_mask);
-  for (int i = 0; i < 4; ++i) sigaction(signals[i], &restore, &previous[i]);
+  constexpr int handled = 6;
+  const int signals[handled] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+  void (*const handlers[handled])(int) = {restoreTerminalOnSignal, restoreTerminalOnSignal,  restoreTerminalOnSignal,
+                                          restoreTerminalOnSignal, stopWithTerminalRestored, rawAgainOnContinue};
+  struct sigaction previous[handled];
+  for (int i = 0; i < handled; ++i) {
+    struct sigaction action {};
+    action.sa_handler = handlers[i];
+    sigemptyset(&action.sa_mask);
+    sigaction(signals[i], &action, &previous[i]);
+  }
 
-  termios raw = savedTerminal;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  rawTerminal = savedTerminal;
+  rawTerminal.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  rawTerminal.c_cc[VMIN] = 1;
+  rawTerminal.c_cc[VTIME] = 0;
   terminalRaw = 1;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  tcsetattr(STDIN_FILENO, TCSANOW, &rawTerminal);
   ssize_t n;
   do n = ::read(STDIN_FILENO, &key, 1);
   while (n < 0 && errno == EINTR);
   // The rest of a function key's sequence is not left for the shell.
   tcflush(STDIN_FILENO, TCIFLUSH);
-  tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
   terminalRaw = 0;
-  for (int i = 0; i < 4; ++i) sigaction(signals[i], &previous[i], nullptr);
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  for (int i = 0; i < handled; ++i) sigaction(signals[i], &previous[i], nullptr);
   return n == 1 ? key : 0;
+}
+
+int consoleAsk(std::string_view question) {
+  consoleWrite(question);
+  if (console.backend == ConsoleBackend::Transcript && isatty(STDIN_FILENO)) {
+    const int terminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal >= 0) {
+      for (size_t done = 0; done < question.size();) {
+        const ssize_t n = ::write(terminal, question.data() + done, question.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      ::close(terminal);
+    }
+  }
+  return consoleGetKey();
 }
 
 void consoleWriteInSignal(std::initializer_list<const char*> pieces) {

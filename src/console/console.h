@@ -44,6 +44,11 @@ void consoleNodeProgress(uint32_t zone, uint32_t region, uint32_t net, uint32_t 
 // terminal; 0 at the end of input.
 int consoleGetKey();
 
+// Puts the question at the cursor and waits for one key. When the key comes
+// from a terminal that the console is not on (standard error sent to a log),
+// the question is written to that terminal too.
+int consoleAsk(std::string_view question);
+
 // Writes the pieces at once, a null piece ending a line, from a new line:
 // for a signal handler, which may neither allocate nor wait. What the model
 // holds is left as it is.

@@ -23,12 +23,13 @@ void probeNodelist(Edition& edition, const std::string& path, const std::string&
 
 void confirmDates(RunState& run) {
   if (run.newer.source.modified >= run.older.source.modified) return;
-  consolePrintf(
-      "Warning! Newer nodelist file %s has earlier date than\r\n"
-      "         older nodelist file %s\r\n"
-      "         Do you wish to continue?(y/n)\r\n",
-      run.options.newerBaseName.c_str(), run.options.olderBaseName.c_str());
-  int key = consoleGetKey();
+  const std::string question = "Warning! Newer nodelist file " + run.options.newerBaseName +
+                               " has earlier date than\r\n"
+                               "         older nodelist file " +
+                               run.options.olderBaseName +
+                               "\r\n"
+                               "         Do you wish to continue?(y/n)\r\n";
+  int key = consoleAsk(question);
   if (key != 'Y' && key != 'y') abortRun(5);
 }
 
