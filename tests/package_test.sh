@@ -12,6 +12,9 @@ trap 'rm -rf "$root"' EXIT
 
 check_installed() {
   bin=$1 man=$2
+  docs=$(dirname "$man")/../../doc/zelka
+  [ -f "$docs/README.md" ] && gzip -dc "$docs/changelog.gz" | grep -q "^zelka 1.11" ||
+    { echo "no README and changelog in $docs"; exit 1; }
   out=$("$bin" /h 2>&1) || { echo "installed zelka /h failed"; exit 1; }
   echo "$out" | grep -q "Usage: ZELKA \[keys\] \[switches\]" || { echo "no usage text from $bin"; exit 1; }
   gzip -dc "$man" | grep -q '^\.TH ZELKA 1' || { echo "no manual page at $man"; exit 1; }
@@ -35,7 +38,7 @@ if [ -n "$source" ]; then
   # Installed, the program directory is the current one: bare names and the
   # default report are there.
   cmake -S "$source" -B "$root/prefixed" -DZELKA_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$root/prefix" >/dev/null
-  cmake --build "$root/prefixed" -j"$(nproc)" --target zelka manpage >/dev/null
+  cmake --build "$root/prefixed" -j"$(nproc)" --target zelka manpage changelog >/dev/null
   cmake --install "$root/prefixed" >/dev/null
   mkdir "$root/work"
   cp "$source/samples/NODELIST.343" "$source/samples/NODELIST.350" "$root/work/"
