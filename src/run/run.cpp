@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/fatal.h"
 #include "nodelist/loader.h"
+#include "nodelist/packed_edition.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "report/report.h"
@@ -16,9 +17,22 @@ constexpr uint64_t minimumFreeBytes = 50000;
 
 // Opens a nodelist for the whole run: every stage after the probe reads it
 // through its source, and none opens it again.
+// A packed edition is unpacked here, once, before anything is created.
 void probeNodelist(Edition& edition, const std::string& path, const std::string& name) {
-  if (!openEditionFile(edition.source, path, upperCased(path))) abortOpenError(upperCased(path));
+  const std::string shown = upperCased(path);
+  if (!openEditionFile(edition.source, path, shown)) abortOpenError(shown);
   edition.name = name;
+  std::string reason;
+  switch (unpackEdition(edition.source, reason)) {
+    case Unpacking::Failed:
+      consolePrintf("Cannot unpack nodelist file %s: %s\n\r", shown.c_str(), reason.c_str());
+      abortRun(3);
+    case Unpacking::ReadFailed:
+      abortReadError(shown);
+    case Unpacking::Bare:
+    case Unpacking::Unpacked:
+      break;
+  }
 }
 
 void confirmDates(RunState& run) {

@@ -1,0 +1,232 @@
+#include "nodelist/packed_edition.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// libarchive reads the file in blocks of this size.
+constexpr size_t archiveBlock = 64 * 1024;
+// At most so many members are named in a reason.
+constexpr size_t namedMembers = 10;
+
+using Archive = std::unique_ptr<archive, int (*)(archive*)>;
+
+// libarchive's code for "Unrecognized archive format" on Linux.
+constexpr int unrecognizedFormat = EILSEQ;
+
+// A reader of every archive format libarchive knows but raw data, empty
+// files and mtree texts, which would take any file for an archive; or, for
+// a compressed file that holds no archive, of its raw data. Opening it
+// recognises the format; `result` is libarchive's.
+Archive openArchive(int fd, bool raw, int& result) {
+  Archive reader(archive_read_new(), archive_read_free);
+  result = ARCHIVE_FATAL;
+  if (!reader) throw std::bad_alloc();
+  archive* a = reader.get();
+  archive_read_support_filter_all(a);
+  if (raw) {
+    archive_read_support_format_raw(a);
+  } else {
+    archive_read_support_format_7zip(a);
+    archive_read_support_format_ar(a);
+    archive_read_support_format_cab(a);
+    archive_read_support_format_cpio(a);
+    archive_read_support_format_iso9660(a);
+    archive_read_support_format_lha(a);
+    archive_read_support_format_rar(a);
+    archive_read_support_format_rar5(a);
+    archive_read_support_format_tar(a);
+    archive_read_support_format_warc(a);
+    archive_read_support_format_xar(a);
+    archive_read_support_format_zip(a);
+  }
+  if (lseek(fd, 0, SEEK_SET) != 0) return reader;
+  result = archive_read_open_fd(a, fd, archiveBlock);
+  return reader;
+}
+
+// A header was read (possibly with a warning).
+bool gotHeader(int result) { return result == ARCHIVE_OK || result == ARCHIVE_WARN; }
+
+bool isReadError(archive* a) { return archive_errno(a) == EIO; }
+
+std::string errorOf(archive* a) {
+  const char* text = archive_error_string(a);
+  return text && *text ? text : "the archive is damaged";
+}
+
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string baseNameOf(const std::string& path) {
+  const size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// ARC and ARJ, which libarchive does not read, by their first bytes.
+const char* unreadableFormat(int fd) {
+  unsigned char head[16] = {};
+  const ssize_t n = pread(fd, head, sizeof head, 0);
+  if (n >= 2 && head[0] == 0x60 && head[1] == 0xEA)
+    return "it is an ARJ archive, which ZELKA does not unpack; unpack it with arj";
+  if (n >= 4 && head[0] == 0x1A && head[1] >= 1 && head[1] <= 11) {
+    // A file name of 1 to 12 printable characters, ended by a NUL.
+    ssize_t k = 2;
+    while (k < n && k < 15 && head[k] > 0x20 && head[k] < 0x7F) ++k;
+    if (k > 2 && k < n && head[k] == 0)
+      return "it is an ARC archive, which ZELKA does not unpack; unpack it with nomarch";
+  }
+  return nullptr;
+}
+
+struct Member {
+  std::string name;
+  size_t position = 0;  // among the archive's entries
+};
+
+// The member that is the edition: the only regular file, or the one named
+// as the network names its edition within the archive: the archive's stem,
+// a dot and three digits that end in the last two characters of its
+// extension (FSXNET.Z00 holds FSXNET.100).
+bool chooseMember(const std::vector<Member>& members, const std::string& archivePath, size_t& chosen,
+                  std::string& reason) {
+  if (members.empty()) {
+    reason = "the archive holds no file";
+    return false;
+  }
+  if (members.size() == 1) {
+    chosen = 0;
+    return true;
+  }
+  const std::string base = baseNameOf(archivePath);
+  const size_t dot = base.rfind('.');
+  const std::string stem = dot == std::string::npos ? base : base.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? "" : base.substr(dot + 1);
+  std::vector<size_t> fitting;
+  for (size_t k = 0; k < members.size(); ++k) {
+    const std::string name = baseNameOf(members[k].name);
+    if (extension.size() < 2 || name.size() != stem.size() + 4) continue;
+    const char digit = name[stem.size() + 1];
+    if (equalIgnoringCase(name.substr(0, stem.size()), stem) && name[stem.size()] == '.' && digit >= '0' &&
+        digit <= '9' && equalIgnoringCase(name.substr(stem.size() + 2), extension.substr(extension.size() - 2)))
+      fitting.push_back(k);
+  }
+  if (fitting.size() == 1) {
+    chosen = fitting[0];
+    return true;
+  }
+  reason = fitting.empty() ? "no member is the edition: " : "more than one member is the edition: ";
+  for (size_t k = 0; k < members.size() && k < namedMembers; ++k) reason += (k ? ", " : "") + members[k].name;
+  if (members.size() > namedMembers) reason += ", ...";
+  return false;
+}
+
+// Reads the entry's data whole, refusing it beyond the largest edition.
+bool readMember(archive* a, archive_entry* entry, std::vector<char>& bytes, std::string& reason) {
+  const std::string tooLarge = "its edition is larger than 256 MiB";
+  if (archive_entry_size_is_set(entry)) {
+    const int64_t size = archive_entry_size(entry);
+    if (size > static_cast<int64_t>(largestUnpackedEdition)) {
+      reason = tooLarge;
+      return false;
+    }
+    if (size > 0) bytes.reserve(static_cast<size_t>(size));
+  }
+  char block[archiveBlock];
+  for (;;) {
+    const la_ssize_t n = archive_read_data(a, block, sizeof block);
+    if (n == 0) return true;
+    if (n < 0) {
+      reason = archive_entry_is_encrypted(entry) ? "its edition is encrypted" : errorOf(a);
+      return false;
+    }
+    if (bytes.size() + static_cast<size_t>(n) > largestUnpackedEdition) {
+      reason = tooLarge;
+      return false;
+    }
+    bytes.insert(bytes.end(), block, block + n);
+  }
+}
+
+Unpacking failed(archive* a, std::string& reason) {
+  if (isReadError(a)) return Unpacking::ReadFailed;
+  reason = errorOf(a);
+  return Unpacking::Failed;
+}
+
+// A compressed file that holds no archive: its data is the edition.
+Unpacking unpackCompressed(EditionSource& source, std::string& reason) {
+  int opened;
+  Archive reader = openArchive(source.fd, true, opened);
+  archive* a = reader.get();
+  archive_entry* entry = nullptr;
+  if (!gotHeader(opened) || !gotHeader(archive_read_next_header(a, &entry))) return failed(a, reason);
+  std::vector<char> bytes;
+  if (!readMember(a, entry, bytes, reason)) return isReadError(a) ? Unpacking::ReadFailed : Unpacking::Failed;
+  const time_t modified = archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : source.modified;
+  setEditionBytes(source, source.path, std::move(bytes), modified);
+  return Unpacking::Unpacked;
+}
+
+}  // namespace
+
+Unpacking unpackEdition(EditionSource& source, std::string& reason) {
+  if (source.inMemory) return Unpacking::Bare;
+  if (const char* unreadable = unreadableFormat(source.fd)) {
+    reason = unreadable;
+    return Unpacking::Failed;
+  }
+  int opened;
+  Archive reader = openArchive(source.fd, false, opened);
+  archive* a = reader.get();
+  if (!gotHeader(opened)) {
+    if (archive_errno(a) != unrecognizedFormat) return failed(a, reason);
+    // No archive. A compression filter makes it a compressed edition; with
+    // none it is a bare edition, read where it stands.
+    const bool compressed = archive_filter_count(a) > 1 || archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE;
+    return compressed ? unpackCompressed(source, reason) : Unpacking::Bare;
+  }
+  // The members, then the one that is the edition, read in a second pass.
+  std::vector<Member> members;
+  archive_entry* entry = nullptr;
+  int result = archive_read_next_header(a, &entry);
+  for (size_t position = 0; gotHeader(result); ++position) {
+    const char* name = archive_entry_pathname(entry);
+    if (archive_entry_filetype(entry) == AE_IFREG) members.push_back({name ? name : "", position});
+    result = archive_read_next_header(a, &entry);
+  }
+  if (result != ARCHIVE_EOF) return failed(a, reason);
+  size_t chosen = 0;
+  if (!chooseMember(members, source.path, chosen, reason)) return Unpacking::Failed;
+  reader.reset();
+  reader = openArchive(source.fd, false, opened);
+  a = reader.get();
+  if (!gotHeader(opened)) return failed(a, reason);
+  for (size_t position = 0; position <= members[chosen].position; ++position)
+    if (!gotHeader(archive_read_next_header(a, &entry))) return failed(a, reason);
+  if (archive_entry_is_encrypted(entry)) {
+    reason = "its edition is encrypted";
+    return Unpacking::Failed;
+  }
+  std::vector<char> bytes;
+  if (!readMember(a, entry, bytes, reason)) return isReadError(a) ? Unpacking::ReadFailed : Unpacking::Failed;
+  const time_t modified = archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : source.modified;
+  setEditionBytes(source, source.path, std::move(bytes), modified);
+  return Unpacking::Unpacked;
+}
