@@ -83,14 +83,15 @@ TEST(Faults, RunningOutOfMemoryIsTheMemoryError) {
   if (getenv("ZELKA_TEST_WRAPPER")) GTEST_SKIP() << "a wrapper needs more address space than the limit";
   FaultFixture fixture;
   std::string lines;
-  for (int node = 1; node <= 1'500'000; ++node) {
+  for (int node = 1; node <= 3'000'000; ++node) {
     lines += ',';
     lines += std::to_string(node);
     lines += '\n';
   }
   writeFile(fixture.dir / "MANY.NL", lines);
   setFileTime(fixture.dir / "MANY.NL", 1'000'086'400);
-  ProgramRun result = runProgram({{"/1MANY.NL", "/2OLD.NL", "/N5", "/B"}, fixture.dir.path, "", "", 40u << 20});
+  // The shared libraries alone map some 45 MB (libarchive's ICU data).
+  ProgramRun result = runProgram({{"/1MANY.NL", "/2OLD.NL", "/N5", "/B"}, fixture.dir.path, "", "", 100u << 20});
   EXPECT_EQ(result.code, 2);
   EXPECT_EQ(fixture.tail(result), "ZELKA started\nProcessing MANY.NL\nMemory allocation error, program aborted\n" + aborted);
 }

@@ -21,6 +21,7 @@ void replay(const char* target, void (*entry)(const uint8_t*, size_t)) {
 }
 
 TEST(FuzzInputs, NodelistsLoadWithoutFault) { replay("nodelist", fuzzNodelist); }
+TEST(FuzzInputs, PackedFilesUnpackWithoutFault) { replay("unpack", fuzzUnpack); }
 TEST(FuzzInputs, LinesSplitWithoutFault) { replay("field_split", fuzzFieldSplit); }
 TEST(FuzzInputs, CommandLinesParseWithoutFault) { replay("command_line", fuzzCommandLine); }
 

@@ -164,6 +164,20 @@ bool readMember(archive* a, archive_entry* entry, std::vector<char>& bytes, std:
   }
 }
 
+// The entry's data becomes the edition's text, dated as the archive
+// records it, else as the archive file is.
+Unpacking takeMember(EditionSource& source, archive* a, archive_entry* entry, std::string& reason) {
+  std::vector<char> bytes;
+  if (!readMember(a, entry, bytes, reason)) return isReadError(a) ? Unpacking::ReadFailed : Unpacking::Failed;
+  if (bytes.empty()) {
+    reason = "its edition is empty";
+    return Unpacking::Failed;
+  }
+  const time_t modified = archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : source.modified;
+  setEditionBytes(source, source.path, std::move(bytes), modified);
+  return Unpacking::Unpacked;
+}
+
 Unpacking failed(archive* a, std::string& reason) {
   if (isReadError(a)) return Unpacking::ReadFailed;
   reason = errorOf(a);
@@ -177,11 +191,7 @@ Unpacking unpackCompressed(EditionSource& source, std::string& reason) {
   archive* a = reader.get();
   archive_entry* entry = nullptr;
   if (!gotHeader(opened) || !gotHeader(archive_read_next_header(a, &entry))) return failed(a, reason);
-  std::vector<char> bytes;
-  if (!readMember(a, entry, bytes, reason)) return isReadError(a) ? Unpacking::ReadFailed : Unpacking::Failed;
-  const time_t modified = archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : source.modified;
-  setEditionBytes(source, source.path, std::move(bytes), modified);
-  return Unpacking::Unpacked;
+  return takeMember(source, a, entry, reason);
 }
 
 }  // namespace
@@ -224,9 +234,5 @@ Unpacking unpackEdition(EditionSource& source, std::string& reason) {
     reason = "its edition is encrypted";
     return Unpacking::Failed;
   }
-  std::vector<char> bytes;
-  if (!readMember(a, entry, bytes, reason)) return isReadError(a) ? Unpacking::ReadFailed : Unpacking::Failed;
-  const time_t modified = archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : source.modified;
-  setEditionBytes(source, source.path, std::move(bytes), modified);
-  return Unpacking::Unpacked;
+  return takeMember(source, a, entry, reason);
 }

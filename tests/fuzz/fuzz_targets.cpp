@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/fatal.h"
 #include "nodelist/loader.h"
+#include "nodelist/packed_edition.h"
 #include "nodelist/plain_loader.h"
 #include "nodelist/text_line.h"
 #include "report/fields.h"
@@ -68,6 +69,27 @@ void fuzzNodelist(const uint8_t* data, size_t size) {
       if (!first || first > &entry) __builtin_trap();  // the first of an address comes first
       findHubChange(list, entry);
     }
+  }
+  close(fd);
+}
+
+void fuzzUnpack(const uint8_t* data, size_t size) {
+  int fd = memfd_create("packed", MFD_CLOEXEC);
+  if (fd < 0) return;
+  for (size_t done = 0; done < size;) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  EditionSource source;
+  if (openEditionFile(source, "/proc/self/fd/" + std::to_string(fd), "FUZZ.Z52")) {
+    std::string reason;
+    const Unpacking result = unpackEdition(source, reason);
+    if (result == Unpacking::Unpacked &&
+        (!source.inMemory || source.bytes.empty() || source.bytes.size() > largestUnpackedEdition))
+      __builtin_trap();
+    if (result == Unpacking::Bare && source.inMemory) __builtin_trap();
+    if (result == Unpacking::Failed && reason.empty()) __builtin_trap();
   }
   close(fd);
 }

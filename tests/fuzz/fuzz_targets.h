@@ -10,6 +10,10 @@
 // back and split into fields.
 void fuzzNodelist(const uint8_t* data, size_t size);
 
+// Bytes as a nodelist file that may be packed: recognised and, where packed,
+// unpacked within the limits.
+void fuzzUnpack(const uint8_t* data, size_t size);
+
 // Bytes as one changed line pair for the field split.
 void fuzzFieldSplit(const uint8_t* data, size_t size);
 

@@ -1,0 +1,303 @@
+// Editions straight out of their archives: every family of format the
+// tests can make, the choice of the member, and the faults.
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "nodelist/packed_edition.h"
+#include "platform/files.h"
+#include "test_support.h"
+
+namespace {
+
+struct Member {
+  std::string name;
+  std::string bytes;
+  time_t modified = 1'000'086'400;
+  bool folder = false;
+  int64_t declaredSize = -1;  // a size to state instead of the bytes' own
+};
+
+struct Packing {
+  const char* what;
+  int (*format)(archive*);  // null: no archive, the filter around the bytes alone
+  int (*filter)(archive*);  // null: no compression
+  const char* options = nullptr;
+};
+
+// Writes the members as an archive made by libarchive itself.
+void writeArchive(const std::string& path, const Packing& packing, const std::vector<Member>& members,
+                  bool encrypted = false) {
+  archive* out = archive_write_new();
+  if (packing.format)
+    packing.format(out);
+  else
+    archive_write_set_format_raw(out);
+  if (packing.filter) packing.filter(out);
+  if (packing.options) {
+    ASSERT_EQ(archive_write_set_options(out, packing.options), ARCHIVE_OK) << archive_error_string(out);
+  }
+  if (encrypted) {
+    ASSERT_EQ(archive_write_set_options(out, "zip:encryption=zipcrypt"), ARCHIVE_OK) << archive_error_string(out);
+    ASSERT_EQ(archive_write_set_passphrase(out, "secret"), ARCHIVE_OK);
+  }
+  ASSERT_EQ(archive_write_open_filename(out, path.c_str()), ARCHIVE_OK) << archive_error_string(out);
+  for (const Member& member : members) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, member.name.c_str());
+    archive_entry_set_filetype(entry, member.folder ? AE_IFDIR : AE_IFREG);
+    archive_entry_set_perm(entry, member.folder ? 0755 : 0644);
+    archive_entry_set_size(entry, member.declaredSize >= 0 ? member.declaredSize
+                                                           : static_cast<int64_t>(member.bytes.size()));
+    archive_entry_set_mtime(entry, member.modified, 0);
+    ASSERT_EQ(archive_write_header(out, entry), ARCHIVE_OK) << packing.what << ": " << archive_error_string(out);
+    if (member.declaredSize < 0) archive_write_data(out, member.bytes.data(), member.bytes.size());
+    archive_entry_free(entry);
+  }
+  if (members.empty() || members.back().declaredSize < 0) archive_write_close(out);
+  archive_write_free(out);
+}
+
+const std::string newerText = nodelistText({
+    ";A Invented Nodelist for Friday, December 18, 2026 -- Day number 352",
+    "Zone,7,Zone_Seven,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
+    "Host,70,Net_Seventy,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
+    ",1,Lantern_House,Harbour_Town,Otto_Brisk,7-555-0001,9600,CM,XA",
+    ",2,Salt_Cellar,Harbour_Town,Nell_Garrow,7-555-0002,9600,CM",
+    "Hub,10,Bell_Tower,Harbour_Town,Rafe_Lind,7-555-0010,9600,CM",
+    ",11,Driftwood,Cove,Una_Pell,7-555-0011,9600,CM",
+});
+const std::string olderText = nodelistText({
+    ";A Invented Nodelist for Friday, December 11, 2026 -- Day number 345",
+    "Zone,7,Zone_Seven,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
+    "Host,70,Net_Seventy,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
+    ",1,Lantern_House,Harbour_Town,Otto_Brisk,7-555-0001,2400,CM",
+    ",3,Old_Quay,Harbour_Town,Bram_Hale,7-555-0003,9600,CM",
+    "Hub,10,Bell_Tower,Harbour_Town,Rafe_Lind,7-555-0010,9600,CM",
+    ",2,Salt_Cellar,Harbour_Town,Nell_Garrow,7-555-0002,9600,CM",
+});
+constexpr time_t newerDate = 1'000'086'400;
+constexpr time_t olderDate = 1'000'000'000;
+
+// A folder with the older edition bare and last week's report.
+struct Folder {
+  TempDir dir;
+  Folder() {
+    writeFile(dir / "OLD.NL", olderText);
+    setFileTime(dir / "OLD.NL", olderDate);
+    writeFile(dir / "ZELKA.RES", "last week's report\r\n");
+  }
+  ProgramRun compare(const std::string& newer, size_t memoryLimit = 0) {
+    return runProgram({{"/1" + newer, "/2OLD.NL", "/Z7", "/B", "/D"}, dir.path, "", "", memoryLimit});
+  }
+  std::string report() const { return readFile(dir / "ZELKA.RES"); }
+};
+
+std::string bareReport() {
+  Folder bare;
+  writeFile(bare.dir / "NEW.NL", newerText);
+  setFileTime(bare.dir / "NEW.NL", newerDate);
+  EXPECT_EQ(bare.compare("NEW.NL").code, 0);
+  return bare.report();
+}
+
+// Content, not the name, tells a packed edition: each packed NEW.NL must
+// give the report of the bare NEW.NL, with the date of its member.
+TEST(PackedEditions, EveryFamilyGivesTheReportOfTheBareEdition) {
+  const std::string expected = bareReport();
+  ASSERT_NE(expected.find("Old Entry: ,1,Lantern_House"), std::string::npos);
+  const Packing packings[] = {
+      {"zip", archive_write_set_format_zip, nullptr},
+      {"7z", archive_write_set_format_7zip, nullptr},
+      {"tar", archive_write_set_format_pax_restricted, nullptr},
+      {"tar.gz", archive_write_set_format_pax_restricted, archive_write_add_filter_gzip},
+      {"tar.bz2", archive_write_set_format_ustar, archive_write_add_filter_bzip2},
+      {"tar.xz", archive_write_set_format_gnutar, archive_write_add_filter_xz},
+      {"tar.zst", archive_write_set_format_ustar, archive_write_add_filter_zstd},
+      {"cpio.lz4", archive_write_set_format_cpio_newc, archive_write_add_filter_lz4},
+      {"ar", archive_write_set_format_ar_bsd, nullptr},
+      {"iso9660", archive_write_set_format_iso9660, nullptr},
+      {"xar", archive_write_set_format_xar, nullptr},
+      {"gzip alone", nullptr, archive_write_add_filter_gzip, "gzip:!timestamp"},
+      {"bzip2 alone", nullptr, archive_write_add_filter_bzip2},
+      {"xz alone", nullptr, archive_write_add_filter_xz},
+      {"lzma alone", nullptr, archive_write_add_filter_lzma},
+      {"zstd alone", nullptr, archive_write_add_filter_zstd},
+      {"compress alone", nullptr, archive_write_add_filter_compress},
+  };
+  for (const Packing& packing : packings) {
+    Folder packed;
+    writeArchive(packed.dir / "NEW.NL", packing, {{"NEW.NL", newerText}});
+    // A bare stream records no date of the member's own: the file's then
+    // counts.
+    setFileTime(packed.dir / "NEW.NL", packing.format ? newerDate - 7 * 86400 : newerDate);
+    const ProgramRun result = packed.compare("NEW.NL");
+    EXPECT_EQ(result.code, 0) << packing.what << ": " << result.console;
+    EXPECT_EQ(packed.report(), expected) << packing.what;
+  }
+}
+
+// The archive's own name, not the member's, is shown.
+TEST(PackedEditions, TheNameShownIsTheArchives) {
+  Folder packed;
+  writeArchive(packed.dir / "nodelist.z52", {"zip", archive_write_set_format_zip, nullptr},
+               {{"NODELIST.352", newerText}});
+  const ProgramRun result = packed.compare("nodelist.z52");
+  EXPECT_EQ(result.code, 0) << result.console;
+  EXPECT_NE(result.console.find("Processing NODELIST.Z52"), std::string::npos) << result.console;
+  EXPECT_NE(packed.report().find("\xFE NODELIST.Z52 (dated Mon Sep 10 01:46:40 2001, treated as newer)"),
+            std::string::npos);
+}
+
+TEST(PackedEditions, TheMemberIsTheOnlyFileOrTheOneNamedAsTheNetworkNamesIt) {
+  const struct {
+    const char* what;
+    std::string archiveName;
+    std::vector<Member> members;
+    std::string reason;  // empty: the edition is found
+  } cases[] = {
+      {"one member of any name", "WEEKLY.ZIP", {{"whatever.txt", newerText}}, ""},
+      {"an edition and a nodediff", "TQWNET.Z68",
+       {{"tqwnet.d68", "A5\r\n"}, {"tqwnet.068", newerText}}, ""},
+      {"a digit before the extension's last two", "FSXNET.Z00", {{"FSXNET.100", newerText}, {"FSXNET.TXT", "x"}},
+       ""},
+      {"folders inside the archive", "TQWNET.Z68",
+       {{"outfile", "", 0, true}, {"outfile/README", "x"}, {"outfile/TQWNET.068", newerText}}, ""},
+      {"none fitting", "TQWNET.Z68", {{"a.txt", "x"}, {"b.txt", "y"}},
+       "no member is the edition: a.txt, b.txt"},
+      {"two fitting", "TQWNET.Z68", {{"tqwnet.068", newerText}, {"old/tqwnet.168", newerText}},
+       "more than one member is the edition: tqwnet.068, old/tqwnet.168"},
+      {"an extension without two last characters", "NODELIST.Z", {{"NODELIST.100", newerText}, {"x", "y"}},
+       "no member is the edition: NODELIST.100, x"},
+  };
+  const std::string expected = bareReport();
+  for (const auto& c : cases) {
+    Folder packed;
+    writeArchive(packed.dir / c.archiveName, {"zip", archive_write_set_format_zip, nullptr}, c.members);
+    const ProgramRun result = packed.compare(c.archiveName);
+    if (c.reason.empty()) {
+      EXPECT_EQ(result.code, 0) << c.what << ": " << result.console;
+      EXPECT_NE(packed.report().find("Old Entry: ,1,Lantern_House"), std::string::npos) << c.what;
+    } else {
+      EXPECT_EQ(result.code, 3) << c.what;
+      EXPECT_NE(result.console.find(": " + c.reason + "\n"), std::string::npos) << c.what << ": " << result.console;
+      EXPECT_EQ(packed.report(), "last week's report\r\n") << c.what;
+    }
+  }
+}
+
+TEST(PackedEditions, AtMostTenMembersAreNamed) {
+  std::vector<Member> members;
+  for (int k = 0; k < 12; ++k) members.push_back({"file" + std::to_string(k), "x"});
+  Folder packed;
+  writeArchive(packed.dir / "MANY.ZIP", {"zip", archive_write_set_format_zip, nullptr}, members);
+  const ProgramRun result = packed.compare("MANY.ZIP");
+  EXPECT_EQ(result.code, 3);
+  EXPECT_NE(result.console.find("file8, file9, ...\n"), std::string::npos) << result.console;
+}
+
+// Each: the message, exit code 3, last week's report as it was, and the
+// run stopped before anything else.
+TEST(PackedEditions, AnEditionThatCannotBeUnpackedEndsTheRunFirst) {
+  const Packing zip{"zip", archive_write_set_format_zip, nullptr};
+  const struct {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+    std::string reason;  // a part of it
+  } cases[] = {
+      {"damaged",
+       [&](const std::string& path) {
+         writeArchive(path, zip, {{"NEW.NL", newerText}});
+         std::string bytes = readFile(path);
+         for (size_t k = 60; k < 200; ++k) bytes[k] = static_cast<char>(bytes[k] ^ 0x55);
+         writeFile(path, bytes);
+       },
+       ""},
+      {"truncated",
+       [&](const std::string& path) {
+         writeArchive(path, {"tar.gz", archive_write_set_format_ustar, archive_write_add_filter_gzip},
+                      {{"NEW.NL", newerText}});
+         std::string bytes = readFile(path);
+         writeFile(path, bytes.substr(0, bytes.size() / 2));
+       },
+       ""},
+      {"encrypted", [&](const std::string& path) { writeArchive(path, zip, {{"NEW.NL", newerText}}, true); },
+       "its edition is encrypted"},
+      {"an empty archive", [&](const std::string& path) { writeArchive(path, zip, {}); }, "the archive holds no file"},
+      {"a zero-length member", [&](const std::string& path) { writeArchive(path, zip, {{"NEW.NL", ""}}); },
+       "its edition is empty"},
+      {"a member over 256 MiB",
+       [&](const std::string& path) {
+         writeArchive(path, {"tar", archive_write_set_format_ustar, nullptr}, {{"NEW.NL", "", 0, false, 300 << 20}});
+       },
+       "its edition is larger than 256 MiB"},
+      {"an ARC archive", [](const std::string& path) { writeFile(path, std::string("\x1a\x08NODELIST.352\0\x10\x20", 17)); },
+       "it is an ARC archive, which ZELKA does not unpack; unpack it with nomarch"},
+      {"an ARJ archive", [](const std::string& path) { writeFile(path, "\x60\xea\x29\x00\x1e\x0b\x01\x02"); },
+       "it is an ARJ archive, which ZELKA does not unpack; unpack it with arj"},
+      {"a file that merely starts like an archive", [](const std::string& path) { writeFile(path, "PK\x03\x04 and then a letter"); },
+       ""},
+  };
+  for (const auto& c : cases) {
+    Folder packed;
+    c.make(packed.dir / "NEW.ZIP");
+    // Were the large member taken in, this limit would end the run as out
+    // of memory instead.
+    const ProgramRun result = packed.compare("NEW.ZIP", 200u << 20);
+    EXPECT_EQ(result.code, 3) << c.what << ": " << result.console;
+    const std::string message = "\nCannot unpack nodelist file " + upperCased(packed.dir.path) + "\\NEW.ZIP: ";
+    EXPECT_NE(result.console.find(message + c.reason), std::string::npos) << c.what << ": " << result.console;
+    EXPECT_NE(result.console.find("\nERROR! Aborting ZELKA\n"), std::string::npos) << c.what;
+    EXPECT_EQ(result.console.find("ZELKA started"), std::string::npos) << c.what;
+    EXPECT_EQ(packed.report(), "last week's report\r\n") << c.what;
+  }
+}
+
+TEST(PackedEditions, AnEmptyFileIsStillABareEdition) {
+  Folder bare;
+  writeFile(bare.dir / "NEW.NL", "");
+  const ProgramRun result = bare.compare("NEW.NL");
+  EXPECT_EQ(result.code, 5);
+  EXPECT_NE(result.console.find("No matching entries in file"), std::string::npos) << result.console;
+}
+
+// A bare edition is read where it stands, never copied into memory.
+TEST(PackedEditions, ABareEditionStaysAFile) {
+  TempDir dir;
+  writeFile(dir / "NEW.NL", newerText);
+  EditionSource source;
+  ASSERT_TRUE(openEditionFile(source, dir / "NEW.NL"));
+  std::string reason;
+  EXPECT_EQ(unpackEdition(source, reason), Unpacking::Bare);
+  EXPECT_FALSE(source.inMemory);
+  EXPECT_GE(source.fd, 0);
+}
+
+TEST(PackedEditions, TheRealArchivesHoldTheirEditions) {
+  const std::string shared = sharedNodelists();
+  if (shared.empty()) GTEST_SKIP() << "no real editions here";
+  const struct {
+    const char* archive;
+    const char* edition;  // bare, or the first line the edition begins with
+  } cases[] = {
+      {"packed/TQWNET.Z05", "packed/TQW_20260716T072735_198.NL"},
+      {"packed/TQWNET.Z68", nullptr},
+  };
+  for (const auto& c : cases) {
+    EditionSource source;
+    ASSERT_TRUE(openEditionFile(source, shared + "/" + c.archive));
+    std::string reason;
+    ASSERT_EQ(unpackEdition(source, reason), Unpacking::Unpacked) << c.archive << ": " << reason;
+    const std::string text(source.bytes.begin(), source.bytes.end());
+    if (c.edition) {
+      EXPECT_EQ(text, readFile(shared + "/" + c.edition)) << c.archive;
+    } else {
+      // The edition of day 68, not the nodediff beside it.
+      EXPECT_EQ(text.find(";A"), 0u) << c.archive;
+      EXPECT_NE(text.substr(0, text.find('\n')).find("068"), std::string::npos) << text.substr(0, 100);
+    }
+  }
+}
+
+}  // namespace
