@@ -8,13 +8,15 @@ editions with make_nodelists.py, then runs, in rounds of one run each:
 ZELKA over the whole first zone with /B /D, ZELKA over one net, diff of the
 two files, and wc -l of both (reading every byte once). It prints the
 median times, the ratios, ZELKA's peak resident memory, and the same zone
-run with the console on a pseudo-terminal, 80 and 30 columns wide.
+run with the console on a pseudo-terminal, 80 and 30 columns wide; and the
+pair packed as ZIP archives against the bare run plus `unzip -p` of both.
 """
 import fcntl
 import os
 import statistics
 import struct
 import termios
+import zipfile
 import subprocess
 import sys
 import tempfile
@@ -83,6 +85,12 @@ def measure(zelka, nodes, folder):
         lines = f.read().count(b"\n")
     zone_command = [zelka, "/1NEWER.NL", "/2OLDER.NL", "/Z1", "/B", "/D"]
     net_command = [zelka, "/1NEWER.NL", "/2OLDER.NL", "/N100010", "/B", "/D"]
+    # The pair as networks publish it: each edition in a ZIP archive.
+    for name in ("NEWER", "OLDER"):
+        with zipfile.ZipFile(os.path.join(folder, name + ".ZIP"), "w", zipfile.ZIP_DEFLATED) as archive:
+            archive.write(os.path.join(folder, name + ".NL"), name + ".NL")
+    zip_command = [zelka, "/1NEWER.ZIP", "/2OLDER.ZIP", "/Z1", "/B", "/D", "/FZIP.RES"]
+    unzip_command = ["/bin/sh", "-c", "unzip -p NEWER.ZIP >/dev/null && unzip -p OLDER.ZIP >/dev/null"]
     with open(os.path.join(folder, "console.log"), "w") as log:
         (zone, zone_rss), (net, _), (to_file, _), (on_terminal, _), (narrow, _), (diff, _), (wc, _) = medians_of([
             dict(command=zone_command, cwd=folder, env=env),
@@ -93,11 +101,17 @@ def measure(zelka, nodes, folder):
             dict(command=["/bin/sh", "-c", "diff NEWER.NL OLDER.NL >/dev/null; true"], cwd=folder),
             dict(command=["/usr/bin/wc", "-l", "NEWER.NL", "OLDER.NL"], cwd=folder),
         ])
+        (zipped, zipped_rss), (unzip, _) = medians_of([
+            dict(command=zip_command, cwd=folder, env=env),
+            dict(command=unzip_command, cwd=folder),
+        ])
     print("%d node lines (%d lines, %.1f MB the pair)" % (nodes, lines, size / 1e6))
     print("  zelka zone /B /D   %8.3f s   peak %6.1f MB" % (zone, zone_rss / 1024))
     print("  zelka one net      %8.3f s" % net)
     print("  diff               %8.3f s   zelka/diff  %.2f" % (diff, zone / diff))
     print("  wc -l              %8.3f s   zelka/wc    %.2f" % (wc, zone / wc))
+    print("  zelka zone, ZIPs   %8.3f s   peak %6.1f MB   bare + unzip -p of both %.3f s, peak allowed %.1f MB"
+          % (zipped, zipped_rss / 1024, zone + unzip, zone_rss / 1024 + size / 2**20 + 16))
     print("  console to a file  %8.3f s   on a terminal %.3f s (%+.0f%%), 30 columns wide %.3f s (%+.0f%%)"
           % (to_file, on_terminal, 100 * (on_terminal - to_file) / to_file, narrow,
              100 * (narrow - to_file) / to_file))
