@@ -186,6 +186,19 @@ void finishBackgroundLoad(BackgroundLoad& load, NodeList& list, const EditionSou
   loadNodelist(list, source, range, address, filter);
 }
 
+void checkCrcOnce(Edition& edition) {
+  if (edition.crcChecked) return;
+  edition.crc = checkEditionCrc(edition.source);
+  edition.crcChecked = true;
+}
+
+void warnOfFailedCrc(Edition& edition) {
+  checkCrcOnce(edition);
+  if (edition.crc.passes()) return;
+  consolePrintf("Warning! Nodelist file %s fails its CRC check: %05u computed, %05u stated\n\r", edition.name.c_str(),
+                static_cast<unsigned>(edition.crc.computed), static_cast<unsigned>(edition.crc.statedValue));
+}
+
 }  // namespace
 
 LoadSharing loadSharing;
@@ -211,11 +224,18 @@ void loadEditions(Edition& newer, Edition& older, const SearchRange& range, Curr
   consolePrintf("Processing %s\r\n", newer.name.c_str());
   BackgroundLoad olderLoad;
   startBackgroundLoad(olderLoad, older.source, range);
+  // The CRCs are worked out on the kept threads while the lists load.
+  Edition* const editions[2] = {&newer, &older};
+  TaskGroup checks;
+  startTasks(checks, 2, [&editions](size_t k) { checkCrcOnce(*editions[k]); });
   loadNodelist(newer.list, newer.source, range, address, filter);
   consoleClearEol();
+  waitForTasks(checks);
+  warnOfFailedCrc(newer);
   filter.regionFound = false;
   filter.netFound = false;
   consolePrintf("Processing %s\r\n", older.name.c_str());
   finishBackgroundLoad(olderLoad, older.list, older.source, range, address, filter);
   consoleClearEol();
+  warnOfFailedCrc(older);
 }

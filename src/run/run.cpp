@@ -5,7 +5,9 @@
 
 #include "console/console.h"
 #include "console/fatal.h"
+#include "nodelist/edition_crc.h"
 #include "nodelist/loader.h"
+#include "nodelist/nodediff.h"
 #include "nodelist/packed_edition.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -29,10 +31,52 @@ void probeNodelist(Edition& edition, const std::string& path, const std::string&
       abortRun(3);
     case Unpacking::ReadFailed:
       abortReadError(shown);
-    case Unpacking::Bare:
     case Unpacking::Unpacked:
+      edition.origin = EditionOrigin::Packed;
+      break;
+    case Unpacking::Bare:
       break;
   }
+}
+
+// A nodediff given as the newer edition is applied to the older one: the
+// rebuilt edition, in memory, dated and named as the nodediff, is compared.
+void rebuildNewerFromNodediff(Edition& newer, const Edition& older) {
+  const std::string& shown = newer.source.path;
+  std::vector<char> rebuilt;
+  std::string reason;
+  switch (rebuildFromNodediff(newer.source, older.source, rebuilt, reason)) {
+    case Rebuilding::OtherEdition:
+      consolePrintf("Nodediff %s does not apply to nodelist file %s\n\r", shown.c_str(), older.source.path.c_str());
+      abortRun(3);
+    case Rebuilding::Damaged:
+      consolePrintf("Nodediff %s is damaged: %s\n\r", shown.c_str(), reason.c_str());
+      abortRun(3);
+    case Rebuilding::Rebuilt:
+      break;
+  }
+  setEditionBytes(newer.source, shown, std::move(rebuilt), newer.source.modified);
+  newer.origin = EditionOrigin::Nodediff;
+  newer.crc = checkEditionCrc(newer.source);
+  newer.crcChecked = true;
+  if (!newer.crc.passes()) {
+    consolePrintf("Nodediff %s is damaged: the rebuilt nodelist fails its CRC check (%05u computed, %05u stated)\n\r",
+                  shown.c_str(), static_cast<unsigned>(newer.crc.computed),
+                  static_cast<unsigned>(newer.crc.statedValue));
+    abortRun(3);
+  }
+}
+
+// Both editions, the older first, opened and unpacked; a nodediff applied.
+void probeNodelists(RunState& run) {
+  const RunOptions& options = run.options;
+  probeNodelist(run.older, options.olderPath, options.olderBaseName);
+  if (isNodediff(run.older.source)) {
+    consolePrintf("Nodediff %s cannot be the older nodelist file\n\r", run.older.source.path.c_str());
+    abortRun(3);
+  }
+  probeNodelist(run.newer, options.newerPath, options.newerBaseName);
+  if (isNodediff(run.newer.source)) rebuildNewerFromNodediff(run.newer, run.older);
 }
 
 void confirmDates(RunState& run) {
@@ -66,8 +110,7 @@ void runSequence(RunState& run, int argc, const char* const* argv) {
   parseCommandLine(options, argc, argv);
   validateOptions(options);
 
-  probeNodelist(run.older, options.olderPath, options.olderBaseName);
-  probeNodelist(run.newer, options.newerPath, options.newerBaseName);
+  probeNodelists(run);
   confirmDates(run);
 
   consolePrintf("ZELKA started\n\r");

@@ -1,0 +1,27 @@
+// The CRC an edition states in its first line, and the one its text has.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "nodelist/edition.h"
+
+struct CrcCheck {
+  bool stated = false;  // the first line states a CRC
+  uint32_t statedValue = 0;
+  uint16_t computed = 0;
+  bool passes() const { return !stated || statedValue == computed; }
+};
+
+// The CRC-16 of XMODEM (polynomial 0x1021, initial value 0, not reflected)
+// carried on over more bytes.
+uint16_t crc16(uint16_t crc, std::string_view bytes);
+
+// The CRC a first line states: it ends in a colon, optional blanks and one
+// to five digits (";A ... Day number 003 : 02616"); false when it states none.
+bool statedCrc(std::string_view firstLine, uint32_t& value);
+
+// Checks the edition when its first line states a CRC: the CRC of every
+// byte after the first line's end up to the Ctrl-Z or the end of the text,
+// each line end counted as CR LF whatever the text holds.
+CrcCheck checkEditionCrc(const EditionSource& source);

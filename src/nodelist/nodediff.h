@@ -1,0 +1,25 @@
+// Nodediffs: the weekly edit script that turns last week's edition into
+// this week's. Its first line is the older edition's first line; then come
+// commands, each a letter and a count: Ann adds the next nn lines of the
+// nodediff, Cnn copies the next nn lines of the older edition, Dnn skips
+// them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "nodelist/edition.h"
+
+// A text whose second line is an edit command (A, C or D and digits, and
+// nothing else) is a nodediff; a nodelist's second line never is.
+bool isNodediff(const EditionSource& source);
+
+enum class Rebuilding { Rebuilt, OtherEdition, Damaged };
+
+// Applies the nodediff to the older edition: the newer edition, its lines
+// with CR LF and a final Ctrl-Z, as distributed. OtherEdition: the first
+// lines differ. Damaged: a command runs past the end of either text, the
+// older edition is not consumed whole, or a line is no command; `reason`
+// says which.
+Rebuilding rebuildFromNodediff(const EditionSource& nodediff, const EditionSource& older, std::vector<char>& rebuilt,
+                               std::string& reason);
