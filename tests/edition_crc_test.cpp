@@ -1,0 +1,103 @@
+// The CRC an edition states in its first line and the one its text has.
+#include <gtest/gtest.h>
+
+#include "nodelist/edition_crc.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(EditionCrc, IsTheCrcOfXmodem) {
+  EXPECT_EQ(crc16(0, "123456789"), 0x31C3);  // the standard check value
+  EXPECT_EQ(crc16(crc16(0, "1234"), "56789"), 0x31C3);
+  EXPECT_EQ(crc16(0, ""), 0);
+}
+
+TEST(EditionCrc, AFirstLineStatesItAfterAColon) {
+  const struct {
+    const char* line;
+    bool stated;
+    uint32_t value;
+  } cases[] = {
+      {";A FidoNet Nodelist for Friday, January 3, 1997 -- Day number 003 : 02616", true, 2616},
+      {";A Nodelist -- Day number 003 :02616\r\n", true, 2616},
+      {";A Nodelist -- Day number 003 :   7\n", true, 7},
+      {";A Nodelist : 99999", true, 99999},
+      {";A Nodelist : 123456", false, 0},
+      {";A Nodelist -- Day number 003", false, 0},
+      {";A Nodelist : 02616 ", false, 0},
+      {";A Nodelist : 0x616", false, 0},
+      {"02616", false, 0},
+      {"", false, 0},
+  };
+  for (const auto& c : cases) {
+    uint32_t value = 0;
+    EXPECT_EQ(statedCrc(c.line, value), c.stated) << c.line;
+    if (c.stated) {
+      EXPECT_EQ(value, c.value) << c.line;
+    }
+  }
+}
+
+CrcCheck checkText(const std::string& text) {
+  TempDir dir;
+  writeFile(dir / "LIST", text);
+  EditionSource source;
+  EXPECT_TRUE(openEditionFile(source, dir / "LIST"));
+  return checkEditionCrc(source);
+}
+
+TEST(EditionCrc, CountsEveryLineEndAsCrLfUpToTheCtrlZ) {
+  const std::string body = "Zone,1,Z\r\n,1,Alpha\r\n";
+  const uint16_t crc = crc16(0, body);
+  const CrcCheck withCrLf = checkText(";A Head : " + std::to_string(crc) + "\r\n" + body + "\x1a");
+  EXPECT_TRUE(withCrLf.stated);
+  EXPECT_EQ(withCrLf.computed, crc);
+  EXPECT_TRUE(withCrLf.passes());
+  // The same edition kept with LF line ends, and with bytes after its end.
+  EXPECT_EQ(checkText(";A Head : 1\nZone,1,Z\n,1,Alpha\n\x1a,2,After").computed, crc);
+  EXPECT_EQ(checkText(";A Head : 1\nZone,1,Z\n,1,Alpha\n").computed, crc);
+  EXPECT_FALSE(checkText(";A Head : 1\nZone,1,Z\n,1,Alpha\n").passes());
+  // A carriage return that ends no line is a byte of its own.
+  EXPECT_EQ(checkText(";A Head : 1\r\nA\rB\r\n").computed, crc16(0, "A\rB\r\n"));
+  // A first line that states none is not checked.
+  EXPECT_FALSE(checkText(";A Head without a CRC\r\n" + body).stated);
+  EXPECT_TRUE(checkText(";A Head without a CRC\r\n" + body).passes());
+}
+
+TEST(EditionCrc, TheRealEditionsPassTheirChecks) {
+  const std::string shared = sharedNodelists();
+  if (shared.empty()) GTEST_SKIP() << "no real editions here";
+  for (const char* name : {"TQW_20190828T122536_242.NL", "TQW_20221201T144719_336.NL", "TQW_20221206T091739_343.NL",
+                           "packed/TQW_20260514T065142_135.NL", "packed/TQW_20260821T123708_233.NL"}) {
+    EditionSource source;
+    ASSERT_TRUE(openEditionFile(source, shared + "/" + name));
+    const CrcCheck check = checkEditionCrc(source);
+    EXPECT_TRUE(check.stated) << name;
+    EXPECT_EQ(check.computed, check.statedValue) << name;
+  }
+}
+
+// A bare or packed edition that fails is compared all the same, with a
+// warning once its Processing line and its progress are done.
+TEST(EditionCrc, AFailedCheckIsAWarningAndTheRunGoesOn) {
+  TempDir dir;
+  writeFile(dir / "NEW.NL", nodelistText({";A Newer : 00001", "Zone,2,Z", ",1,Alpha"}));
+  writeFile(dir / "OLD.NL", nodelistText({";A Older : 00002", "Zone,2,Z", ",1,Alpha"}));
+  setFileTime(dir / "NEW.NL", 1'000'086'400);
+  setFileTime(dir / "OLD.NL", 1'000'000'000);
+  const ProgramRun result = runProgram({{"/1NEW.NL", "/2OLD.NL", "/Z2", "/B"}, dir.path, "", ""});
+  EXPECT_EQ(result.code, 0);
+  const uint16_t crc = crc16(0, "Zone,2,Z\r\n,1,Alpha\r\n");
+  char warnings[256];
+  std::snprintf(warnings, sizeof warnings,
+                "ZELKA started\nProcessing NEW.NL\n"
+                "Warning! Nodelist file NEW.NL fails its CRC check: %05u computed, 00001 stated\n"
+                "Processing OLD.NL\n"
+                "Warning! Nodelist file OLD.NL fails its CRC check: %05u computed, 00002 stated\n"
+                "Looking for new nodes",
+                static_cast<unsigned>(crc), static_cast<unsigned>(crc));
+  EXPECT_NE(result.console.find(warnings), std::string::npos) << result.console;
+  EXPECT_NE(readFile(dir / "ZELKA.RES").find("Brief Report"), std::string::npos);
+}
+
+}  // namespace
