@@ -1,7 +1,6 @@
 // Editions straight out of their archives: every family of format the
 // tests can make, the choice of the member, and the faults.
 #include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,54 +9,6 @@
 #include "test_support.h"
 
 namespace {
-
-struct Member {
-  std::string name;
-  std::string bytes;
-  time_t modified = 1'000'086'400;
-  bool folder = false;
-  int64_t declaredSize = -1;  // a size to state instead of the bytes' own
-};
-
-struct Packing {
-  const char* what;
-  int (*format)(archive*);  // null: no archive, the filter around the bytes alone
-  int (*filter)(archive*);  // null: no compression
-  const char* options = nullptr;
-};
-
-// Writes the members as an archive made by libarchive itself.
-void writeArchive(const std::string& path, const Packing& packing, const std::vector<Member>& members,
-                  bool encrypted = false) {
-  archive* out = archive_write_new();
-  if (packing.format)
-    packing.format(out);
-  else
-    archive_write_set_format_raw(out);
-  if (packing.filter) packing.filter(out);
-  if (packing.options) {
-    ASSERT_EQ(archive_write_set_options(out, packing.options), ARCHIVE_OK) << archive_error_string(out);
-  }
-  if (encrypted) {
-    ASSERT_EQ(archive_write_set_options(out, "zip:encryption=zipcrypt"), ARCHIVE_OK) << archive_error_string(out);
-    ASSERT_EQ(archive_write_set_passphrase(out, "secret"), ARCHIVE_OK);
-  }
-  ASSERT_EQ(archive_write_open_filename(out, path.c_str()), ARCHIVE_OK) << archive_error_string(out);
-  for (const Member& member : members) {
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, member.name.c_str());
-    archive_entry_set_filetype(entry, member.folder ? AE_IFDIR : AE_IFREG);
-    archive_entry_set_perm(entry, member.folder ? 0755 : 0644);
-    archive_entry_set_size(entry, member.declaredSize >= 0 ? member.declaredSize
-                                                           : static_cast<int64_t>(member.bytes.size()));
-    archive_entry_set_mtime(entry, member.modified, 0);
-    ASSERT_EQ(archive_write_header(out, entry), ARCHIVE_OK) << packing.what << ": " << archive_error_string(out);
-    if (member.declaredSize < 0) archive_write_data(out, member.bytes.data(), member.bytes.size());
-    archive_entry_free(entry);
-  }
-  if (members.empty() || members.back().declaredSize < 0) archive_write_close(out);
-  archive_write_free(out);
-}
 
 const std::string newerText = nodelistText({
     ";A Invented Nodelist for Friday, December 18, 2026 -- Day number 352",

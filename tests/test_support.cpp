@@ -17,6 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
 #include "console/console.h"
 #include "console/fatal.h"
 
@@ -241,4 +244,35 @@ int writeReportOf(const LoadedEditions& editions, const ReportOptions& options) 
     return end.code;
   }
   return 0;
+}
+
+void writeArchive(const std::string& path, const Packing& packing, const std::vector<Member>& members, bool encrypted) {
+  archive* out = archive_write_new();
+  if (packing.format)
+    packing.format(out);
+  else
+    archive_write_set_format_raw(out);
+  if (packing.filter) packing.filter(out);
+  if (packing.options) {
+    ASSERT_EQ(archive_write_set_options(out, packing.options), ARCHIVE_OK) << archive_error_string(out);
+  }
+  if (encrypted) {
+    ASSERT_EQ(archive_write_set_options(out, "zip:encryption=zipcrypt"), ARCHIVE_OK) << archive_error_string(out);
+    ASSERT_EQ(archive_write_set_passphrase(out, "secret"), ARCHIVE_OK);
+  }
+  ASSERT_EQ(archive_write_open_filename(out, path.c_str()), ARCHIVE_OK) << archive_error_string(out);
+  for (const Member& member : members) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, member.name.c_str());
+    archive_entry_set_filetype(entry, member.folder ? AE_IFDIR : AE_IFREG);
+    archive_entry_set_perm(entry, member.folder ? 0755 : 0644);
+    archive_entry_set_size(entry,
+                           member.declaredSize >= 0 ? member.declaredSize : static_cast<int64_t>(member.bytes.size()));
+    archive_entry_set_mtime(entry, member.modified, 0);
+    ASSERT_EQ(archive_write_header(out, entry), ARCHIVE_OK) << packing.what << ": " << archive_error_string(out);
+    if (member.declaredSize < 0) archive_write_data(out, member.bytes.data(), member.bytes.size());
+    archive_entry_free(entry);
+  }
+  if (members.empty() || members.back().declaredSize < 0) archive_write_close(out);
+  archive_write_free(out);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <archive.h>
+
 #include "nodelist/loader.h"
 #include "report/report.h"
 
@@ -97,3 +99,26 @@ void loadEditionBytes(LoadedEditions& editions, const std::string& newerPath, co
 // Writes the report of loaded editions; the exit code when that ended the
 // run, else 0.
 int writeReportOf(const LoadedEditions& editions, const ReportOptions& options);
+
+// A member of an archive that a test writes.
+struct Member {
+  std::string name;
+  std::string bytes;
+  time_t modified = 1'000'086'400;
+  bool folder = false;
+  int64_t declaredSize = -1;  // a size to state instead of the bytes' own
+};
+
+// How a test packs: an archive format and a compression, by libarchive's
+// own writers.
+struct Packing {
+  const char* what;
+  int (*format)(archive*);  // null: no archive, the filter around the bytes alone
+  int (*filter)(archive*);  // null: no compression
+  const char* options = nullptr;
+};
+
+// Writes the members as an archive made by libarchive itself; encrypted
+// with a passphrase where asked (ZIP).
+void writeArchive(const std::string& path, const Packing& packing, const std::vector<Member>& members,
+                  bool encrypted = false);

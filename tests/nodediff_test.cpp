@@ -1,0 +1,221 @@
+// Nodediffs applied on the fly: made by the tests from invented pairs of
+// editions, and the real ones MakeNL wrote.
+#include <archive.h>
+#include <gtest/gtest.h>
+
+#include "nodelist/edition_crc.h"
+#include "nodelist/nodediff.h"
+#include "platform/files.h"
+#include "test_support.h"
+
+namespace {
+
+// An edition whose first line states the CRC of the lines after it.
+std::vector<std::string> withCrc(const std::string& head, std::vector<std::string> body) {
+  std::string text;
+  for (const std::string& line : body) text += line + "\r\n";
+  char stated[16];
+  std::snprintf(stated, sizeof stated, " : %05u", static_cast<unsigned>(crc16(0, text)));
+  body.insert(body.begin(), head + stated);
+  return body;
+}
+
+// A nodediff as MakeNL writes one: the older edition's first line, then runs
+// of C (copy), D (skip) and A (add, with the lines), along the longest
+// common run of lines.
+std::string makeNodediff(const std::vector<std::string>& older, const std::vector<std::string>& newer) {
+  const size_t n = older.size(), m = newer.size();
+  std::vector<std::vector<size_t>> common(n + 1, std::vector<size_t>(m + 1, 0));
+  for (size_t i = n; i-- > 0;)
+    for (size_t j = m; j-- > 0;)
+      common[i][j] = older[i] == newer[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+  std::vector<std::pair<char, std::string>> steps;
+  for (size_t i = 0, j = 0; i < n || j < m;) {
+    if (i < n && j < m && older[i] == newer[j]) {
+      steps.push_back({'C', ""});
+      ++i;
+      ++j;
+    } else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) {
+      steps.push_back({'D', ""});
+      ++i;
+    } else {
+      steps.push_back({'A', newer[j++]});
+    }
+  }
+  std::string script = older[0] + "\r\n";
+  for (size_t k = 0; k < steps.size();) {
+    size_t run = k;
+    while (run < steps.size() && steps[run].first == steps[k].first) ++run;
+    script += steps[k].first + std::to_string(run - k) + "\r\n";
+    if (steps[k].first == 'A')
+      for (size_t a = k; a < run; ++a) script += steps[a].second + "\r\n";
+    k = run;
+  }
+  return script + "\x1a";
+}
+
+const std::vector<std::string> olderLines =
+    withCrc(";A Invented Nodelist for Friday, December 11, 2026 -- Day number 345",
+            {";S A note that stays", "Zone,7,Zone_Seven,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
+             "Host,70,Net_Seventy,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
+             ",1,Lantern_House,Harbour_Town,Otto_Brisk,7-555-0001,2400,CM",
+             ",3,Old_Quay,Harbour_Town,Bram_Hale,7-555-0003,9600,CM",
+             "Hub,10,Bell_Tower,Harbour_Town,Rafe_Lind,7-555-0010,9600,CM",
+             ",2,Salt_Cellar,Harbour_Town,Nell_Garrow,7-555-0002,9600,CM"});
+const std::vector<std::string> newerLines =
+    withCrc(";A Invented Nodelist for Friday, December 18, 2026 -- Day number 352",
+            {";S A note that stays", "Zone,7,Zone_Seven,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
+             "Host,70,Net_Seventy,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
+             ",1,Lantern_House,Harbour_Town,Otto_Brisk,7-555-0001,9600,CM,XA",
+             ",2,Salt_Cellar,Harbour_Town,Nell_Garrow,7-555-0002,9600,CM",
+             "Hub,10,Bell_Tower,Harbour_Town,Rafe_Lind,7-555-0010,9600,CM",
+             ",11,Driftwood,Cove,Una_Pell,7-555-0011,9600,CM"});
+
+EditionSource& sourceOf(EditionSource& source, const std::string& text) {
+  setEditionBytes(source, "X", std::vector<char>(text.begin(), text.end()), 0);
+  return source;
+}
+
+TEST(Nodediffs, AreToldByTheirSecondLine) {
+  const struct {
+    std::string text;
+    bool nodediff;
+  } cases[] = {
+      {";A Head\r\nA5\r\n", true},        {";A Head\nD12\n", true},      {";A Head\r\nC1", true},
+      {";A Head\r\n,1,Alpha\r\n", false}, {";A Head\r\nA\r\n", false},    {";A Head\r\nA5 \r\n", false},
+      {";A Head\r\nB5\r\n", false},       {";A Head\r\n", false},         {";A Head\r\n\x1a" "A5\r\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EditionSource source;
+    EXPECT_EQ(isNodediff(sourceOf(source, c.text)), c.nodediff) << c.text;
+  }
+}
+
+TEST(Nodediffs, RebuildTheNewerEditionByteForByte) {
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> pairs = {
+      {olderLines, newerLines},
+      {olderLines, olderLines},
+      {olderLines, withCrc(";A Only a new head", {})},
+      {withCrc(";A Empty before", {}), newerLines},
+  };
+  for (const auto& [older, newer] : pairs) {
+    EditionSource diff, old;
+    sourceOf(diff, makeNodediff(older, newer));
+    sourceOf(old, nodelistText(older));
+    std::vector<char> rebuilt;
+    std::string reason;
+    ASSERT_EQ(rebuildFromNodediff(diff, old, rebuilt, reason), Rebuilding::Rebuilt) << reason;
+    EXPECT_EQ(std::string(rebuilt.begin(), rebuilt.end()), nodelistText(newer));
+  }
+}
+
+TEST(Nodediffs, TheRealMakeNlNodediffsRebuildTheRealEditions) {
+  const std::string shared = sharedNodelists();
+  if (shared.empty()) GTEST_SKIP() << "no real editions here";
+  const struct {
+    const char *nodediff, *older, *newer;
+  } cases[] = {
+      {"TQWNET.D42", "TQW_20260514T065142_135.NL", "TQW_20260522T123709_142.NL"},
+      // Spanning several weeks: its first line, not its name, tells which.
+      {"TQWNET.D33", "TQW_20260716T072735_198.NL", "TQW_20260821T123708_233.NL"},
+  };
+  for (const auto& c : cases) {
+    EditionSource diff, old;
+    ASSERT_TRUE(openEditionFile(diff, shared + "/packed/" + c.nodediff));
+    ASSERT_TRUE(openEditionFile(old, shared + "/packed/" + c.older));
+    EXPECT_TRUE(isNodediff(diff));
+    EXPECT_FALSE(isNodediff(old));
+    std::vector<char> rebuilt;
+    std::string reason;
+    ASSERT_EQ(rebuildFromNodediff(diff, old, rebuilt, reason), Rebuilding::Rebuilt) << c.nodediff << ": " << reason;
+    EXPECT_EQ(std::string(rebuilt.begin(), rebuilt.end()), readFile(shared + "/packed/" + c.newer)) << c.nodediff;
+  }
+}
+
+struct Folder {
+  TempDir dir;
+  Folder() {
+    writeFile(dir / "OLD.NL", nodelistText(olderLines));
+    setFileTime(dir / "OLD.NL", 1'000'000'000);
+    writeFile(dir / "ZELKA.RES", "last week's report\r\n");
+  }
+  ProgramRun compare(const std::string& newer, const std::string& older = "OLD.NL") {
+    return runProgram({{"/1" + newer, "/2" + older, "/Z7", "/B", "/D"}, dir.path, "", ""});
+  }
+  std::string report() const { return readFile(dir / "ZELKA.RES"); }
+};
+
+// The report of a nodediff is the report of the newer edition given bare,
+// with the nodediff's name and date; bare or packed.
+TEST(Nodediffs, CompareAsTheEditionTheyRebuild) {
+  Folder bare;
+  writeFile(bare.dir / "NODEDIFF.Z52", nodelistText(newerLines));
+  setFileTime(bare.dir / "NODEDIFF.Z52", 1'000'086'400);
+  ASSERT_EQ(bare.compare("NODEDIFF.Z52").code, 0);
+  const std::string expected = bare.report();
+  ASSERT_NE(expected.find("Old Entry: ,1,Lantern_House"), std::string::npos);
+
+  Folder asDiff;
+  writeFile(asDiff.dir / "NODEDIFF.Z52", makeNodediff(olderLines, newerLines));
+  setFileTime(asDiff.dir / "NODEDIFF.Z52", 1'000'086'400);
+  const ProgramRun result = asDiff.compare("NODEDIFF.Z52");
+  EXPECT_EQ(result.code, 0) << result.console;
+  EXPECT_EQ(asDiff.report(), expected);
+  EXPECT_NE(result.console.find("Processing NODEDIFF.Z52"), std::string::npos);
+
+  Folder packed;
+  writeArchive(packed.dir / "NODEDIFF.Z52", {"zip", archive_write_set_format_zip, nullptr},
+               {{"NODEDIFF.352", makeNodediff(olderLines, newerLines), 1'000'086'400}});
+  const ProgramRun fromZip = packed.compare("NODEDIFF.Z52");
+  EXPECT_EQ(fromZip.code, 0) << fromZip.console;
+  EXPECT_EQ(packed.report(), expected);
+}
+
+// Each: its message, exit code 3, and the run stopped before anything was
+// created.
+TEST(Nodediffs, ThatDoNotFitEndTheRunFirst) {
+  const std::string head = olderLines[0] + "\r\n";
+  std::vector<std::string> wrongCrc = newerLines;
+  wrongCrc[0] = ";A Invented Nodelist for Friday, December 18, 2026 -- Day number 352 : 00001";
+  const struct {
+    const char* what;
+    std::string nodediff;
+    std::string message;  // after the nodediff's path
+  } cases[] = {
+      {"another edition's", ";A Another head : 12345\r\nC8\r\n\x1a", " does not apply to nodelist file "},
+      {"a line that is no command", head + "C2\r\nX1\r\n\x1a", " is damaged: line 3 is no edit command"},
+      {"adding past its own end", head + "C8\r\nA3\r\n,1,A\r\n\x1a", " is damaged: line 3 adds more lines than"},
+      {"copying past the older's end", head + "C9\r\n\x1a", " is damaged: line 2 runs past the end of the older"},
+      {"skipping past the older's end", head + "D9\r\n\x1a", " is damaged: line 2 runs past the end of the older"},
+      {"leaving older lines unread", head + "C5\r\n\x1a", " is damaged: it leaves 3 lines of the older nodelist"},
+      {"rebuilding an edition that fails its CRC", makeNodediff(olderLines, wrongCrc),
+       " is damaged: the rebuilt nodelist fails its CRC check ("},
+  };
+  for (const auto& c : cases) {
+    Folder folder;
+    writeFile(folder.dir / "NODEDIFF.D52", c.nodediff);
+    const ProgramRun result = folder.compare("NODEDIFF.D52");
+    EXPECT_EQ(result.code, 3) << c.what;
+    EXPECT_NE(result.console.find("\nNodediff " + upperCased(folder.dir.path) + "\\NODEDIFF.D52" + c.message),
+              std::string::npos)
+        << c.what << ": " << result.console;
+    EXPECT_EQ(result.console.find("ZELKA started"), std::string::npos) << c.what;
+    EXPECT_EQ(folder.report(), "last week's report\r\n") << c.what;
+  }
+}
+
+TEST(Nodediffs, CannotBeTheOlderEdition) {
+  Folder folder;
+  writeFile(folder.dir / "NODEDIFF.D52", makeNodediff(olderLines, newerLines));
+  writeFile(folder.dir / "NEW.NL", nodelistText(newerLines));
+  const ProgramRun result = folder.compare("NEW.NL", "NODEDIFF.D52");
+  EXPECT_EQ(result.code, 3);
+  EXPECT_NE(result.console.find("\nNodediff " + upperCased(folder.dir.path) +
+                                "\\NODEDIFF.D52 cannot be the older nodelist file\nERROR! Aborting ZELKA\n"),
+            std::string::npos)
+      << result.console;
+  EXPECT_EQ(folder.report(), "last week's report\r\n");
+}
+
+}  // namespace
