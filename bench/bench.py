@@ -8,8 +8,10 @@ editions with make_nodelists.py, then runs, in rounds of one run each:
 ZELKA over the whole first zone with /B /D, ZELKA over one net, diff of the
 two files, and wc -l of both (reading every byte once). It prints the
 median times, the ratios, ZELKA's peak resident memory, and the same zone
-run with the console on a pseudo-terminal, 80 and 30 columns wide; and the
-pair packed as ZIP archives against the bare run plus `unzip -p` of both.
+run with the console on a pseudo-terminal, 80 and 30 columns wide; the
+pair packed as ZIP archives against the bare run plus `unzip -p` of both;
+the pair with a CRC stated in both first lines; and the newer edition given
+as the nodediff from the older.
 """
 import fcntl
 import os
@@ -85,6 +87,13 @@ def measure(zelka, nodes, folder):
         lines = f.read().count(b"\n")
     zone_command = [zelka, "/1NEWER.NL", "/2OLDER.NL", "/Z1", "/B", "/D"]
     net_command = [zelka, "/1NEWER.NL", "/2OLDER.NL", "/N100010", "/B", "/D"]
+    # The pair with a CRC stated in each first line, and the nodediff that
+    # turns the older into the newer; made in a process of its own, since a
+    # child started from this one inherits its peak memory.
+    subprocess.run([sys.executable, os.path.join(HERE, "make_variants.py"), folder], check=True)
+    crc_command = [zelka, "/1NEWERC.NL", "/2OLDERC.NL", "/Z1", "/B", "/D", "/FCRC.RES"]
+    diff_command = [zelka, "/1NODEDIFF.NL", "/2OLDERC.NL", "/Z1", "/B", "/D", "/FDIFF.RES"]
+
     # The pair as networks publish it: each edition in a ZIP archive.
     for name in ("NEWER", "OLDER"):
         with zipfile.ZipFile(os.path.join(folder, name + ".ZIP"), "w", zipfile.ZIP_DEFLATED) as archive:
@@ -101,9 +110,11 @@ def measure(zelka, nodes, folder):
             dict(command=["/bin/sh", "-c", "diff NEWER.NL OLDER.NL >/dev/null; true"], cwd=folder),
             dict(command=["/usr/bin/wc", "-l", "NEWER.NL", "OLDER.NL"], cwd=folder),
         ])
-        (zipped, zipped_rss), (unzip, _) = medians_of([
+        (zipped, zipped_rss), (unzip, _), (with_crc, _), (from_diff, _) = medians_of([
             dict(command=zip_command, cwd=folder, env=env),
             dict(command=unzip_command, cwd=folder),
+            dict(command=crc_command, cwd=folder, env=env),
+            dict(command=diff_command, cwd=folder, env=env),
         ])
     print("%d node lines (%d lines, %.1f MB the pair)" % (nodes, lines, size / 1e6))
     print("  zelka zone /B /D   %8.3f s   peak %6.1f MB" % (zone, zone_rss / 1024))
@@ -112,6 +123,8 @@ def measure(zelka, nodes, folder):
     print("  wc -l              %8.3f s   zelka/wc    %.2f" % (wc, zone / wc))
     print("  zelka zone, ZIPs   %8.3f s   peak %6.1f MB   bare + unzip -p of both %.3f s, peak allowed %.1f MB"
           % (zipped, zipped_rss / 1024, zone + unzip, zone_rss / 1024 + size / 2**20 + 16))
+    print("  zelka zone, CRCs   %8.3f s   (%+.0f%% over the bare pair)" % (with_crc, 100 * (with_crc - zone) / zone))
+    print("  zelka zone, diff   %8.3f s   (x%.2f the bare pair)" % (from_diff, from_diff / zone))
     print("  console to a file  %8.3f s   on a terminal %.3f s (%+.0f%%), 30 columns wide %.3f s (%+.0f%%)"
           % (to_file, on_terminal, 100 * (on_terminal - to_file) / to_file, narrow,
              100 * (narrow - to_file) / to_file))

@@ -1,6 +1,8 @@
 // The CRC an edition states in its first line and the one its text has.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "nodelist/edition_crc.h"
 #include "test_support.h"
 
@@ -10,6 +12,22 @@ TEST(EditionCrc, IsTheCrcOfXmodem) {
   EXPECT_EQ(crc16(0, "123456789"), 0x31C3);  // the standard check value
   EXPECT_EQ(crc16(crc16(0, "1234"), "56789"), 0x31C3);
   EXPECT_EQ(crc16(0, ""), 0);
+}
+
+// Eight bytes at a time, as the definition takes them one bit at a time.
+TEST(EditionCrc, TakesAnyRunOfBytesAsTheDefinitionDoes) {
+  std::mt19937 random(352);
+  for (size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 1000u}) {
+    std::string bytes(length, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    uint16_t expected = 0;
+    for (char c : bytes) {
+      expected = static_cast<uint16_t>(expected ^ (static_cast<unsigned char>(c) << 8));
+      for (int bit = 0; bit < 8; ++bit)
+        expected = static_cast<uint16_t>(expected & 0x8000 ? (expected << 1) ^ 0x1021 : expected << 1);
+    }
+    EXPECT_EQ(crc16(0, bytes), expected) << length;
+  }
 }
 
 TEST(EditionCrc, AFirstLineStatesItAfterAColon) {
@@ -62,6 +80,30 @@ TEST(EditionCrc, CountsEveryLineEndAsCrLfUpToTheCtrlZ) {
   // A first line that states none is not checked.
   EXPECT_FALSE(checkText(";A Head without a CRC\r\n" + body).stated);
   EXPECT_TRUE(checkText(";A Head without a CRC\r\n" + body).passes());
+}
+
+// A large text in memory is checked in parts on several threads; it must
+// come to what the same text read from its file comes to.
+TEST(EditionCrc, ALargeTextInMemoryChecksAsItsFile) {
+  std::mt19937 random(345);
+  std::string text = ";A Large : 00001\r\n";
+  while (text.size() < (6u << 20)) {
+    text += ',';
+    text += std::to_string(random() % 100000);
+    text += ",Node_" + std::to_string(random()) + ",City,Sysop,1-555,300,CM";
+    text += random() % 7 == 0 ? "\n" : (random() % 11 == 0 ? "\r" : "\r\n");
+  }
+  text += "\x1a";
+  TempDir dir;
+  writeFile(dir / "LIST", text);
+  EditionSource file, memory;
+  ASSERT_TRUE(openEditionFile(file, dir / "LIST"));
+  setEditionBytes(memory, "LIST", EditionBytes(text.begin(), text.end()), 0);
+  const CrcCheck fromFile = checkEditionCrc(file);
+  const CrcCheck fromMemory = checkEditionCrc(memory);
+  EXPECT_TRUE(fromMemory.stated);
+  EXPECT_EQ(fromMemory.computed, fromFile.computed);
+  EXPECT_EQ(fromMemory.statedValue, 1u);
 }
 
 TEST(EditionCrc, TheRealEditionsPassTheirChecks) {

@@ -32,7 +32,7 @@ TEST(Edition, TextInMemoryReadsAsItsFileReadsWithEveryPattern) {
   EditionSource file;
   ASSERT_TRUE(openEditionFile(file, dir / "LIST"));
   EditionSource memory;
-  setEditionBytes(memory, dir / "LIST", std::vector<char>(text.begin(), text.end()), file.modified);
+  setEditionBytes(memory, dir / "LIST", EditionBytes(text.begin(), text.end()), file.modified);
   EXPECT_EQ(memory.length, file.length);
   const std::vector<std::string> expected = everyRead(file, ReadPattern::FewLines);
   for (ReadPattern pattern : {ReadPattern::WholeFile, ReadPattern::FewLines, ReadPattern::Blocks}) {

@@ -22,6 +22,7 @@ void replay(const char* target, void (*entry)(const uint8_t*, size_t)) {
 
 TEST(FuzzInputs, NodelistsLoadWithoutFault) { replay("nodelist", fuzzNodelist); }
 TEST(FuzzInputs, PackedFilesUnpackWithoutFault) { replay("unpack", fuzzUnpack); }
+TEST(FuzzInputs, NodediffsApplyWithoutFault) { replay("nodediff", fuzzNodediff); }
 TEST(FuzzInputs, LinesSplitWithoutFault) { replay("field_split", fuzzFieldSplit); }
 TEST(FuzzInputs, CommandLinesParseWithoutFault) { replay("command_line", fuzzCommandLine); }
 

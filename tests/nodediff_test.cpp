@@ -72,7 +72,7 @@ const std::vector<std::string> newerLines =
              ",11,Driftwood,Cove,Una_Pell,7-555-0011,9600,CM"});
 
 EditionSource& sourceOf(EditionSource& source, const std::string& text) {
-  setEditionBytes(source, "X", std::vector<char>(text.begin(), text.end()), 0);
+  setEditionBytes(source, "X", EditionBytes(text.begin(), text.end()), 0);
   return source;
 }
 
@@ -103,7 +103,7 @@ TEST(Nodediffs, RebuildTheNewerEditionByteForByte) {
     EditionSource diff, old;
     sourceOf(diff, makeNodediff(older, newer));
     sourceOf(old, nodelistText(older));
-    std::vector<char> rebuilt;
+    EditionBytes rebuilt;
     std::string reason;
     ASSERT_EQ(rebuildFromNodediff(diff, old, rebuilt, reason), Rebuilding::Rebuilt) << reason;
     EXPECT_EQ(std::string(rebuilt.begin(), rebuilt.end()), nodelistText(newer));
@@ -126,7 +126,7 @@ TEST(Nodediffs, TheRealMakeNlNodediffsRebuildTheRealEditions) {
     ASSERT_TRUE(openEditionFile(old, shared + "/packed/" + c.older));
     EXPECT_TRUE(isNodediff(diff));
     EXPECT_FALSE(isNodediff(old));
-    std::vector<char> rebuilt;
+    EditionBytes rebuilt;
     std::string reason;
     ASSERT_EQ(rebuildFromNodediff(diff, old, rebuilt, reason), Rebuilding::Rebuilt) << c.nodediff << ": " << reason;
     EXPECT_EQ(std::string(rebuilt.begin(), rebuilt.end()), readFile(shared + "/packed/" + c.newer)) << c.nodediff;

@@ -213,7 +213,7 @@ void copyEdition(Edition& edition, const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) abortOpenError(path);
   const std::string text = readFile(path);
-  setEditionBytes(edition.source, path, std::vector<char>(text.begin(), text.end()), status.st_mtime);
+  setEditionBytes(edition.source, path, EditionBytes(text.begin(), text.end()), status.st_mtime);
   edition.name = path.substr(path.find_last_of('/') + 1);
 }
 

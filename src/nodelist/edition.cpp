@@ -87,7 +87,7 @@ bool editionChanged(const EditionSource& source) {
          status.st_mtim.tv_nsec != source.modifiedExactly.tv_nsec;
 }
 
-void setEditionBytes(EditionSource& source, const std::string& path, std::vector<char> bytes, time_t modified) {
+void setEditionBytes(EditionSource& source, const std::string& path, EditionBytes bytes, time_t modified) {
   if (source.fd >= 0) ::close(source.fd);
   source.fd = -1;
   source.path = path;

@@ -14,12 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "nodelist/large_allocator.h"
 #include "nodelist/mapped_window.h"
 
+// The text of an edition in memory: large ones in huge pages, which a few
+// page faults fill.
+using EditionBytes = std::vector<char, LargeAllocator<char>>;
+
 struct EditionSource {
-  std::string path;         // as stored, for messages
-  int fd = -1;              // the file, or
-  std::vector<char> bytes;  // the text in memory
+  std::string path;    // as stored, for messages
+  int fd = -1;         // the file, or
+  EditionBytes bytes;  // the text in memory
   bool inMemory = false;
   uint64_t length = 0;
   time_t modified = 0;         // last write, whole seconds
@@ -40,7 +45,7 @@ bool openEditionFile(EditionSource& source, const std::string& path, const std::
 bool editionChanged(const EditionSource& source);
 
 // An edition whose text is in memory, dated `modified`.
-void setEditionBytes(EditionSource& source, const std::string& path, std::vector<char> bytes, time_t modified);
+void setEditionBytes(EditionSource& source, const std::string& path, EditionBytes bytes, time_t modified);
 
 // WholeFile: through mapped windows. FewLines: 1 KB reads, for a file from
 // which only scattered lines are read. Blocks: 64 KB reads into memory of

@@ -57,9 +57,10 @@ void unguardWindow(const char* start) {
 
 }  // namespace
 
-bool mapWindow(MappedWindow& window, int fd, uint64_t offset, size_t length, const char* path) {
+bool mapWindow(MappedWindow& window, int fd, uint64_t offset, size_t length, const char* path, bool whole) {
   window = MappedWindow{};
-  void* mapped = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(offset));
+  void* mapped =
+      mmap(nullptr, length, PROT_READ, MAP_PRIVATE | (whole ? MAP_POPULATE : 0), fd, static_cast<off_t>(offset));
   if (mapped == MAP_FAILED) return false;
   madvise(mapped, length, MADV_SEQUENTIAL);
   MappedWindow made{static_cast<char*>(mapped), length};

@@ -13,9 +13,10 @@ struct MappedWindow {
 };
 
 // Maps `length` bytes of the file from `offset`, a multiple of the page
-// size, and guards them with the file's path for the message. False when it
-// cannot be mapped or guarded; the window is then empty.
-bool mapWindow(MappedWindow& window, int fd, uint64_t offset, size_t length, const char* path);
+// size, and guards them with the file's path for the message; `whole`: all
+// of it is read at once, its pages mapped in one go. False when it cannot be
+// mapped or guarded; the window is then empty.
+bool mapWindow(MappedWindow& window, int fd, uint64_t offset, size_t length, const char* path, bool whole = false);
 
 // Unguards and unmaps the window, if there is one.
 void unmapWindow(MappedWindow& window);

@@ -21,5 +21,5 @@ enum class Rebuilding { Rebuilt, OtherEdition, Damaged };
 // lines differ. Damaged: a command runs past the end of either text, the
 // older edition is not consumed whole, or a line is no command; `reason`
 // says which.
-Rebuilding rebuildFromNodediff(const EditionSource& nodediff, const EditionSource& older, std::vector<char>& rebuilt,
+Rebuilding rebuildFromNodediff(const EditionSource& nodediff, const EditionSource& older, EditionBytes& rebuilt,
                                std::string& reason);

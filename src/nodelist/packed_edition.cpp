@@ -138,7 +138,7 @@ bool chooseMember(const std::vector<Member>& members, const std::string& archive
 }
 
 // Reads the entry's data whole, refusing it beyond the largest edition.
-bool readMember(archive* a, archive_entry* entry, std::vector<char>& bytes, std::string& reason) {
+bool readMember(archive* a, archive_entry* entry, EditionBytes& bytes, std::string& reason) {
   const std::string tooLarge = "its edition is larger than 256 MiB";
   if (archive_entry_size_is_set(entry)) {
     const int64_t size = archive_entry_size(entry);
@@ -167,7 +167,7 @@ bool readMember(archive* a, archive_entry* entry, std::vector<char>& bytes, std:
 // The entry's data becomes the edition's text, dated as the archive
 // records it, else as the archive file is.
 Unpacking takeMember(EditionSource& source, archive* a, archive_entry* entry, std::string& reason) {
-  std::vector<char> bytes;
+  EditionBytes bytes;
   if (!readMember(a, entry, bytes, reason)) return isReadError(a) ? Unpacking::ReadFailed : Unpacking::Failed;
   if (bytes.empty()) {
     reason = "its edition is empty";

@@ -43,7 +43,7 @@ void probeNodelist(Edition& edition, const std::string& path, const std::string&
 // rebuilt edition, in memory, dated and named as the nodediff, is compared.
 void rebuildNewerFromNodediff(Edition& newer, const Edition& older) {
   const std::string& shown = newer.source.path;
-  std::vector<char> rebuilt;
+  EditionBytes rebuilt;
   std::string reason;
   switch (rebuildFromNodediff(newer.source, older.source, rebuilt, reason)) {
     case Rebuilding::OtherEdition:

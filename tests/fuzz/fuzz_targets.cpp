@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/fatal.h"
 #include "nodelist/loader.h"
+#include "nodelist/nodediff.h"
 #include "nodelist/packed_edition.h"
 #include "nodelist/plain_loader.h"
 #include "nodelist/text_line.h"
@@ -92,6 +93,29 @@ void fuzzUnpack(const uint8_t* data, size_t size) {
     if (result == Unpacking::Failed && reason.empty()) __builtin_trap();
   }
   close(fd);
+}
+
+void fuzzNodediff(const uint8_t* data, size_t size) {
+  static const std::string older = ";A Small Nodelist : 00000\r\nZone,1,Z\r\nHost,2,N\r\n,1,A\r\n,2,B\r\n,3,C\r\n\x1a";
+  const std::string script = ";A Small Nodelist : 00000\r\n" + std::string(reinterpret_cast<const char*>(data), size);
+  EditionSource diff, old;
+  setEditionBytes(diff, "DIFF", EditionBytes(script.begin(), script.end()), 0);
+  setEditionBytes(old, "OLD", EditionBytes(older.begin(), older.end()), 0);
+  isNodediff(diff);
+  EditionBytes rebuilt;
+  std::string reason;
+  switch (rebuildFromNodediff(diff, old, rebuilt, reason)) {
+    case Rebuilding::Rebuilt:
+      // Lines with CR LF and a final Ctrl-Z, nothing else.
+      if (rebuilt.empty() || rebuilt.back() != '\x1a') __builtin_trap();
+      if (rebuilt.size() > 1 && (rebuilt.size() < 3 || rebuilt[rebuilt.size() - 2] != '\n')) __builtin_trap();
+      break;
+    case Rebuilding::Damaged:
+      if (reason.empty()) __builtin_trap();
+      break;
+    case Rebuilding::OtherEdition:
+      __builtin_trap();  // the first lines are the same
+  }
 }
 
 void fuzzFieldSplit(const uint8_t* data, size_t size) {

@@ -14,6 +14,9 @@ void fuzzNodelist(const uint8_t* data, size_t size);
 // unpacked within the limits.
 void fuzzUnpack(const uint8_t* data, size_t size);
 
+// Bytes as the commands of a nodediff, applied to a small older edition.
+void fuzzNodediff(const uint8_t* data, size_t size);
+
 // Bytes as one changed line pair for the field split.
 void fuzzFieldSplit(const uint8_t* data, size_t size);
 
