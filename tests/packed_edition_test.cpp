@@ -194,8 +194,13 @@ TEST(PackedEditions, AnEditionThatCannotBeUnpackedEndsTheRunFirst) {
     Folder packed;
     c.make(packed.dir / "NEW.ZIP");
     // Were the large member taken in, this limit would end the run as out
-    // of memory instead.
-    const ProgramRun result = packed.compare("NEW.ZIP", 200u << 20);
+    // of memory instead. A sanitizer or a wrapper needs more room.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const size_t memoryLimit = 0;
+#else
+    const size_t memoryLimit = getenv("ZELKA_TEST_WRAPPER") ? 0 : 200u << 20;
+#endif
+    const ProgramRun result = packed.compare("NEW.ZIP", memoryLimit);
     EXPECT_EQ(result.code, 3) << c.what << ": " << result.console;
     const std::string message = "\nCannot unpack nodelist file " + upperCased(packed.dir.path) + "\\NEW.ZIP: ";
     EXPECT_NE(result.console.find(message + c.reason), std::string::npos) << c.what << ": " << result.console;
