@@ -170,6 +170,18 @@ TEST(Nodediffs, CompareAsTheEditionTheyRebuild) {
   const ProgramRun fromZip = packed.compare("NODEDIFF.Z52");
   EXPECT_EQ(fromZip.code, 0) << fromZip.console;
   EXPECT_EQ(packed.report(), expected);
+
+  // The older edition packed: the nodediff applies to its unpacked text.
+  Folder olderPacked;
+  writeArchive(olderPacked.dir / "OLD.Z45", {"zip", archive_write_set_format_zip, nullptr},
+               {{"OLD.345", nodelistText(olderLines), 1'000'000'000}});
+  writeFile(olderPacked.dir / "NODEDIFF.Z52", makeNodediff(olderLines, newerLines));
+  setFileTime(olderPacked.dir / "NODEDIFF.Z52", 1'000'086'400);
+  const ProgramRun onPacked = olderPacked.compare("NODEDIFF.Z52", "OLD.Z45");
+  EXPECT_EQ(onPacked.code, 0) << onPacked.console;
+  std::string renamed = expected;
+  for (size_t at; (at = renamed.find("OLD.NL")) != std::string::npos;) renamed.replace(at, 6, "OLD.Z45");
+  EXPECT_EQ(olderPacked.report(), renamed);
 }
 
 // Each: its message, exit code 3, and the run stopped before anything was
