@@ -2,6 +2,7 @@
 
 #include "nodelist/mapped_window.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -89,7 +90,9 @@ void appendLine(EditionBytes& text, std::string_view line) {
 // when asked: lines that end in CR LF go across as they stand, in runs.
 // False when the text ends first.
 bool takeLines(LineCursor& cursor, size_t count, EditionBytes* rebuilt) {
-  size_t run = cursor.at;  // the start of lines that go across as they stand
+  // The start of lines that go across as they stand; past the end once the
+  // last line, which had no line end, is taken.
+  size_t run = std::min(cursor.at, cursor.text.size());
   std::string_view line;
   bool crLf = false;
   for (size_t n = 0; n < count; ++n) {
