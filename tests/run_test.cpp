@@ -38,6 +38,7 @@ const std::string usage =
     "       /X        - put only node numbers into report file\n"
     "       /B        - produce brief report of changes in node lines\n"
     "       /D        - produce detailed report of changes in node lines\n"
+    "       /J<file>  - also write the comparison as JSON to file (- for stdout)\n"
     "       /H        - this help screen\n"
     "Switches:\n"
     "       /SNEW[+/-]  - scan for new nodes on/off, default on\n"

@@ -29,14 +29,25 @@ struct Difference {
   LineFields newerFields;
 };
 
-// What a writer makes of the records of a run of consecutive entries: the
-// report's text for them with its line ends in place, and the changed
-// lines' fields for the detailed report.
+// A new or an excommunicated node that may be one half of a move: the
+// names that tell it (system and sysop, in capitals), and where its node
+// stands in the JSON text.
+struct MoveCandidate {
+  std::string names;
+  size_t offset = 0;
+  size_t length = 0;
+};
+
+// What the writers make of the records of a run of consecutive entries: the
+// report's text for them with its line ends in place, the changed lines'
+// fields for the detailed report, and their JSON elements.
 struct WrittenPart {
   ReportFile text;  // no file behind it: only its buffer
   FieldsList oldFields;
   FieldsList newFields;
   size_t records = 0;
+  std::string json;                       // elements, each followed by a comma
+  std::vector<MoveCandidate> candidates;  // offsets within `json`
 };
 
 // Where a scan's records go, in two steps. `render` turns the records of a

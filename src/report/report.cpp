@@ -20,8 +20,12 @@ void writeSection(ReportRun& run, const ReportTextSettings& text, const ScanInpu
   if (beforeSection) beforeSection(kind);
   writeSectionHeading(report, text, kind);
   bool nothingReported = true;
+  const bool json = run.options.json;
+  if (json) beginJsonArray(run.json, kind);
   DifferenceSink sink;
-  sink.render = [&text](std::vector<Difference>& records, WrittenPart& part) {
+  sink.render = [&text, json](std::vector<Difference>& records, WrittenPart& part) {
+    // The JSON first: the text moves the fields away.
+    if (json) renderJson(records, part);
     for (Difference& difference : records) {
       writeDifferenceText(part.text, text, difference);
       if (difference.kind == DifferenceKind::LineChange && text.detailedReport) {
@@ -32,6 +36,7 @@ void writeSection(ReportRun& run, const ReportTextSettings& text, const ScanInpu
     part.records += records.size();
   };
   sink.take = [&](WrittenPart& part) {
+    if (json) takeJson(run.json, part, kind);
     if (part.records > 0) nothingReported = false;
     part.records = 0;
     reportAppend(report, part.text);
@@ -39,6 +44,7 @@ void writeSection(ReportRun& run, const ReportTextSettings& text, const ScanInpu
     run.newFieldsList.splice(run.newFieldsList.end(), part.newFields);
   };
   scan(input, sink);
+  if (json) endJsonArray(run.json);
   if (kind == DifferenceKind::LineChange)
     finishLineChanges(report, text, nothingReported, run.oldFieldsList, run.newFieldsList);
   else
@@ -56,16 +62,24 @@ void writeReport(ReportRun& run) {
   // compared meanwhile.
   if (anyScan) beginComparing(run.comparison, run.newer->list, run.older->list);
   if (!createReport(run.reportFile, options.reportPath)) abortOpenError(run.reportFile.path);
+  if (options.json) {
+    if (!openJsonReport(run.json, options.jsonPath)) abortOpenError(run.json.path);
+    beginJsonReport(run.json, *run.newer, *run.older, options.range);
+  }
   const ReportTextSettings text = textSettingsOf(run);
   writeReportHeader(run.reportFile, text);
   reportFlush(run.reportFile);
   if (anyScan) compareLists(run.comparison, run.newer->list, run.older->list);
 
-  const ScanInput input{*run.newer, *run.older, run.comparison, !options.nodeNumbersOnly, options.detailedReport};
+  // The JSON holds the lines and the fields whatever the report shows.
+  const ScanInput input{*run.newer, *run.older, run.comparison, !options.nodeNumbersOnly || options.json,
+                        options.detailedReport || options.json};
   if (options.scanNew) writeSection(run, text, input, DifferenceKind::NewNode, scanNewNodes);
   if (options.scanExcommunicated)
     writeSection(run, text, input, DifferenceKind::ExcommunicatedNode, scanExcommunicatedNodes);
   if (options.scanHubs) writeSection(run, text, input, DifferenceKind::HubChange, scanHubChanges);
   if (options.scanLines) writeSection(run, text, input, DifferenceKind::LineChange, scanLineChanges);
   closeReport(run.reportFile);
+  if (options.json && !finishJsonReport(run.json, options.scanNew && options.scanExcommunicated))
+    abortWriteError(run.json.path.empty() ? "-" : run.json.path);
 }

@@ -8,6 +8,7 @@
 #include "report/compare.h"
 #include "report/differences.h"
 #include "report/fields.h"
+#include "report/json_writer.h"
 #include "report/report_file.h"
 
 // What the report is asked to hold.
@@ -21,6 +22,11 @@ struct ReportOptions {
   bool nodeNumbersOnly = false;
   bool briefReport = false;
   bool detailedReport = false;
+  // The comparison also as JSON: to this path as typed, or to standard
+  // output.
+  bool json = false;
+  bool jsonToStandardOutput = false;
+  std::string jsonPath;
 };
 
 // A report in the making: what is asked, the two editions as indexed, and
@@ -30,13 +36,14 @@ struct ReportRun {
   const Edition* newer = nullptr;
   const Edition* older = nullptr;
   ReportFile reportFile;
+  JsonReport json;  // when asked for
   ListComparison comparison;
   FieldsList oldFieldsList;
   FieldsList newFieldsList;
 };
 
-// Creates the report, writes the header and every enabled scan's section,
-// and closes it.
+// Creates the report (and the JSON file, when asked for), writes the header
+// and every enabled scan's section, and puts both in place.
 void writeReport(ReportRun& run);
 
 // Called before each scan's section when set: tests act there, between the

@@ -45,6 +45,7 @@ void showUsage() {
       "       /X        - put only node numbers into report file\n\r"
       "       /B        - produce brief report of changes in node lines\n\r"
       "       /D        - produce detailed report of changes in node lines\n\r"
+      "       /J<file>  - also write the comparison as JSON to file (- for stdout)\n\r"
       "       /H        - this help screen\n\r"
       "Switches:\n\r"
       "       /SNEW[+/-]  - scan for new nodes on/off, default on\n\r"
@@ -80,7 +81,8 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
     const std::string argument = upperCased(argv[i]);
     // File names are full of slashes, so an argument that names a file is
     // decided by its own key alone.
-    bool namesFile = startsWith(argument, "/1") || startsWith(argument, "/2") || startsWith(argument, "/F");
+    bool namesFile = startsWith(argument, "/1") || startsWith(argument, "/2") || startsWith(argument, "/F") ||
+                     startsWith(argument, "/J");
     if (!namesFile) {
       if (contains(argument, "/H")) {
         showUsage();
@@ -125,6 +127,10 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
       setSwitch(argument, options.report.scanHubs);
     } else if (startsWith(argument, "/SLIN")) {
       setSwitch(argument, options.report.scanLines);
+    } else if (startsWith(argument, "/J")) {
+      options.report.json = true;
+      options.report.jsonToStandardOutput = typed.empty() || typed == "-";
+      options.report.jsonPath = options.report.jsonToStandardOutput ? std::string() : typed;
     }
   }
 }
@@ -132,9 +138,14 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
 namespace {
 
 bool sameFile(const std::string& a, const std::string& b) {
-  struct stat first {
-  }, second{};
+  struct stat first {};
+  struct stat second {};
   return statPath(a, first) && statPath(b, second) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The same file, or one file yet to be made under the same name.
+bool samePlace(const std::string& a, const std::string& b) {
+  return sameFile(a, b) || resolvePath(a) == resolvePath(b);
 }
 
 }  // namespace
@@ -175,5 +186,20 @@ void validateOptions(RunOptions& options) {
                     upperCased(options.report.reportPath).c_str(), upperCased(*nodelist).c_str());
       abortRun(5);
     }
+  }
+  // Nor may the JSON file be any of them.
+  const ReportOptions& report = options.report;
+  if (!report.json || report.jsonToStandardOutput) return;
+  for (const std::string* nodelist : {&options.newerPath, &options.olderPath}) {
+    if (sameFile(report.jsonPath, *nodelist)) {
+      consolePrintf("JSON file %s would overwrite nodelist file %s\n\r", upperCased(report.jsonPath).c_str(),
+                    upperCased(*nodelist).c_str());
+      abortRun(5);
+    }
+  }
+  if (samePlace(report.jsonPath, report.reportPath)) {
+    consolePrintf("JSON file %s would overwrite report file %s\n\r", upperCased(report.jsonPath).c_str(),
+                  upperCased(report.reportPath).c_str());
+    abortRun(5);
   }
 }
