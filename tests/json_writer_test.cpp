@@ -1,0 +1,300 @@
+// The comparison as JSON, through the real program: documents worked out by
+// hand, checked against the schema, and in agreement with the report.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "nodelist/edition_crc.h"
+#include "platform/files.h"
+#include "test_support.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Runs the schema check on a document; false with the checker's words.
+void expectValid(const std::string& document) {
+  TempDir dir;
+  writeFile(dir / "doc.json", document);
+  const std::string command = std::string("/usr/bin/python3 ") + ZELKA_SOURCE_DIR + "/tests/json_schema_check.py " +
+                              ZELKA_SOURCE_DIR + "/doc/zelka-report.schema.json " + dir / "doc.json";
+  const int status = std::system(command.c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return;  // no jsonschema here
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << document;
+}
+
+// Node 1 changed its name and flags, node 2 moved under hub 10, node 3 is
+// new, node 7 left, Ugo moved from net 5 to net 6, and two systems of the
+// same names left and came: no move. Byte 0x81 is a u with two dots in code
+// page 437; a NUL ends the lines of nodes 3 and 4.
+const std::vector<std::string> olderLines = {
+    ";A Older : 00001",
+    "Zone,2,Zone_Two,Capital,Ann,-Unpublished-,300,CM",
+    "Host,5,Net_Five,Town,Bob,1-555-0100,300,CM",
+    ",1,Alpha,Town,Carl,1-555-0101,300,CM",
+    ",2,Beta,Town,Dora,1-555-0102,300,CM",
+    std::string(",4,Delta,Town,Finn,1-555-0104,300,CM\0,old", 41),
+    ",8,Twin,Town,Same_Name,1-555-0108,300,CM",
+    ",9,Twin,Town,Same_Name,1-555-0109,300,CM",
+    "Hub,10,Hub_Ten,Town,Eve,1-555-0110,300,CM",
+    ",7,Seven,Town,Gus,1-555-0107,300,CM",
+    ",20,Ugo_Point,Town,Ugo_M\x81ller,1-555-0120,300,CM",
+    "Host,6,Net_Six,Village,Hal,1-555-0600,300,CM",
+};
+const std::vector<std::string> newerLines = {
+    ";A Newer",
+    "Zone,2,Zone_Two,Capital,Ann,-Unpublished-,300,CM",
+    "Host,5,Net_Five,Town,Bob,1-555-0100,300,CM",
+    ",1,Alpha_BBS,Town,Carl,1-555-0101,300,CM,XA",
+    std::string(",4,Delta,Town,Finn,1-555-0104,300,CM\0,new", 41),
+    "Hub,10,Hub_Ten,Town,Eve,1-555-0110,300,CM",
+    ",2,Beta,Town,Dora,1-555-0102,300,CM",
+    std::string(",3,Gamma,Town,Jo,1-555-0103,300,CM\0tail", 39),
+    "Host,6,Net_Six,Village,Hal,1-555-0600,300,CM",
+    ",20,UGO_POINT,Village,ugo_m\x81ller,1-555-0620,300,CM",
+    ",30,Twin,Village,Same_Name,1-555-0630,300,CM",
+    ",31,Twin,Village,Same_Name,1-555-0631,300,CM",
+};
+
+// The CRC of the older edition's text after its first line.
+int olderCrc() {
+  std::string body;
+  for (size_t k = 1; k < olderLines.size(); ++k) body += olderLines[k] + "\r\n";
+  return crc16(0, body);
+}
+
+Json node(int net, int number, const std::string& line) {
+  return {{"zone", 2}, {"region", 0}, {"net", net}, {"node", number}, {"line", line}};
+}
+
+const Json expected = [] {
+  Json document = {
+      {"program", "ZELKA 1.11"},
+      {"newer",
+       {{"name", "NEW.NL"}, {"path", "@\\NEW.NL"}, {"date", "2001-09-10T01:46:40+00:00"}, {"source", "bare"},
+        {"crc", nullptr}}},
+      {"older",
+       {{"name", "OLD.NL"}, {"path", "@\\OLD.NL"}, {"date", "2001-09-09T01:46:40+00:00"}, {"source", "bare"},
+        {"crc", {{"stated", 1}, {"computed", olderCrc()}}}}},
+      {"range", {{"zone", 2}, {"region", 0}, {"net", 0}}},
+  };
+  const std::string ugoOld = ",20,Ugo_Point,Town,Ugo_M\u00fcller,1-555-0120,300,CM";
+  const std::string ugoNew = ",20,UGO_POINT,Village,ugo_m\u00fcller,1-555-0620,300,CM";
+  document["new"] = {node(5, 3, ",3,Gamma,Town,Jo,1-555-0103,300,CM"), node(6, 20, ugoNew),
+                     node(6, 30, ",30,Twin,Village,Same_Name,1-555-0630,300,CM"),
+                     node(6, 31, ",31,Twin,Village,Same_Name,1-555-0631,300,CM")};
+  document["excommunicated"] = {node(5, 8, ",8,Twin,Town,Same_Name,1-555-0108,300,CM"),
+                                node(5, 9, ",9,Twin,Town,Same_Name,1-555-0109,300,CM"),
+                                node(5, 7, ",7,Seven,Town,Gus,1-555-0107,300,CM"), node(5, 20, ugoOld)};
+  Json hub = node(5, 2, ",2,Beta,Town,Dora,1-555-0102,300,CM");
+  hub["old_hub"] = 0;
+  hub["new_hub"] = 10;
+  document["hub_changes"] = {hub};
+  document["changed_lines"] = {
+      {{"zone", 2},
+       {"region", 0},
+       {"net", 5},
+       {"node", 1},
+       {"old_line", ",1,Alpha,Town,Carl,1-555-0101,300,CM"},
+       {"new_line", ",1,Alpha_BBS,Town,Carl,1-555-0101,300,CM,XA"},
+       {"fields",
+        {{"name", {{"old", "Alpha"}, {"new", "Alpha_BBS"}}}, {"flags", {{"old", "300,CM"}, {"new", "300,CM,XA"}}}}}},
+  };
+  document["moved"] = {{{"from", node(5, 20, ugoOld)}, {"to", node(6, 20, ugoNew)}}};
+  return document;
+}();
+
+struct Folder {
+  TempDir dir;
+  Folder() {
+    writeFile(dir / "NEW.NL", nodelistText(newerLines));
+    writeFile(dir / "OLD.NL", nodelistText(olderLines));
+    setFileTime(dir / "NEW.NL", 1'000'086'400);
+    setFileTime(dir / "OLD.NL", 1'000'000'000);
+  }
+  ProgramRun run(std::vector<std::string> arguments, size_t fileSizeLimit = 0) {
+    arguments.insert(arguments.begin(), {"/1NEW.NL", "/2OLD.NL", "/Z2"});
+    ProgramCall call{arguments, dir.path, "", ""};
+    call.fileSizeLimit = fileSizeLimit;
+    return runProgram(call);
+  }
+  // The document with the folder written "@", as in the expected one.
+  Json document(const std::string& text) const {
+    Json parsed = Json::parse(text);
+    for (const char* edition : {"newer", "older"}) {
+      std::string path = parsed[edition]["path"];
+      const std::string folder = upperCased(dir.path);
+      if (path.rfind(folder, 0) == 0) path = std::string(1, '@').append(path, folder.size());
+      parsed[edition]["path"] = path;
+    }
+    return parsed;
+  }
+};
+
+// The document is the same whatever /X, /B and /D ask of the report.
+TEST(Json, HoldsTheComparisonWhateverTheReportShows) {
+  const std::vector<std::vector<std::string>> forms = {
+      {"/B"}, {"/D"}, {"/B", "/D"}, {"/X", "/B"}, {"/X", "/D"}, {"/X", "/B", "/D"}};
+  for (std::vector<std::string> form : forms) {
+    Folder folder;
+    form.push_back("/Jout.json");
+    const ProgramRun result = folder.run(form);
+    ASSERT_EQ(result.code, 0) << result.console;
+    const std::string text = readFile(folder.dir / "out.json");
+    EXPECT_EQ(folder.document(text), expected) << form[0] << form.size() << "\n" << text;
+    expectValid(text);
+  }
+}
+
+TEST(Json, HoldsAnArrayForEachScanThatRan) {
+  const struct {
+    std::vector<std::string> switches;
+    std::vector<std::string> arrays;
+  } cases[] = {
+      {{"/SNEW-"}, {"excommunicated", "hub_changes", "changed_lines"}},
+      {{"/SEXC-", "/SHUB-"}, {"new", "changed_lines"}},
+      {{"/SLIN-"}, {"new", "excommunicated", "hub_changes", "moved"}},
+      {{"/SNEW-", "/SEXC-", "/SHUB-", "/SLIN-"}, {}},
+  };
+  for (const auto& c : cases) {
+    Folder folder;
+    std::vector<std::string> arguments = c.switches;
+    arguments.insert(arguments.end(), {"/B", "/J-"});
+    const ProgramRun result = folder.run(arguments);
+    ASSERT_EQ(result.code, 0) << result.console;
+    const Json document = folder.document(result.output);
+    std::vector<std::string> arrays;
+    for (const auto& [key, value] : document.items())
+      if (value.is_array()) arrays.push_back(key);
+    std::sort(arrays.begin(), arrays.end());
+    std::vector<std::string> wanted = c.arrays;
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(arrays, wanted) << c.switches[0];
+    for (const std::string& array : wanted) {
+      if (array == "moved") continue;
+      EXPECT_EQ(document[array], expected[array]) << array;
+    }
+    expectValid(result.output);
+  }
+}
+
+// Every node of each section of the report is in the JSON, and nothing else.
+TEST(Json, AgreesWithTheReport) {
+  std::vector<std::string> newer{";A Newer", "Zone,3,Z"}, older{";A Older", "Zone,3,Z"};
+  unsigned seed = 77;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int net = 1; net <= 40; ++net) {
+    std::string host = "Host,";
+    host += std::to_string(net);
+    newer.push_back(host);
+    older.push_back(host);
+    for (int number = 1; number <= 30; ++number) {
+      std::string line = number % 10 == 0 ? "Hub," : ",";
+      line += std::to_string(number);
+      line += ",Sys" + std::to_string(net) + ",City,Op" + std::to_string(number) + ",1-555,300,CM";
+      const unsigned roll = next() % 10;
+      if (roll != 0) newer.push_back(roll == 1 ? line + ",XA" : line);
+      if (roll != 2) older.push_back(line);
+    }
+  }
+  TempDir dir;
+  writeFile(dir / "NEW.NL", nodelistText(newer));
+  writeFile(dir / "OLD.NL", nodelistText(older));
+  setFileTime(dir / "OLD.NL", 1'000'000'000);
+  const ProgramRun result = runProgram({{"/1NEW.NL", "/2OLD.NL", "/Z3", "/B", "/X", "/J-"}, dir.path, "", ""});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const Json document = Json::parse(result.output);
+  expectValid(result.output);
+  const std::string report = readFile(dir / "ZELKA.RES");
+  // Each section's node lines, as "net/node".
+  const auto section = [&](const std::string& heading, const std::string& next) {
+    const size_t from = report.find(heading), to = report.find(next, from);
+    std::vector<std::string> nodes;
+    const std::regex address("Net ([0-9]+), Node ([0-9]+)");
+    const std::string text = report.substr(from, to - from);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), address); it != std::sregex_iterator(); ++it)
+      nodes.push_back((*it)[1].str() + "/" + (*it)[2].str());
+    return nodes;
+  };
+  const auto inJson = [&](const char* array) {
+    std::vector<std::string> nodes;
+    for (const Json& entry : document[array])
+      nodes.push_back(std::to_string(entry["net"].get<int>()) + "/" + std::to_string(entry["node"].get<int>()));
+    return nodes;
+  };
+  EXPECT_EQ(inJson("new"), section("New nodes", "Excommunicated"));
+  EXPECT_EQ(inJson("excommunicated"), section("Excommunicated", "Hub changes"));
+  EXPECT_EQ(inJson("hub_changes"), section("Hub changes", "Changes in node lines"));
+  EXPECT_EQ(inJson("changed_lines"), section("Changes in node lines", "\xFE\xFE Detailed"));
+  EXPECT_FALSE(document["new"].empty());
+  EXPECT_FALSE(document["changed_lines"].empty());
+}
+
+TEST(Json, TheSampleComparisonMatchesTheSchema) {
+  TempDir dir;
+  for (const char* name : {"NODELIST.343", "NODELIST.350"}) {
+    writeFile(dir / name, readFile(std::string(ZELKA_SOURCE_DIR) + "/samples/" + name));
+  }
+  setFileTime(dir / "NODELIST.343", 1'000'000'000);
+  const ProgramRun result =
+      runProgram({{"/1NODELIST.350", "/2NODELIST.343", "/Z77", "/B", "/D", "/J-"}, dir.path, "", ""});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const Json document = Json::parse(result.output);
+  EXPECT_EQ(document["moved"].size(), 1u);
+  EXPECT_EQ(document["newer"]["crc"]["computed"], document["newer"]["crc"]["stated"]);
+  expectValid(result.output);
+}
+
+TEST(Json, StandardOutputHoldsTheDocumentAlone) {
+  for (const char* key : {"/J", "/J-", "/j-"}) {
+    Folder folder;
+    const ProgramRun result = folder.run({"/B", key});
+    ASSERT_EQ(result.code, 0) << result.console;
+    EXPECT_EQ(folder.document(result.output), expected) << key;
+    EXPECT_EQ(result.output.back(), '\n');
+    EXPECT_NE(readFile(folder.dir / "ZELKA.RES").find("Brief Report"), std::string::npos);
+  }
+}
+
+TEST(Json, APathNamingANodelistOrTheReportIsRefused) {
+  const struct {
+    const char* json;
+    const char* message;
+  } cases[] = {
+      {"/Jnew.nl", "JSON file NEW.NL would overwrite nodelist file @\\NEW.NL\n"},
+      {"/J./OLD.NL", "JSON file ./OLD.NL would overwrite nodelist file @\\OLD.NL\n"},
+      {"/Jzelka.res", "JSON file ZELKA.RES would overwrite report file ZELKA.RES\n"},
+  };
+  for (const auto& c : cases) {
+    Folder folder;
+    writeFile(folder.dir / "ZELKA.RES", "last week's report\r\n");
+    const ProgramRun result = folder.run({"/B", "/FZELKA.RES", c.json});
+    EXPECT_EQ(result.code, 5) << c.json;
+    std::string message = c.message;
+    if (message.find('@') != std::string::npos) message.replace(message.find('@'), 1, upperCased(folder.dir.path));
+    EXPECT_NE(result.console.find(message), std::string::npos) << c.json << ": " << result.console;
+    EXPECT_EQ(readFile(folder.dir / "ZELKA.RES"), "last week's report\r\n");
+    EXPECT_EQ(readFile(folder.dir / "NEW.NL"), nodelistText(newerLines));
+  }
+}
+
+// A JSON file that cannot be written in whole leaves the previous one.
+TEST(Json, AFullDiskIsAWriteErrorThatLeavesTheLastDocument) {
+  Folder device;
+  const ProgramRun full = device.run({"/B", "/J/dev/full"});
+  EXPECT_EQ(full.code, 3);
+  EXPECT_NE(full.console.find("Error writing file \"/DEV/FULL\"\nERROR! Aborting ZELKA\n"), std::string::npos)
+      << full.console;
+
+  Folder limited;
+  writeFile(limited.dir / "OUT.JSON", "last week's document\n");
+  const ProgramRun result = limited.run({"/B", "/Jout.json", "/F/dev/null"}, 1200);
+  EXPECT_EQ(result.code, 3) << result.console;
+  EXPECT_NE(result.console.find("Error writing file \"OUT.JSON\""), std::string::npos) << result.console;
+  EXPECT_EQ(readFile(limited.dir / "OUT.JSON"), "last week's document\n");
+  EXPECT_EQ(filesIn(limited.dir.path), (std::vector<std::string>{"NEW.NL", "OLD.NL", "OUT.JSON"}));
+}
+
+}  // namespace
