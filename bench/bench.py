@@ -10,8 +10,8 @@ two files, and wc -l of both (reading every byte once). It prints the
 median times, the ratios, ZELKA's peak resident memory, and the same zone
 run with the console on a pseudo-terminal, 80 and 30 columns wide; the
 pair packed as ZIP archives against the bare run plus `unzip -p` of both;
-the pair with a CRC stated in both first lines; and the newer edition given
-as the nodediff from the older.
+the pair with a CRC stated in both first lines; the newer edition given
+as the nodediff from the older; and the zone run writing the JSON as well.
 """
 import fcntl
 import os
@@ -92,6 +92,7 @@ def measure(zelka, nodes, folder):
     # child started from this one inherits its peak memory.
     subprocess.run([sys.executable, os.path.join(HERE, "make_variants.py"), folder], check=True)
     crc_command = [zelka, "/1NEWERC.NL", "/2OLDERC.NL", "/Z1", "/B", "/D", "/FCRC.RES"]
+    json_command = [zelka, "/1NEWER.NL", "/2OLDER.NL", "/Z1", "/B", "/D", "/FJSON.RES", "/JZONE.JSON"]
     diff_command = [zelka, "/1NODEDIFF.NL", "/2OLDERC.NL", "/Z1", "/B", "/D", "/FDIFF.RES"]
 
     # The pair as networks publish it: each edition in a ZIP archive.
@@ -110,12 +111,16 @@ def measure(zelka, nodes, folder):
             dict(command=["/bin/sh", "-c", "diff NEWER.NL OLDER.NL >/dev/null; true"], cwd=folder),
             dict(command=["/usr/bin/wc", "-l", "NEWER.NL", "OLDER.NL"], cwd=folder),
         ])
-        (zipped, zipped_rss), (unzip, _), (with_crc, _), (from_diff, _) = medians_of([
-            dict(command=zip_command, cwd=folder, env=env),
-            dict(command=unzip_command, cwd=folder),
-            dict(command=crc_command, cwd=folder, env=env),
-            dict(command=diff_command, cwd=folder, env=env),
-        ])
+        (zipped, zipped_rss), (unzip, _), (with_crc, _), (from_diff, _), (with_json, json_rss), (bare, bare_rss) = \
+            medians_of([
+                dict(command=zip_command, cwd=folder, env=env),
+                dict(command=unzip_command, cwd=folder),
+                dict(command=crc_command, cwd=folder, env=env),
+                dict(command=diff_command, cwd=folder, env=env),
+                dict(command=json_command, cwd=folder, env=env),
+                dict(command=zone_command, cwd=folder, env=env),
+            ])
+    json_size = os.path.getsize(os.path.join(folder, "ZONE.JSON"))
     print("%d node lines (%d lines, %.1f MB the pair)" % (nodes, lines, size / 1e6))
     print("  zelka zone /B /D   %8.3f s   peak %6.1f MB" % (zone, zone_rss / 1024))
     print("  zelka one net      %8.3f s" % net)
@@ -123,6 +128,8 @@ def measure(zelka, nodes, folder):
     print("  wc -l              %8.3f s   zelka/wc    %.2f" % (wc, zone / wc))
     print("  zelka zone, ZIPs   %8.3f s   peak %6.1f MB   bare + unzip -p of both %.3f s, peak allowed %.1f MB"
           % (zipped, zipped_rss / 1024, zone + unzip, zone_rss / 1024 + size / 2**20 + 16))
+    print("  zelka zone, /J     %8.3f s   (%+.0f%% over the same round's bare run)   peak %6.1f MB, +%.1f MB for %.1f MB of JSON"
+          % (with_json, 100 * (with_json - bare) / bare, json_rss / 1024, (json_rss - bare_rss) / 1024, json_size / 2**20))
     print("  zelka zone, CRCs   %8.3f s   (%+.0f%% over the bare pair)" % (with_crc, 100 * (with_crc - zone) / zone))
     print("  zelka zone, diff   %8.3f s   (x%.2f the bare pair)" % (from_diff, from_diff / zone))
     print("  console to a file  %8.3f s   on a terminal %.3f s (%+.0f%%), 30 columns wide %.3f s (%+.0f%%)"

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <ctime>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -68,9 +69,8 @@ Json fieldsJson(const LineFields& older, const LineFields& newer) {
                {"flags", &LineFields::flags}};
   for (const auto& text : texts)
     if (older.*text.field != newer.*text.field)
-      fields[text.name] = Json{{"old", utf8FromCp437(older.*text.field)}, {"new", utf8FromCp437(newer.*text.field)}};
-  if (older.status != newer.status)
-    fields["status"] = Json{{"old", statusNames[older.status]}, {"new", statusNames[newer.status]}};
+      fields[text.name] = change(utf8FromCp437(older.*text.field), utf8FromCp437(newer.*text.field));
+  if (older.status != newer.status) fields["status"] = change(statusNames[older.status], statusNames[newer.status]);
   return fields;
 }
 
@@ -175,22 +175,29 @@ bool finishJsonReport(JsonReport& json, bool withMoves) {
   if (withMoves) {
     // A pair of names that stands once among the excommunicated nodes and
     // once among the new ones is a node that moved.
-    std::map<std::string, int> freshCount, goneCount;
-    std::map<std::string, const MoveCandidate*> goneOf;
-    for (const MoveCandidate& c : json.fresh) ++freshCount[c.names];
+    struct Tally {
+      int fresh = 0;
+      int gone = 0;
+      const MoveCandidate* from = nullptr;
+    };
+    std::unordered_map<std::string_view, Tally> tallies;
+    tallies.reserve(json.fresh.size() + json.gone.size());
+    for (const MoveCandidate& c : json.fresh) ++tallies[c.names].fresh;
     for (const MoveCandidate& c : json.gone) {
-      ++goneCount[c.names];
-      goneOf[c.names] = &c;
+      Tally& tally = tallies[c.names];
+      ++tally.gone;
+      tally.from = &c;
     }
     std::string moved = ",\"moved\":[";
-    bool any = false;
     for (const MoveCandidate& to : json.fresh) {
-      if (freshCount[to.names] != 1 || goneCount[to.names] != 1) continue;
-      const MoveCandidate& from = *goneOf[to.names];
-      moved += any ? "," : "";
-      moved += "{\"from\":" + json.text.substr(from.offset, from.length) +
-               ",\"to\":" + json.text.substr(to.offset, to.length) + "}";
-      any = true;
+      const Tally& tally = tallies[to.names];
+      if (tally.fresh != 1 || tally.gone != 1) continue;
+      if (moved.back() != '[') moved += ',';
+      moved += "{\"from\":";
+      moved.append(json.text, tally.from->offset, tally.from->length);
+      moved += ",\"to\":";
+      moved.append(json.text, to.offset, to.length);
+      moved += '}';
     }
     json.text += moved + "]";
   }
