@@ -49,12 +49,23 @@ Json editionJson(const Edition& edition) {
               {"crc", crc}};
 }
 
-// The numbers as the report prints them.
+// The numbers as the report prints them. Built member by member: a list of
+// pairs would build each pair as an array first.
 Json nodeJson(const NodeEntry& entry) {
-  return Json{{"zone", static_cast<uint32_t>(entry.zone)},
-              {"region", static_cast<uint32_t>(entry.region)},
-              {"net", static_cast<uint32_t>(entry.net)},
-              {"node", static_cast<uint32_t>(entry.node)}};
+  Json node(nlohmann::detail::value_t::object);
+  node["zone"] = static_cast<uint32_t>(entry.zone);
+  node["region"] = static_cast<uint32_t>(entry.region);
+  node["net"] = static_cast<uint32_t>(entry.net);
+  node["node"] = static_cast<uint32_t>(entry.node);
+  return node;
+}
+
+// A field's old and new values.
+Json change(const std::string& older, const std::string& newer) {
+  Json values(nlohmann::detail::value_t::object);
+  values["old"] = older;
+  values["new"] = newer;
+  return values;
 }
 
 Json fieldsJson(const LineFields& older, const LineFields& newer) {
