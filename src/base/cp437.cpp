@@ -21,6 +21,10 @@ constexpr uint16_t upperHalf[128] = {
 }  // namespace
 
 std::string utf8FromCp437(std::string_view text) {
+  // Most text is ASCII, and stays as it is.
+  size_t ascii = 0;
+  while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+  if (ascii == text.size()) return std::string(text);
   std::string out;
   out.reserve(text.size() + text.size() / 8);
   for (const char c : text) {

@@ -1,5 +1,6 @@
 #include "report/json_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string_view>
@@ -86,10 +87,17 @@ Json fieldsJson(const LineFields& older, const LineFields& newer) {
 }
 
 // The system's and the sysop's names of a node line, the third and fifth
-// fields, in capitals.
+// fields, in capitals, joined by a NUL.
 std::string namesOf(const Difference& difference) {
-  const LineFields fields = splitLine(difference.line, difference.entry);
-  return upperCased(fields.name) + '\0' + upperCased(fields.sysop);
+  std::string_view line = difference.line;
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  std::string_view fields[5];
+  for (size_t k = 0, start = 0; k < 5 && start <= line.size(); ++k) {
+    const size_t comma = std::min(line.find(',', start), line.size());
+    fields[k] = line.substr(start, comma - start);
+    start = comma + 1;
+  }
+  return upperCased(std::string(fields[2])) + '\0' + upperCased(std::string(fields[4]));
 }
 
 Json differenceJson(const Difference& difference) {
