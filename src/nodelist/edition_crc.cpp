@@ -166,6 +166,21 @@ bool statedCrc(std::string_view line, uint32_t& value) {
   return true;
 }
 
+bool statesCrc(const EditionSource& source) {
+  EditionReader reader(source, ReadPattern::FewLines);
+  std::string firstLine;
+  for (uint64_t offset = 0; offset < source.length && firstLine.size() < keptOfFirstLine;) {
+    if (!loadBytesAt(reader, offset)) break;
+    const std::string_view block(reader.data, reader.blockLength);
+    const size_t lineFeed = block.find('\n');
+    firstLine.append(block.substr(0, lineFeed));
+    if (lineFeed != std::string_view::npos) break;
+    offset += block.size();
+  }
+  uint32_t value = 0;
+  return statedCrc(firstLine, value);
+}
+
 CrcCheck checkEditionCrc(const EditionSource& source) {
   CrcCheck check;
   if (source.inMemory) {

@@ -21,6 +21,9 @@ uint16_t crc16(uint16_t crc, std::string_view bytes);
 // to five digits (";A ... Day number 003 : 02616"); false when it states none.
 bool statedCrc(std::string_view firstLine, uint32_t& value);
 
+// Whether the edition's first line states a CRC; reads that line alone.
+bool statesCrc(const EditionSource& source);
+
 // Checks the edition when its first line states a CRC: the CRC of every
 // byte after the first line's end up to the Ctrl-Z or the end of the text,
 // each line end counted as CR LF whatever the text holds.

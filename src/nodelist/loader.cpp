@@ -224,10 +224,12 @@ void loadEditions(Edition& newer, Edition& older, const SearchRange& range, Curr
   consolePrintf("Processing %s\r\n", newer.name.c_str());
   BackgroundLoad olderLoad;
   startBackgroundLoad(olderLoad, older.source, range);
-  // The CRCs are worked out on the kept threads while the lists load.
+  // The CRCs that the editions state are worked out on the kept threads
+  // while the lists load.
   Edition* const editions[2] = {&newer, &older};
   TaskGroup checks;
-  startTasks(checks, 2, [&editions](size_t k) { checkCrcOnce(*editions[k]); });
+  if (statesCrc(newer.source) || statesCrc(older.source))
+    startTasks(checks, 2, [&editions](size_t k) { checkCrcOnce(*editions[k]); });
   loadNodelist(newer.list, newer.source, range, address, filter);
   consoleClearEol();
   waitForTasks(checks);
