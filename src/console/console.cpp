@@ -2,6 +2,7 @@
 
 #include "base/format.h"
 #include "base/numbers.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -356,12 +357,7 @@ int consoleAsk(std::string_view question) {
   if (console.backend == ConsoleBackend::Transcript && isatty(STDIN_FILENO)) {
     const int terminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (terminal >= 0) {
-      for (size_t done = 0; done < question.size();) {
-        const ssize_t n = ::write(terminal, question.data() + done, question.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-      }
+      writeAll(terminal, question);
       ::close(terminal);
     }
   }

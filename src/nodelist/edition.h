@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nodelist/large_allocator.h"
@@ -75,3 +77,8 @@ struct EditionReader {
 // Makes the bytes from `offset` on available; false at the end of the text
 // or on a read error (readFailed).
 bool loadBytesAt(EditionReader& reader, uint64_t offset);
+
+// Hands the text, from its start, block by block as a reader of the pattern
+// has it at hand, to `visit`, until `visit` returns false or the text ends.
+void forEachBlock(const EditionSource& source, ReadPattern pattern,
+                  const std::function<bool(std::string_view block)>& visit);

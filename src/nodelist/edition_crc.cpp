@@ -35,21 +35,6 @@ inline uint16_t crcByte(uint16_t crc, unsigned char byte) {
   return static_cast<uint16_t>((crc << 8) ^ tables[0][((crc >> 8) ^ byte) & 0xFF]);
 }
 
-// Walks the text of an edition in the blocks a reader has at hand.
-template <typename Visit>
-void forEachBlock(const EditionSource& source, Visit visit) {
-  EditionReader reader(source, ReadPattern::WholeFile);
-  for (uint64_t offset = 0; offset < source.length;) {
-    if (offset < reader.blockStart || offset >= reader.blockStart + reader.blockLength) {
-      if (!loadBytesAt(reader, offset)) return;
-    }
-    const char* start = reader.data + (offset - reader.blockStart);
-    const size_t length = static_cast<size_t>(reader.blockStart + reader.blockLength - offset);
-    if (!visit(std::string_view(start, length))) return;
-    offset += length;
-  }
-}
-
 // The CRC of lines so far, each line end counted as CR LF, and the number of
 // bytes counted.
 struct LinesCrc {
@@ -167,16 +152,12 @@ bool statedCrc(std::string_view line, uint32_t& value) {
 }
 
 bool statesCrc(const EditionSource& source) {
-  EditionReader reader(source, ReadPattern::FewLines);
   std::string firstLine;
-  for (uint64_t offset = 0; offset < source.length && firstLine.size() < keptOfFirstLine;) {
-    if (!loadBytesAt(reader, offset)) break;
-    const std::string_view block(reader.data, reader.blockLength);
+  forEachBlock(source, ReadPattern::FewLines, [&firstLine](std::string_view block) {
     const size_t lineFeed = block.find('\n');
     firstLine.append(block.substr(0, lineFeed));
-    if (lineFeed != std::string_view::npos) break;
-    offset += block.size();
-  }
+    return lineFeed == std::string_view::npos && firstLine.size() < keptOfFirstLine;
+  });
   uint32_t value = 0;
   return statedCrc(firstLine, value);
 }
@@ -198,7 +179,7 @@ CrcCheck checkEditionCrc(const EditionSource& source) {
   std::string firstLine;
   bool inFirstLine = true;
   LinesCrc lines;
-  forEachBlock(source, [&](std::string_view block) {
+  forEachBlock(source, ReadPattern::WholeFile, [&](std::string_view block) {
     if (inFirstLine) {
       const size_t lineFeed = block.find('\n');
       firstLine.append(block.substr(0, lineFeed));

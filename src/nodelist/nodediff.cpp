@@ -115,30 +115,26 @@ bool isNodediff(const EditionSource& source) {
   // The second line, read no further than a command could reach: a first
   // line of any length keeps memory bounded.
   constexpr size_t longestCommand = 12;
-  EditionReader reader(source, ReadPattern::WholeFile);
   std::string second;
   bool inFirst = true;
-  bool ended = false;  // the second line, or the text, has ended
-  for (uint64_t offset = 0; offset < source.length && !ended;) {
-    if (offset < reader.blockStart || offset >= reader.blockStart + reader.blockLength) {
-      if (!loadBytesAt(reader, offset)) break;
-    }
-    const std::string_view block(reader.data + (offset - reader.blockStart),
-                                 static_cast<size_t>(reader.blockStart + reader.blockLength - offset));
+  bool tooLong = false;
+  forEachBlock(source, ReadPattern::WholeFile, [&](std::string_view block) {
     for (char c : block) {
-      if (c == '\x1a' || (!inFirst && c == '\n')) {
-        ended = true;
-        break;
-      }
+      // The second line, or the text, has ended.
+      if (c == '\x1a' || (!inFirst && c == '\n')) return false;
       if (inFirst) {
         inFirst = c != '\n';
         continue;
       }
       second += c;
-      if (second.size() > longestCommand) return false;
+      if (second.size() > longestCommand) {
+        tooLong = true;
+        return false;
+      }
     }
-    offset += block.size();
-  }
+    return true;
+  });
+  if (tooLong) return false;
   if (!second.empty() && second.back() == '\r') second.pop_back();
   char letter;
   size_t count;

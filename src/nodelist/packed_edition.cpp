@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "platform/files.h"
+
 namespace {
 
 // libarchive reads the file in blocks of this size.
@@ -61,17 +63,6 @@ bool isReadError(archive* a) { return archive_errno(a) == EIO; }
 std::string errorOf(archive* a) {
   const char* text = archive_error_string(a);
   return text && *text ? text : "the archive is damaged";
-}
-
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 std::string baseNameOf(const std::string& path) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -43,3 +44,10 @@ bool holdsInstalledPrograms(const std::string& folder);
 
 // a to z become A to Z; every other byte stays.
 std::string upperCased(std::string text);
+
+// Equal but for the letter case of a to z.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
+// Writes all the bytes, again after an interruption; false when the
+// descriptor takes no more.
+bool writeAll(int fd, std::string_view bytes);

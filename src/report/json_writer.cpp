@@ -126,16 +126,6 @@ Json differenceJson(const Difference& difference) {
   return nullptr;
 }
 
-bool writeAllTo(int fd, const std::string& bytes) {
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 JsonReport::~JsonReport() { discardReplaced(file); }
@@ -221,7 +211,7 @@ bool finishJsonReport(JsonReport& json, bool withMoves) {
     json.text += moved + "]";
   }
   json.text += "}\n";
-  if (json.path.empty()) return writeAllTo(STDOUT_FILENO, json.text);
-  if (!writeAllTo(json.file.fd, json.text)) return false;
+  if (json.path.empty()) return writeAll(STDOUT_FILENO, json.text);
+  if (!writeAll(json.file.fd, json.text)) return false;
   return commitReplaced(json.file);
 }
