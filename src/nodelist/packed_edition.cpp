@@ -65,11 +65,6 @@ std::string errorOf(archive* a) {
   return text && *text ? text : "the archive is damaged";
 }
 
-std::string baseNameOf(const std::string& path) {
-  const size_t separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 // ARC and ARJ, which libarchive does not read, by their first bytes.
 const char* unreadableFormat(int fd) {
   unsigned char head[16] = {};

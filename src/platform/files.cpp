@@ -46,6 +46,11 @@ std::string findComponent(const std::string& prefix, const std::string& componen
 
 }  // namespace
 
+std::string baseNameOf(const std::string& path) {
+  const size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

@@ -42,6 +42,9 @@ std::string findProgramDirectory();
 // /usr/local/bin, /bin and their sbin twins.
 bool holdsInstalledPrograms(const std::string& folder);
 
+// The text after the last separator, slash or backslash.
+std::string baseNameOf(const std::string& path);
+
 // a to z become A to Z; every other byte stays.
 std::string upperCased(std::string text);
 

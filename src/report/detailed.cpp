@@ -6,10 +6,6 @@
 
 namespace {
 
-const char* const statusNames[8] = {"None", "Hub", "", "", "", "Down", "Hold", "Pvt"};
-
-const char* statusName(NodeStatus status) { return status >= 0 && status < 8 ? statusNames[status] : ""; }
-
 // A difference is written as "Old Name: %s   New Name: %s\n": the two
 // labels, each before its value, and the line end.
 struct Subsection {

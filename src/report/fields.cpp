@@ -1,5 +1,10 @@
 #include "report/fields.h"
 
+const char* statusName(NodeStatus status) {
+  static const char* const names[8] = {"None", "Hub", "", "", "", "Down", "Hold", "Pvt"};
+  return status >= 0 && status < 8 ? names[status] : "";
+}
+
 LineFields splitLine(std::string_view line, const NodeEntry& entry) {
   LineFields fields;
   fields.zone = entry.zone;

@@ -22,6 +22,10 @@ struct LineFields {
   int32_t node = 0;
 };
 
+// The text of a status as the detailed report prints it: "None", "Hub",
+// "Down", "Hold" or "Pvt".
+const char* statusName(NodeStatus status);
+
 // Splits one line (its text ends at a NUL byte) with the entry's numbers.
 LineFields splitLine(std::string_view line, const NodeEntry& entry);
 

@@ -17,7 +17,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const char* const arrayNames[] = {"new", "excommunicated", "hub_changes", "changed_lines"};
-const char* const statusNames[8] = {"None", "Hub", "", "", "", "Down", "Hold", "Pvt"};
 
 // A nodelist line as text: decoded from code page 437, without its line end.
 std::string lineText(std::string_view line) {
@@ -82,7 +81,7 @@ Json fieldsJson(const LineFields& older, const LineFields& newer) {
   for (const auto& text : texts)
     if (older.*text.field != newer.*text.field)
       fields[text.name] = change(utf8FromCp437(older.*text.field), utf8FromCp437(newer.*text.field));
-  if (older.status != newer.status) fields["status"] = change(statusNames[older.status], statusNames[newer.status]);
+  if (older.status != newer.status) fields["status"] = change(statusName(older.status), statusName(newer.status));
   return fields;
 }
 

@@ -16,11 +16,6 @@ bool startsWith(std::string_view text, std::string_view key) { return text.subst
 
 bool contains(std::string_view text, std::string_view key) { return text.find(key) != std::string_view::npos; }
 
-std::string baseNameOf(const std::string& path) {
-  size_t separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 void setNodelistName(const RunOptions& options, const std::string& name, std::string& path, std::string& baseName) {
   path = name.find_first_of("\\/") != std::string::npos ? name : options.programDirectory + "\\" + name;
   baseName = upperCased(baseNameOf(path));
