@@ -6,12 +6,13 @@
 
 #include <climits>
 #include <cstdio>
+#include <set>
 
 #include "console/console.h"
+#include "console/fatal.h"
 #include "nodelist/loader.h"
 #include "report/parted_scan.h"
 #include "report/report.h"
-#include "console/fatal.h"
 #include "test_support.h"
 
 namespace {
@@ -59,6 +60,7 @@ struct Outcome {
   int code = 0;
   std::string report;
   std::string console;
+  std::string json;  // when asked for
 };
 
 struct SharingCase {
@@ -83,6 +85,7 @@ Outcome report(const std::vector<std::string>& newer, const std::vector<std::str
   scanSharing = {sharing.partEntries, sharing.mostHelpers, sharing.fewestParts};
   Outcome outcome;
   options.reportPath = dir / "R.RES";
+  if (options.json) options.jsonPath = dir / "R.JSON";
   try {
     LoadedEditions editions;
     if (inMemory)
@@ -96,6 +99,7 @@ Outcome report(const std::vector<std::string>& newer, const std::vector<std::str
   }
   scanSharing = saved;
   outcome.report = readFile(dir / "R.RES");
+  if (options.json) outcome.json = readFile(dir / "R.JSON");
   outcome.console = consoleTranscript(dir, consoleFd);
   return outcome;
 }
@@ -144,6 +148,43 @@ TEST(PartedScan, ALargeListWithTheUsualSharingWritesWhatOnePassWrites) {
   ASSERT_EQ(expected.code, 0);
   EXPECT_EQ(shared.report, expected.report);
   EXPECT_EQ(shared.console, expected.console);
+}
+
+// The JSON of shared scans is that of one pass, its moved nodes too: the
+// excommunicated nodes come again in a net of their own, in any part.
+TEST(PartedScan, SharedScansWriteTheJsonOfOnePass) {
+  auto [newer, older] = editions(30);
+  const std::set<std::string> inNewer(newer.begin(), newer.end());
+  newer.push_back("Host,99,Net_99,Town,Sysop,1-555,300,CM");
+  size_t moved = 0;
+  for (const std::string& line : older) {
+    const bool excommunicated =
+        line[0] == ',' && !inNewer.count(line) && !inNewer.count("Pvt" + line) && !line.ends_with(",V34");
+    if (!excommunicated) continue;
+    std::string again(",");
+    again += std::to_string(++moved);
+    again += line.substr(line.find(',', 1));
+    newer.push_back(again);
+  }
+  ReportOptions options = optionsFor(true, true, false);
+  options.json = true;
+  const Outcome expected = report(newer, older, options, oneThread);
+  ASSERT_EQ(expected.code, 0) << expected.console;
+  ASSERT_GT(moved, 10u);
+  ASSERT_NE(expected.json.find("\"moved\":[{\"from\""), std::string::npos);
+  size_t pairs = 0;
+  for (size_t at = expected.json.find("{\"from\""); at != std::string::npos;
+       at = expected.json.find("{\"from\"", at + 1))
+    ++pairs;
+  EXPECT_EQ(pairs, moved);
+  for (const SharingCase& sharing : {SharingCase{1, 3, 1}, SharingCase{7, 2, 1}, SharingCase{64, 8, 1}}) {
+    const Outcome shared = report(newer, older, options, sharing);
+    EXPECT_EQ(shared.code, 0);
+    // The editions' paths name each run's own folder.
+    EXPECT_EQ(shared.json.substr(shared.json.find("\"range\"")), expected.json.substr(expected.json.find("\"range\"")))
+        << "parts of " << sharing.partEntries;
+    EXPECT_EQ(shared.report, expected.report) << "parts of " << sharing.partEntries;
+  }
 }
 
 // An edition whose text is in memory, as a packed or rebuilt one will be,

@@ -21,13 +21,19 @@ constexpr uint16_t upperHalf[128] = {
 }  // namespace
 
 std::string utf8FromCp437(std::string_view text) {
+  std::string out;
+  appendUtf8FromCp437(out, text);
+  return out;
+}
+
+void appendUtf8FromCp437(std::string& out, std::string_view text) {
   // Most text is ASCII, and stays as it is.
   size_t ascii = 0;
   while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
-  if (ascii == text.size()) return std::string(text);
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (const char c : text) {
+  out.append(text.substr(0, ascii));
+  if (ascii == text.size()) return;
+  out.reserve(out.size() + (text.size() - ascii) * 3);
+  for (const char c : text.substr(ascii)) {
     const unsigned char byte = static_cast<unsigned char>(c);
     if (byte < 0x80) {
       out += c;
@@ -42,5 +48,4 @@ std::string utf8FromCp437(std::string_view text) {
     }
     out += static_cast<char>(0x80 | (code & 0x3F));
   }
-  return out;
 }

@@ -29,11 +29,13 @@ struct Difference {
   LineFields newerFields;
 };
 
-// A new or an excommunicated node that may be one half of a move: the
-// names that tell it (system and sysop, in capitals), and where its node
-// stands in the JSON text.
+// A new or an excommunicated node that may be one half of a move: where
+// the names that tell it (system and sysop, in capitals) stand in its part's
+// names, their hash, and where its node stands in the part's JSON text.
 struct MoveCandidate {
-  std::string names;
+  size_t namesAt = 0;
+  size_t namesLength = 0;
+  size_t hash = 0;
   size_t offset = 0;
   size_t length = 0;
 };
@@ -46,8 +48,9 @@ struct WrittenPart {
   FieldsList oldFields;
   FieldsList newFields;
   size_t records = 0;
-  std::string json;                       // elements, each followed by a comma
-  std::vector<MoveCandidate> candidates;  // offsets within `json`
+  std::string json;                       // elements, each after a comma
+  std::string moveNames;                  // the candidates' names, one after another
+  std::vector<MoveCandidate> candidates;  // offsets within `json` and `moveNames`
 };
 
 // Where a scan's records go, in two steps. `render` turns the records of a

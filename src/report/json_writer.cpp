@@ -18,12 +18,6 @@ using Json = nlohmann::ordered_json;
 
 const char* const arrayNames[] = {"new", "excommunicated", "hub_changes", "changed_lines"};
 
-// A nodelist line as text: decoded from code page 437, without its line end.
-std::string lineText(std::string_view line) {
-  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  return utf8FromCp437(line);
-}
-
 // "2026-12-18T12:00:00+01:00": local time with its offset from UTC.
 std::string isoDate(time_t time) {
   tzset();
@@ -49,27 +43,36 @@ Json editionJson(const Edition& edition) {
               {"crc", crc}};
 }
 
-// The numbers as the report prints them. Built member by member: a list of
-// pairs would build each pair as an array first.
-Json nodeJson(const NodeEntry& entry) {
-  Json node(nlohmann::detail::value_t::object);
-  node["zone"] = static_cast<uint32_t>(entry.zone);
-  node["region"] = static_cast<uint32_t>(entry.region);
-  node["net"] = static_cast<uint32_t>(entry.net);
-  node["node"] = static_cast<uint32_t>(entry.node);
-  return node;
+// The text of a member, refilled in the storage it has.
+void setText(Json& member, std::string_view text) {
+  if (!member.is_string()) member = std::string();
+  std::string& value = member.get_ref<std::string&>();
+  value.clear();
+  appendUtf8FromCp437(value, text);
+}
+
+// A nodelist line as text: decoded from code page 437, without its line end.
+void setLine(Json& member, std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  setText(member, line);
+}
+
+// The numbers as the report prints them.
+void setNode(Json& element, const NodeEntry& entry) {
+  element["zone"] = static_cast<uint32_t>(entry.zone);
+  element["region"] = static_cast<uint32_t>(entry.region);
+  element["net"] = static_cast<uint32_t>(entry.net);
+  element["node"] = static_cast<uint32_t>(entry.node);
 }
 
 // A field's old and new values.
-Json change(const std::string& older, const std::string& newer) {
-  Json values(nlohmann::detail::value_t::object);
-  values["old"] = older;
-  values["new"] = newer;
-  return values;
+void setChange(Json& change, std::string_view older, std::string_view newer) {
+  setText(change["old"], older);
+  setText(change["new"], newer);
 }
 
-Json fieldsJson(const LineFields& older, const LineFields& newer) {
-  Json fields = Json::object();
+void setFields(Json& fields, const LineFields& older, const LineFields& newer) {
+  fields = Json::object();
   const struct {
     const char* name;
     const std::string LineFields::*field;
@@ -79,16 +82,13 @@ Json fieldsJson(const LineFields& older, const LineFields& newer) {
                {"phone", &LineFields::phone},
                {"flags", &LineFields::flags}};
   for (const auto& text : texts)
-    if (older.*text.field != newer.*text.field)
-      fields[text.name] = change(utf8FromCp437(older.*text.field), utf8FromCp437(newer.*text.field));
-  if (older.status != newer.status) fields["status"] = change(statusName(older.status), statusName(newer.status));
-  return fields;
+    if (older.*text.field != newer.*text.field) setChange(fields[text.name], older.*text.field, newer.*text.field);
+  if (older.status != newer.status) setChange(fields["status"], statusName(older.status), statusName(newer.status));
 }
 
-// The system's and the sysop's names of a node line, the third and fifth
-// fields, in capitals, joined by a NUL.
-std::string namesOf(const Difference& difference) {
-  std::string_view line = difference.line;
+// Adds the system's and the sysop's names of a node line, the third and
+// fifth fields, in capitals and joined by a NUL, to a part's names.
+void addNames(std::string& names, std::string_view line, MoveCandidate& candidate) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
   std::string_view fields[5];
   for (size_t k = 0, start = 0; k < 5 && start <= line.size(); ++k) {
@@ -96,33 +96,66 @@ std::string namesOf(const Difference& difference) {
     fields[k] = line.substr(start, comma - start);
     start = comma + 1;
   }
-  return upperCased(std::string(fields[2])) + '\0' + upperCased(std::string(fields[4]));
+  candidate.namesAt = names.size();
+  names += fields[2];
+  names += '\0';
+  names += fields[4];
+  for (size_t k = candidate.namesAt; k < names.size(); ++k)
+    if (names[k] >= 'a' && names[k] <= 'z') names[k] = static_cast<char>(names[k] - 'a' + 'A');
+  candidate.namesLength = names.size() - candidate.namesAt;
+  candidate.hash = std::hash<std::string_view>()(std::string_view(names).substr(candidate.namesAt));
 }
 
-Json differenceJson(const Difference& difference) {
+// Fills an element with a record. The element is the same for every record
+// of a part, so that its members keep their order and their storage.
+void setElement(Json& element, const Difference& difference) {
+  setNode(element, difference.entry);
   switch (difference.kind) {
     case DifferenceKind::NewNode:
-    case DifferenceKind::ExcommunicatedNode: {
-      Json node = nodeJson(difference.entry);
-      node["line"] = lineText(difference.line);
-      return node;
-    }
-    case DifferenceKind::HubChange: {
-      Json node = nodeJson(difference.entry);
-      node["line"] = lineText(difference.line);
-      node["old_hub"] = static_cast<uint32_t>(difference.olderEntry.hub);
-      node["new_hub"] = static_cast<uint32_t>(difference.entry.hub);
-      return node;
-    }
-    case DifferenceKind::LineChange: {
-      Json change = nodeJson(difference.entry);
-      change["old_line"] = lineText(difference.olderLine);
-      change["new_line"] = lineText(difference.line);
-      change["fields"] = fieldsJson(difference.olderFields, difference.newerFields);
-      return change;
-    }
+    case DifferenceKind::ExcommunicatedNode:
+      setLine(element["line"], difference.line);
+      break;
+    case DifferenceKind::HubChange:
+      setLine(element["line"], difference.line);
+      element["old_hub"] = static_cast<uint32_t>(difference.olderEntry.hub);
+      element["new_hub"] = static_cast<uint32_t>(difference.entry.hub);
+      break;
+    case DifferenceKind::LineChange:
+      setLine(element["old_line"], difference.olderLine);
+      setLine(element["new_line"], difference.line);
+      setFields(element["fields"], difference.olderFields, difference.newerFields);
+      break;
   }
-  return nullptr;
+}
+
+// Keeps a text for the moves, in a block whose texts stay where they are.
+std::string_view keepText(JsonReport& json, std::string_view text) {
+  constexpr size_t blockSize = 64 * 1024;
+  std::string* block = json.keptBlocks.empty() ? nullptr : &json.keptBlocks.back();
+  if (!block || block->capacity() - block->size() < text.size()) {
+    block = &json.keptBlocks.emplace_back();
+    block->reserve(std::max(blockSize, text.size()));
+  }
+  const size_t at = block->size();
+  *block += text;  // within its capacity: the block's texts do not move
+  return std::string_view(*block).substr(at);
+}
+
+// Where a document's text is written out, or set aside for standard
+// output: large blocks, as the report's.
+constexpr size_t pendingLimit = 256 * 1024;
+
+// Writes out the pending text, or sets it aside for standard output.
+void passPending(JsonReport& json) {
+  if (json.pending.empty()) return;
+  if (json.path.empty()) {
+    json.held.push_back(std::move(json.pending));
+    json.pending = std::string();
+    json.pending.reserve(pendingLimit + pendingLimit / 4);
+    return;
+  }
+  if (!json.writeFailed && !writeAll(json.file.fd, json.pending)) json.writeFailed = true;
+  json.pending.clear();
 }
 
 }  // namespace
@@ -135,7 +168,9 @@ bool openJsonReport(JsonReport& json, const std::string& path) {
   return openReplaced(json.file, resolvePath(path));
 }
 
-void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& older, const SearchRange& range) {
+void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& older, const SearchRange& range,
+                     bool withMoves) {
+  json.withMoves = withMoves;
   const Json head{{"program", "ZELKA 1.11"},
                   {"newer", editionJson(newer)},
                   {"older", editionJson(older)},
@@ -143,74 +178,100 @@ void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& olde
                    {{"zone", static_cast<uint32_t>(range.zone)},
                     {"region", static_cast<uint32_t>(range.region)},
                     {"net", static_cast<uint32_t>(range.net)}}}};
-  json.text = head.dump();
-  json.text.pop_back();  // the closing brace comes at the end
+  json.pending.reserve(pendingLimit + pendingLimit / 4);
+  json.pending += head.dump();
+  json.pending.pop_back();  // the closing brace comes at the end
 }
 
 void beginJsonArray(JsonReport& json, DifferenceKind kind) {
-  json.text += ',' + Json(arrayNames[static_cast<int>(kind)]).dump() + ":[";
+  json.pending += ',' + Json(arrayNames[static_cast<int>(kind)]).dump() + ':';
+  json.arrayHasElements = false;
 }
 
-void endJsonArray(JsonReport& json) {
-  if (json.text.back() == ',') json.text.pop_back();  // the last element's
-  json.text += ']';
-}
+void endJsonArray(JsonReport& json) { json.pending += json.arrayHasElements ? "]" : "[]"; }
 
 void renderJson(const std::vector<Difference>& records, WrittenPart& part) {
+  if (records.empty()) return;
+  nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char>(part.json), ' ');
+  // A thread's element of each kind, refilled for every record.
+  thread_local Json elements[4] = {Json::object(), Json::object(), Json::object(), Json::object()};
   for (const Difference& difference : records) {
+    Json& element = elements[static_cast<int>(difference.kind)];
+    part.json += ',';
     const size_t offset = part.json.size();
-    part.json += differenceJson(difference).dump();
+    setElement(element, difference);
+    serializer.dump(element, false, false, 0);
     const bool mayMove =
         difference.kind == DifferenceKind::NewNode || difference.kind == DifferenceKind::ExcommunicatedNode;
-    if (mayMove) part.candidates.push_back({namesOf(difference), offset, part.json.size() - offset});
-    part.json += ',';
+    if (!mayMove) continue;
+    MoveCandidate candidate;
+    candidate.offset = offset;
+    candidate.length = part.json.size() - offset;
+    addNames(part.moveNames, difference.line, candidate);
+    part.candidates.push_back(candidate);
   }
 }
 
 void takeJson(JsonReport& json, WrittenPart& part, DifferenceKind kind) {
-  const size_t base = json.text.size();
-  std::vector<MoveCandidate>& candidates = kind == DifferenceKind::NewNode ? json.fresh : json.gone;
-  for (MoveCandidate& candidate : part.candidates) {
-    candidate.offset += base;
-    candidates.push_back(std::move(candidate));
+  if (part.json.empty()) return;
+  // The array opens where its first element's comma stood.
+  if (!json.arrayHasElements) part.json[0] = '[';
+  json.arrayHasElements = true;
+  json.pending += part.json;
+  if (json.withMoves && !part.candidates.empty()) {
+    // The new nodes come first, and their parts are kept whole; an
+    // excommunicated node whose names no new node has did not move.
+    const bool fresh = kind == DifferenceKind::NewNode;
+    if (fresh) {
+      json.keptBlocks.push_back(std::move(part.moveNames));
+      json.keptBlocks.push_back(std::move(part.json));
+    }
+    const std::string_view names = fresh ? json.keptBlocks.end()[-2] : part.moveNames;
+    const std::string_view texts = fresh ? json.keptBlocks.back() : part.json;
+    for (const MoveCandidate& candidate : part.candidates) {
+      const JsonReport::MoveNames key{names.substr(candidate.namesAt, candidate.namesLength), candidate.hash};
+      const std::string_view text = texts.substr(candidate.offset, candidate.length);
+      if (fresh) {
+        JsonReport::MoveTally& tally = json.tallies[key];
+        ++tally.fresh;
+        json.fresh.push_back({&tally, text});
+        continue;
+      }
+      const auto found = json.tallies.find(key);
+      if (found != json.tallies.end() && ++found->second.gone == 1) found->second.from = keepText(json, text);
+    }
   }
-  json.text += part.json;
   part.json.clear();
+  part.moveNames.clear();
   part.candidates.clear();
+  if (json.pending.size() >= pendingLimit) passPending(json);
 }
 
-bool finishJsonReport(JsonReport& json, bool withMoves) {
-  if (withMoves) {
+bool finishJsonReport(JsonReport& json) {
+  if (json.withMoves) {
     // A pair of names that stands once among the excommunicated nodes and
     // once among the new ones is a node that moved.
-    struct Tally {
-      int fresh = 0;
-      int gone = 0;
-      const MoveCandidate* from = nullptr;
-    };
-    std::unordered_map<std::string_view, Tally> tallies;
-    tallies.reserve(json.fresh.size() + json.gone.size());
-    for (const MoveCandidate& c : json.fresh) ++tallies[c.names].fresh;
-    for (const MoveCandidate& c : json.gone) {
-      Tally& tally = tallies[c.names];
-      ++tally.gone;
-      tally.from = &c;
-    }
-    std::string moved = ",\"moved\":[";
-    for (const MoveCandidate& to : json.fresh) {
-      const Tally& tally = tallies[to.names];
-      if (tally.fresh != 1 || tally.gone != 1) continue;
-      if (moved.back() != '[') moved += ',';
+    std::string& moved = json.pending;
+    moved += ",\"moved\":[";
+    bool first = true;
+    for (const JsonReport::FreshNode& to : json.fresh) {
+      if (to.tally->fresh != 1 || to.tally->gone != 1) continue;
+      if (!first) moved += ',';
+      first = false;
       moved += "{\"from\":";
-      moved.append(json.text, tally.from->offset, tally.from->length);
+      moved += to.tally->from;
       moved += ",\"to\":";
-      moved.append(json.text, to.offset, to.length);
+      moved += to.text;
       moved += '}';
     }
-    json.text += moved + "]";
+    moved += ']';
   }
-  json.text += "}\n";
-  if (json.path.empty()) return writeAll(STDOUT_FILENO, json.text);
-  if (!writeAll(json.file.fd, json.text)) return false;
-  return commitReplaced(json.file);
+  json.pending += "}\n";
+  passPending(json);
+  if (json.path.empty()) {
+    for (const std::string& piece : json.held)
+      if (!writeAll(STDOUT_FILENO, piece)) return false;
+    return true;
+  }
+  return !json.writeFailed && commitReplaced(json.file);
 }

@@ -1,10 +1,13 @@
 // The comparison as JSON, for scripts: one document beside the report,
-// written by a JSON library from the same difference records. The document
-// is kept as text while the scans yield it, so that it costs no more memory
-// than itself, and goes to its file whole when the run completes.
+// written by a JSON library from the same difference records. A document
+// for a file goes to it as the scans yield it, aside until the run
+// completes; one for standard output is held and written whole at the end.
 #pragma once
 
+#include <deque>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "nodelist/loader.h"
@@ -14,18 +17,49 @@
 struct JsonReport {
   std::string path;  // upper-cased, for messages; empty for standard output
   ReplacedFile file;
-  std::string text;                  // the document so far
-  std::vector<MoveCandidate> fresh;  // new nodes
-  std::vector<MoveCandidate> gone;   // excommunicated nodes
-  ~JsonReport();                     // on an aborted run: drops the document
+  bool withMoves = false;    // the moved nodes are looked for
+  bool writeFailed = false;  // reported when the document ends
+  bool arrayHasElements = false;
+  std::string pending;  // the document's text not yet written
+  // A document for standard output, in pieces of about the size at which a
+  // file's text is written.
+  std::vector<std::string> held;
+  // The moves, tallied as the nodes are taken: for each pair of names, how
+  // often it stands among the new and the excommunicated nodes, and the
+  // text of the one excommunicated node; and each new node's text. The
+  // names and the texts stay in the blocks they came in.
+  struct MoveNames {
+    std::string_view names;
+    size_t hash;
+    bool operator==(const MoveNames& other) const { return names == other.names; }
+  };
+  struct MoveNamesHash {
+    size_t operator()(const MoveNames& names) const { return names.hash; }
+  };
+  struct MoveTally {
+    int fresh = 0;
+    int gone = 0;
+    std::string_view from;
+  };
+  struct FreshNode {
+    const MoveTally* tally;
+    std::string_view text;
+  };
+  std::deque<std::string> keptBlocks;  // a deque: its strings never move
+  std::unordered_map<MoveNames, MoveTally, MoveNamesHash> tallies;
+  std::vector<FreshNode> fresh;
+  ~JsonReport();  // on an aborted run: drops the document
 };
 
 // Opens the JSON file at a path as typed, or standard output for an empty
 // one; false when the file cannot be created.
 bool openJsonReport(JsonReport& json, const std::string& path);
 
-// The document's head: the program, both editions and the range.
-void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& older, const SearchRange& range);
+// The document's head: the program, both editions and the range. The moved
+// nodes follow the arrays when both the new and the excommunicated nodes
+// are looked for.
+void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& older, const SearchRange& range,
+                     bool withMoves);
 
 // The array of a scan's differences.
 void beginJsonArray(JsonReport& json, DifferenceKind kind);
@@ -37,7 +71,6 @@ void renderJson(const std::vector<Difference>& records, WrittenPart& part);
 // Adds a rendered part to the open array, in file order.
 void takeJson(JsonReport& json, WrittenPart& part, DifferenceKind kind);
 
-// The moved nodes, when both the new and the excommunicated nodes were
-// looked for; then the document's end. Writes it whole and puts it in
-// place; false on a write error.
-bool finishJsonReport(JsonReport& json, bool withMoves);
+// The moved nodes, then the document's end; puts the document in place.
+// False when any of it could not be written.
+bool finishJsonReport(JsonReport& json);

@@ -64,7 +64,7 @@ void writeReport(ReportRun& run) {
   if (!createReport(run.reportFile, options.reportPath)) abortOpenError(run.reportFile.path);
   if (options.json) {
     if (!openJsonReport(run.json, options.jsonPath)) abortOpenError(run.json.path);
-    beginJsonReport(run.json, *run.newer, *run.older, options.range);
+    beginJsonReport(run.json, *run.newer, *run.older, options.range, options.scanNew && options.scanExcommunicated);
   }
   const ReportTextSettings text = textSettingsOf(run);
   writeReportHeader(run.reportFile, text);
@@ -80,6 +80,5 @@ void writeReport(ReportRun& run) {
   if (options.scanHubs) writeSection(run, text, input, DifferenceKind::HubChange, scanHubChanges);
   if (options.scanLines) writeSection(run, text, input, DifferenceKind::LineChange, scanLineChanges);
   closeReport(run.reportFile);
-  if (options.json && !finishJsonReport(run.json, options.scanNew && options.scanExcommunicated))
-    abortWriteError(run.json.path.empty() ? "-" : run.json.path);
+  if (options.json && !finishJsonReport(run.json)) abortWriteError(run.json.path.empty() ? "-" : run.json.path);
 }
