@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "console/fatal.h"
@@ -42,6 +43,13 @@ ScanReaders readersFor(const PartedScan& scan, bool onHelper) {
   return {EditionReader(*scan.first, pattern), EditionReader(scan.second ? *scan.second : *scan.first, pattern)};
 }
 
+// Frees what a part holds. Assigning an empty part would not: a string
+// assigned a short one keeps its own storage.
+void release(WrittenPart& written) {
+  std::destroy_at(&written);
+  std::construct_at(&written);
+}
+
 // Works on the part until an entry fails, and renders what it found; the
 // failed entry and those after it are left to the main thread.
 void workOn(const Shared& shared, Part& part, ScanReaders& readers) {
@@ -59,7 +67,7 @@ void workOn(const Shared& shared, Part& part, ScanReaders& readers) {
   } catch (...) {
     // The records may be half used: the main thread does the whole part.
     part.found.clear();
-    part.written = WrittenPart{};
+    release(part.written);
     part.failedAt = part.begin;
   }
 }
@@ -165,7 +173,7 @@ void runPartedScan(const PartedScan& scan, const DifferenceSink& sink) {
       scan.entryDone(k);
     }
     std::vector<Difference>().swap(part.found);
-    part.written = WrittenPart{};
+    release(part.written);
     {
       std::lock_guard<std::mutex> lock(shared.mutex);
       shared.taken = p + 1;
