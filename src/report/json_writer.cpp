@@ -192,24 +192,30 @@ void endJsonArray(JsonReport& json) { json.pending += json.arrayHasElements ? "]
 
 void renderJson(const std::vector<Difference>& records, WrittenPart& part) {
   if (records.empty()) return;
-  nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char>(part.json), ' ');
-  // A thread's element of each kind, refilled for every record.
+  // A thread's text and element of each kind, refilled for every record;
+  // the part takes a copy of the text at its size. Buffers grown step by
+  // step for every part would leave the helpers' heaps strewn with holes.
+  thread_local std::string text;
   thread_local Json elements[4] = {Json::object(), Json::object(), Json::object(), Json::object()};
+  text.clear();
+  nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char>(text), ' ');
+  const size_t base = part.json.size();
   for (const Difference& difference : records) {
     Json& element = elements[static_cast<int>(difference.kind)];
-    part.json += ',';
-    const size_t offset = part.json.size();
+    text += ',';
+    const size_t offset = text.size();
     setElement(element, difference);
     serializer.dump(element, false, false, 0);
     const bool mayMove =
         difference.kind == DifferenceKind::NewNode || difference.kind == DifferenceKind::ExcommunicatedNode;
     if (!mayMove) continue;
     MoveCandidate candidate;
-    candidate.offset = offset;
-    candidate.length = part.json.size() - offset;
+    candidate.offset = base + offset;
+    candidate.length = text.size() - offset;
     addNames(part.moveNames, difference.line, candidate);
     part.candidates.push_back(candidate);
   }
+  part.json += text;
 }
 
 void takeJson(JsonReport& json, WrittenPart& part, DifferenceKind kind) {
@@ -218,23 +224,19 @@ void takeJson(JsonReport& json, WrittenPart& part, DifferenceKind kind) {
   if (!json.arrayHasElements) part.json[0] = '[';
   json.arrayHasElements = true;
   json.pending += part.json;
-  if (json.withMoves && !part.candidates.empty()) {
-    // The new nodes come first, and their parts are kept whole; an
-    // excommunicated node whose names no new node has did not move.
+  if (json.withMoves) {
+    // The new nodes come first; an excommunicated node whose names no new
+    // node has did not move.
     const bool fresh = kind == DifferenceKind::NewNode;
-    if (fresh) {
-      json.keptBlocks.push_back(std::move(part.moveNames));
-      json.keptBlocks.push_back(std::move(part.json));
-    }
-    const std::string_view names = fresh ? json.keptBlocks.end()[-2] : part.moveNames;
-    const std::string_view texts = fresh ? json.keptBlocks.back() : part.json;
     for (const MoveCandidate& candidate : part.candidates) {
-      const JsonReport::MoveNames key{names.substr(candidate.namesAt, candidate.namesLength), candidate.hash};
-      const std::string_view text = texts.substr(candidate.offset, candidate.length);
+      JsonReport::MoveNames key{std::string_view(part.moveNames).substr(candidate.namesAt, candidate.namesLength),
+                                candidate.hash};
+      const std::string_view text = std::string_view(part.json).substr(candidate.offset, candidate.length);
       if (fresh) {
+        key.names = keepText(json, key.names);
         JsonReport::MoveTally& tally = json.tallies[key];
         ++tally.fresh;
-        json.fresh.push_back({&tally, text});
+        json.fresh.push_back({&tally, keepText(json, text)});
         continue;
       }
       const auto found = json.tallies.find(key);

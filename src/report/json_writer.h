@@ -27,7 +27,7 @@ struct JsonReport {
   // The moves, tallied as the nodes are taken: for each pair of names, how
   // often it stands among the new and the excommunicated nodes, and the
   // text of the one excommunicated node; and each new node's text. The
-  // names and the texts stay in the blocks they came in.
+  // names and the texts are kept in blocks of their own.
   struct MoveNames {
     std::string_view names;
     size_t hash;
