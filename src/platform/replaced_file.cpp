@@ -7,9 +7,12 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <thread>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -176,6 +179,34 @@ bool openReplaced(ReplacedFile& file, const std::string& realPath) {
   return true;
 }
 
+namespace {
+
+// Freeing the blocks of a replaced text takes a while (2 ms for a few
+// megabytes on ext4), and happens when its last descriptor closes. The
+// previous text is held open over the rename, and closed on a thread of its
+// own, beside the rest of the run. Not on NFS, where a client renames an
+// open file aside instead.
+int holdPrevious(const std::string& target) {
+  const int previous = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  struct statfs system {};
+  if (previous >= 0 && (fstatfs(previous, &system) != 0 || system.f_type == NFS_SUPER_MAGIC)) {
+    ::close(previous);
+    return -1;
+  }
+  return previous;
+}
+
+void releaseAside(int previous) {
+  if (previous < 0) return;
+  try {
+    std::thread([previous] { ::close(previous); }).detach();
+  } catch (const std::exception&) {
+    ::close(previous);
+  }
+}
+
+}  // namespace
+
 bool commitReplaced(ReplacedFile& file) {
   if (file.fd < 0) return true;
   if (file.inPlace) {
@@ -187,7 +218,16 @@ bool commitReplaced(ReplacedFile& file) {
   const int fd = file.fd;
   file.fd = -1;
   if (::close(fd) != 0) done = false;
-  if (done && rename(file.tempPath.c_str(), file.target.c_str()) != 0) done = false;
+  int previous = done ? holdPrevious(file.target) : -1;
+  bool renamed = done && rename(file.tempPath.c_str(), file.target.c_str()) == 0;
+  if (done && !renamed && previous >= 0) {
+    // A file system that will not replace an open file.
+    ::close(previous);
+    previous = -1;
+    renamed = rename(file.tempPath.c_str(), file.target.c_str()) == 0;
+  }
+  done = renamed;
+  releaseAside(previous);
   if (done) {
     file.tempPath.clear();
     disarmRemoval();
