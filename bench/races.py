@@ -10,7 +10,8 @@ file (mv), removes it, cuts it short, rewrites it in place with the same
 size, extends it, or sends SIGINT, SIGTERM or SIGHUP. Then it checks the
 rules: a replaced or removed nodelist changes nothing (exit 0, the right
 report); a nodelist changed in place yields the right report or "Error
-reading file" with exit 3; a signal leaves last week's report; a failed run
+reading file" with exit 3, or, changed before the date check, the question
+about the dates; a signal leaves last week's report; a failed run
 leaves last week's report; no run leaves a stray file.
 """
 import os
@@ -103,6 +104,9 @@ def main():
                     outcome = "right report"
                 elif code == 3 and b"Error reading file" in console and text == LAST_WEEK:
                     outcome = "read error, last week's report"
+                elif code == 5 and b"has earlier date" in console and text == LAST_WEEK:
+                    # Changed before the date check: the older edition is now the later one.
+                    outcome = "date question, last week's report"
                 elif code < 0 and text == LAST_WEEK:
                     outcome = "ended by the signal, last week's report"
                 else:
@@ -113,7 +117,8 @@ def main():
                 allowed = {
                     "replaced": ["right report"],
                     "removed": ["right report"],
-                }.get(what, ["right report", "read error, last week's report"] if what in ACTIONS else
+                }.get(what, ["right report", "read error, last week's report", "date question, last week's report"]
+                      if what in ACTIONS else
                       ["right report", "ended by the signal, last week's report"])
                 if outcome not in allowed:
                     failures += 1
