@@ -224,23 +224,32 @@ void takeJson(JsonReport& json, WrittenPart& part, DifferenceKind kind) {
   if (!json.arrayHasElements) part.json[0] = '[';
   json.arrayHasElements = true;
   json.pending += part.json;
-  if (json.withMoves) {
-    // The new nodes come first; an excommunicated node whose names no new
-    // node has did not move.
+  if (json.withMoves && !part.candidates.empty()) {
+    // The new nodes come first, and their parts are kept whole; an
+    // excommunicated node whose names no new node has did not move.
     const bool fresh = kind == DifferenceKind::NewNode;
+    if (fresh) {
+      json.keptBlocks.push_back(std::move(part.moveNames));
+      json.keptBlocks.push_back(std::move(part.json));
+    }
+    const std::string_view names = fresh ? json.keptBlocks.end()[-2] : part.moveNames;
+    const std::string_view texts = fresh ? json.keptBlocks.back() : part.json;
     for (const MoveCandidate& candidate : part.candidates) {
-      JsonReport::MoveNames key{std::string_view(part.moveNames).substr(candidate.namesAt, candidate.namesLength),
-                                candidate.hash};
-      const std::string_view text = std::string_view(part.json).substr(candidate.offset, candidate.length);
+      const JsonReport::MoveNames key{names.substr(candidate.namesAt, candidate.namesLength), candidate.hash};
+      const std::string_view text = texts.substr(candidate.offset, candidate.length);
       if (fresh) {
-        key.names = keepText(json, key.names);
         JsonReport::MoveTally& tally = json.tallies[key];
-        ++tally.fresh;
-        json.fresh.push_back({&tally, keepText(json, text)});
+        if (tally.fresh++ == 0) {
+          tally.order = json.freshCount;
+          tally.to = text;
+        }
+        ++json.freshCount;
         continue;
       }
       const auto found = json.tallies.find(key);
-      if (found != json.tallies.end() && ++found->second.gone == 1) found->second.from = keepText(json, text);
+      if (found == json.tallies.end() || ++found->second.gone > 1) continue;
+      found->second.from = keepText(json, text);
+      json.met.push_back(&found->second);
     }
   }
   part.json.clear();
@@ -252,18 +261,19 @@ void takeJson(JsonReport& json, WrittenPart& part, DifferenceKind kind) {
 bool finishJsonReport(JsonReport& json) {
   if (json.withMoves) {
     // A pair of names that stands once among the excommunicated nodes and
-    // once among the new ones is a node that moved.
+    // once among the new ones is a node that moved; in the new nodes' order.
+    std::vector<const JsonReport::MoveTally*> moves;
+    for (const JsonReport::MoveTally* tally : json.met)
+      if (tally->fresh == 1 && tally->gone == 1) moves.push_back(tally);
+    std::sort(moves.begin(), moves.end(), [](const auto* a, const auto* b) { return a->order < b->order; });
     std::string& moved = json.pending;
     moved += ",\"moved\":[";
-    bool first = true;
-    for (const JsonReport::FreshNode& to : json.fresh) {
-      if (to.tally->fresh != 1 || to.tally->gone != 1) continue;
-      if (!first) moved += ',';
-      first = false;
+    for (const JsonReport::MoveTally* move : moves) {
+      if (moved.back() != '[') moved += ',';
       moved += "{\"from\":";
-      moved += to.tally->from;
+      moved += move->from;
       moved += ",\"to\":";
-      moved += to.text;
+      moved += move->to;
       moved += '}';
     }
     moved += ']';

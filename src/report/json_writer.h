@@ -26,8 +26,9 @@ struct JsonReport {
   std::vector<std::string> held;
   // The moves, tallied as the nodes are taken: for each pair of names, how
   // often it stands among the new and the excommunicated nodes, and the
-  // text of the one excommunicated node; and each new node's text. The
-  // names and the texts are kept in blocks of their own.
+  // texts of the first of each. The new nodes' parts are kept whole; the
+  // few excommunicated nodes whose names a new node has are copied to
+  // blocks of their own, and their tallies noted.
   struct MoveNames {
     std::string_view names;
     size_t hash;
@@ -39,16 +40,15 @@ struct JsonReport {
   struct MoveTally {
     int fresh = 0;
     int gone = 0;
+    size_t order = 0;  // of the first new node of these names
+    std::string_view to;
     std::string_view from;
-  };
-  struct FreshNode {
-    const MoveTally* tally;
-    std::string_view text;
   };
   std::deque<std::string> keptBlocks;  // a deque: its strings never move
   std::unordered_map<MoveNames, MoveTally, MoveNamesHash> tallies;
-  std::vector<FreshNode> fresh;
-  ~JsonReport();  // on an aborted run: drops the document
+  size_t freshCount = 0;
+  std::vector<const MoveTally*> met;  // names met among the excommunicated nodes
+  ~JsonReport();                      // on an aborted run: drops the document
 };
 
 // Opens the JSON file at a path as typed, or standard output for an empty
