@@ -57,14 +57,6 @@ void setLine(Json& member, std::string_view line) {
   setText(member, line);
 }
 
-// The numbers as the report prints them.
-void setNode(Json& element, const NodeEntry& entry) {
-  element["zone"] = static_cast<uint32_t>(entry.zone);
-  element["region"] = static_cast<uint32_t>(entry.region);
-  element["net"] = static_cast<uint32_t>(entry.net);
-  element["node"] = static_cast<uint32_t>(entry.node);
-}
-
 // A field's old and new values.
 void setChange(Json& change, std::string_view older, std::string_view newer) {
   setText(change["old"], older);
@@ -106,26 +98,53 @@ void addNames(std::string& names, std::string_view line, MoveCandidate& candidat
   candidate.hash = std::hash<std::string_view>()(std::string_view(names).substr(candidate.namesAt));
 }
 
-// Fills an element with a record. The element is the same for every record
-// of a part, so that its members keep their order and their storage.
-void setElement(Json& element, const Difference& difference) {
-  setNode(element, difference.entry);
+// A thread's element of one kind, refilled for every record, so that its
+// members keep their order and the library reuses their storage; its
+// members in the order made.
+struct Element {
+  Json value;
+  std::vector<Json*> members;
+};
+
+Element elementOf(std::initializer_list<const char*> names) {
+  Element element{Json::object(), {}};
+  for (const char* name : names) element.value[name] = nullptr;
+  for (auto& member : element.value.items()) element.members.push_back(&member.value());
+  return element;
+}
+
+// Fills the element of a record's kind.
+Json& elementFor(const Difference& difference) {
+  thread_local Element elements[] = {
+      elementOf({"zone", "region", "net", "node", "line"}),
+      elementOf({"zone", "region", "net", "node", "line"}),
+      elementOf({"zone", "region", "net", "node", "line", "old_hub", "new_hub"}),
+      elementOf({"zone", "region", "net", "node", "old_line", "new_line", "fields"}),
+  };
+  Element& element = elements[static_cast<int>(difference.kind)];
+  Json* const* member = element.members.data();
+  // The numbers as the report prints them.
+  *member[0] = static_cast<uint32_t>(difference.entry.zone);
+  *member[1] = static_cast<uint32_t>(difference.entry.region);
+  *member[2] = static_cast<uint32_t>(difference.entry.net);
+  *member[3] = static_cast<uint32_t>(difference.entry.node);
   switch (difference.kind) {
     case DifferenceKind::NewNode:
     case DifferenceKind::ExcommunicatedNode:
-      setLine(element["line"], difference.line);
+      setLine(*member[4], difference.line);
       break;
     case DifferenceKind::HubChange:
-      setLine(element["line"], difference.line);
-      element["old_hub"] = static_cast<uint32_t>(difference.olderEntry.hub);
-      element["new_hub"] = static_cast<uint32_t>(difference.entry.hub);
+      setLine(*member[4], difference.line);
+      *member[5] = static_cast<uint32_t>(difference.olderEntry.hub);
+      *member[6] = static_cast<uint32_t>(difference.entry.hub);
       break;
     case DifferenceKind::LineChange:
-      setLine(element["old_line"], difference.olderLine);
-      setLine(element["new_line"], difference.line);
-      setFields(element["fields"], difference.olderFields, difference.newerFields);
+      setLine(*member[4], difference.olderLine);
+      setLine(*member[5], difference.line);
+      setFields(*member[6], difference.olderFields, difference.newerFields);
       break;
   }
+  return element.value;
 }
 
 // Keeps a text for the moves, in a block whose texts stay where they are.
@@ -192,20 +211,17 @@ void endJsonArray(JsonReport& json) { json.pending += json.arrayHasElements ? "]
 
 void renderJson(const std::vector<Difference>& records, WrittenPart& part) {
   if (records.empty()) return;
-  // A thread's text and element of each kind, refilled for every record;
-  // the part takes a copy of the text at its size. Buffers grown step by
-  // step for every part would leave the helpers' heaps strewn with holes.
+  // A thread's text, refilled for every part, of which the part takes a
+  // copy at its size: buffers grown step by step for every part would
+  // leave the helpers' heaps strewn with holes.
   thread_local std::string text;
-  thread_local Json elements[4] = {Json::object(), Json::object(), Json::object(), Json::object()};
   text.clear();
   nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char>(text), ' ');
   const size_t base = part.json.size();
   for (const Difference& difference : records) {
-    Json& element = elements[static_cast<int>(difference.kind)];
     text += ',';
     const size_t offset = text.size();
-    setElement(element, difference);
-    serializer.dump(element, false, false, 0);
+    serializer.dump(elementFor(difference), false, false, 0);
     const bool mayMove =
         difference.kind == DifferenceKind::NewNode || difference.kind == DifferenceKind::ExcommunicatedNode;
     if (!mayMove) continue;
@@ -269,12 +285,13 @@ bool finishJsonReport(JsonReport& json) {
     std::string& moved = json.pending;
     moved += ",\"moved\":[";
     for (const JsonReport::MoveTally* move : moves) {
-      if (moved.back() != '[') moved += ',';
+      if (move != moves.front()) moved += ',';
       moved += "{\"from\":";
       moved += move->from;
       moved += ",\"to\":";
       moved += move->to;
       moved += '}';
+      if (moved.size() >= pendingLimit) passPending(json);
     }
     moved += ']';
   }
