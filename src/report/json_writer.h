@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,7 +46,9 @@ struct JsonReport {
     std::string_view from;
   };
   std::deque<std::string> keptBlocks;  // a deque: its strings never move
-  std::unordered_map<MoveNames, MoveTally, MoveNamesHash> tallies;
+  // Its nodes are many and small, and live as long as the document.
+  std::pmr::monotonic_buffer_resource talliesMemory;
+  std::pmr::unordered_map<MoveNames, MoveTally, MoveNamesHash> tallies{&talliesMemory};
   size_t freshCount = 0;
   std::vector<const MoveTally*> met;  // names met among the excommunicated nodes
   ~JsonReport();                      // on an aborted run: drops the document
