@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <ctime>
 #include <string_view>
-#include <unordered_map>
 
 #include <unistd.h>
 #include <nlohmann/json.hpp>

@@ -49,7 +49,7 @@ struct JsonReport {
   // Its nodes are many and small, and live as long as the document.
   std::pmr::monotonic_buffer_resource talliesMemory;
   std::pmr::unordered_map<MoveNames, MoveTally, MoveNamesHash> tallies{&talliesMemory};
-  size_t freshCount = 0;
+  size_t freshCount = 0;              // new nodes taken so far
   std::vector<const MoveTally*> met;  // names met among the excommunicated nodes
   ~JsonReport();                      // on an aborted run: drops the document
 };
