@@ -1,6 +1,7 @@
 // The comparison as JSON, through the real program: documents worked out by
 // hand, checked against the schema, and in agreement with the report.
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
@@ -295,6 +296,38 @@ TEST(Json, AFullDiskIsAWriteErrorThatLeavesTheLastDocument) {
   EXPECT_NE(result.console.find("Error writing file \"OUT.JSON\""), std::string::npos) << result.console;
   EXPECT_EQ(readFile(limited.dir / "OUT.JSON"), "last week's document\n");
   EXPECT_EQ(filesIn(limited.dir.path), (std::vector<std::string>{"NEW.NL", "OLD.NL", "OUT.JSON"}));
+}
+
+// A document for a file that cannot be written aside (here the process's
+// standard output, by its name) is held whole: a run stopped after more
+// than a block of it writes none of it, and one that completes writes all.
+TEST(Json, ADocumentThatCannotBeWrittenAsideIsWrittenWholeOrNotAtAll) {
+  std::vector<std::string> newer{";A Newer", "Zone,2,Zone_Two,Capital,Ann,-Unpublished-,300,CM"};
+  const std::vector<std::string> older = newer;
+  for (int number = 1; number <= 3000; ++number) {
+    std::string line(",");
+    line += std::to_string(number);
+    line += ",System_Number_" + std::to_string(number) + ",Town,Sysop_Number_" + std::to_string(number);
+    line += ",1-555-0101,300,CM";
+    newer.push_back(line);
+  }
+  TempDir dir;
+  writeFile(dir / "NEW.NL", nodelistText(newer));
+  writeFile(dir / "OLD.NL", nodelistText(older));
+  setFileTime(dir / "OLD.NL", 1'000'000'000);
+  ProgramCall call{{"/1NEW.NL", "/2OLD.NL", "/Z2", "/B", "/J/dev/stdout"}, dir.path, "", ""};
+  call.binary = ZELKA_STOPPED_BINARY;
+  call.environment = {{"ZELKA_STOP_AT", "excommunicated"}, {"ZELKA_STOP_BY", std::to_string(SIGINT)}};
+  const ProgramRun stopped = runProgram(call);
+  EXPECT_EQ(stopped.code, 128 + SIGINT) << stopped.console;
+  EXPECT_EQ(stopped.output.size(), 0u);  // not even a first block
+  call.environment.clear();
+  const ProgramRun whole = runProgram(call);
+  ASSERT_EQ(whole.code, 0) << whole.console;
+  ASSERT_GT(whole.output.size(), 300'000u);
+  const Json document = Json::parse(whole.output);
+  EXPECT_EQ(document["new"].size(), 3000u);
+  expectValid(whole.output);
 }
 
 }  // namespace

@@ -163,10 +163,14 @@ std::string_view keepText(JsonReport& json, std::string_view text) {
 // output: large blocks, as the report's.
 constexpr size_t pendingLimit = 256 * 1024;
 
-// Writes out the pending text, or sets it aside for standard output.
+// A document that cannot be written aside (standard output, a pipe, a
+// device) is held, and written whole once it is complete.
+bool heldWhole(const JsonReport& json) { return json.path.empty() || json.file.inPlace; }
+
+// Writes out the pending text, or sets it aside for a document held whole.
 void passPending(JsonReport& json) {
   if (json.pending.empty()) return;
-  if (json.path.empty()) {
+  if (heldWhole(json)) {
     json.held.push_back(std::move(json.pending));
     json.pending = std::string();
     json.pending.reserve(pendingLimit + pendingLimit / 4);
@@ -296,10 +300,11 @@ bool finishJsonReport(JsonReport& json) {
   }
   json.pending += "}\n";
   passPending(json);
-  if (json.path.empty()) {
+  if (heldWhole(json)) {
+    const int fd = json.path.empty() ? STDOUT_FILENO : json.file.fd;
     for (const std::string& piece : json.held)
-      if (!writeAll(STDOUT_FILENO, piece)) return false;
-    return true;
+      if (!writeAll(fd, piece)) json.writeFailed = true;
   }
+  if (json.path.empty()) return !json.writeFailed;
   return !json.writeFailed && commitReplaced(json.file);
 }

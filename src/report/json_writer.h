@@ -1,7 +1,8 @@
 // The comparison as JSON, for scripts: one document beside the report,
 // written by a JSON library from the same difference records. A document
 // for a file goes to it as the scans yield it, aside until the run
-// completes; one for standard output is held and written whole at the end.
+// completes; one for standard output, or for a file that cannot be written
+// aside (a pipe, a device), is held and written whole at the end.
 #pragma once
 
 #include <deque>
@@ -22,8 +23,8 @@ struct JsonReport {
   bool writeFailed = false;  // reported when the document ends
   bool arrayHasElements = false;
   std::string pending;  // the document's text not yet written
-  // A document for standard output, in pieces of about the size at which a
-  // file's text is written.
+  // A document held whole, in pieces of about the size at which a file's
+  // text is written.
   std::vector<std::string> held;
   // The moves, tallied as the nodes are taken: for each pair of names, how
   // often it stands among the new and the excommunicated nodes, and the
