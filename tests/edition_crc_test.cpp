@@ -82,6 +82,24 @@ TEST(EditionCrc, CountsEveryLineEndAsCrLfUpToTheCtrlZ) {
   EXPECT_TRUE(checkText(";A Head without a CRC\r\n" + body).passes());
 }
 
+// Only the end of a first line states a CRC, however long the line: longer
+// than a block of the file, and in memory.
+TEST(EditionCrc, AFirstLineOfAnyLengthStatesItAtItsEnd) {
+  const std::string body = "Zone,1,Z\r\n,1,Alpha\r\n";
+  const std::string text = ";A " + std::string(300'000, 'x') + " : 12345\r\n" + body + "\x1a";
+  TempDir dir;
+  writeFile(dir / "LIST", text);
+  EditionSource file, memory;
+  ASSERT_TRUE(openEditionFile(file, dir / "LIST"));
+  setEditionBytes(memory, "LIST", EditionBytes(text.begin(), text.end()), 0);
+  for (const EditionSource* source : {&file, &memory}) {
+    const CrcCheck check = checkEditionCrc(*source);
+    EXPECT_TRUE(check.stated) << source->inMemory;
+    EXPECT_EQ(check.statedValue, 12345u) << source->inMemory;
+    EXPECT_EQ(check.computed, crc16(0, body)) << source->inMemory;
+  }
+}
+
 // A large text in memory is checked in parts on several threads; it must
 // come to what the same text read from its file comes to.
 TEST(EditionCrc, ALargeTextInMemoryChecksAsItsFile) {

@@ -86,6 +86,27 @@ uint16_t combineCrcs(uint16_t first, uint16_t second, uint64_t secondLength) {
   return static_cast<uint16_t>(applyMap(result, first) ^ second);
 }
 
+// Adds what a block holds of the first line to `firstLine`, which keeps
+// only the line's end: only there can a CRC be stated, and a first line of
+// any length keeps memory bounded. True once the line has ended; the block
+// then holds what follows it.
+bool takeFirstLine(std::string& firstLine, std::string_view& block) {
+  const size_t lineFeed = block.find('\n');
+  std::string_view part = block.substr(0, lineFeed);
+  if (part.size() >= keptOfFirstLine) {
+    firstLine.clear();
+    part.remove_prefix(part.size() - keptOfFirstLine);
+  }
+  firstLine.append(part);
+  if (firstLine.size() > keptOfFirstLine) firstLine.erase(0, firstLine.size() - keptOfFirstLine);
+  if (lineFeed == std::string_view::npos) {
+    block = {};
+    return false;
+  }
+  block.remove_prefix(lineFeed + 1);
+  return true;
+}
+
 // Fewer bytes than this per part do not repay handing them out.
 constexpr size_t bytesPerPart = 1 << 20;
 
@@ -164,33 +185,24 @@ bool statesCrc(const EditionSource& source) {
 
 CrcCheck checkEditionCrc(const EditionSource& source) {
   CrcCheck check;
+  std::string firstLine;
   if (source.inMemory) {
     // All at hand: in parts on the kept threads.
-    const std::string_view all(source.bytes.data(), source.bytes.size());
-    const size_t lineFeed = all.find('\n');
-    const std::string_view firstLine = all.substr(0, std::min(lineFeed, all.size()));
-    if (!statedCrc(firstLine.substr(firstLine.size() - std::min(firstLine.size(), keptOfFirstLine)), check.statedValue))
-      return check;
+    std::string_view rest(source.bytes.data(), source.bytes.size());
+    const bool ended = takeFirstLine(firstLine, rest);
+    if (!statedCrc(firstLine, check.statedValue)) return check;
     check.stated = true;
-    if (lineFeed == std::string_view::npos) return check;
-    check.computed = crcOfText(all.substr(lineFeed + 1));
+    if (ended) check.computed = crcOfText(rest);
     return check;
   }
-  std::string firstLine;
   bool inFirstLine = true;
   LinesCrc lines;
   forEachBlock(source, ReadPattern::WholeFile, [&](std::string_view block) {
     if (inFirstLine) {
-      const size_t lineFeed = block.find('\n');
-      firstLine.append(block.substr(0, lineFeed));
-      // Only its end can state a CRC: a first line of any length keeps
-      // memory bounded.
-      if (firstLine.size() > keptOfFirstLine) firstLine.erase(0, firstLine.size() - keptOfFirstLine);
-      if (lineFeed == std::string_view::npos) return true;
+      if (!takeFirstLine(firstLine, block)) return true;
       inFirstLine = false;
       if (!statedCrc(firstLine, check.statedValue)) return false;
       check.stated = true;
-      block.remove_prefix(lineFeed + 1);
     }
     const size_t end = block.find('\x1a');
     addLines(lines, block.substr(0, end));

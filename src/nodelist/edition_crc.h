@@ -21,7 +21,9 @@ uint16_t crc16(uint16_t crc, std::string_view bytes);
 // to five digits (";A ... Day number 003 : 02616"); false when it states none.
 bool statedCrc(std::string_view firstLine, uint32_t& value);
 
-// Whether the edition's first line states a CRC; reads that line alone.
+// Whether the edition's first line states a CRC; reads that line alone, and
+// of a longer one its first 4 KB only, which need not hold the CRC: a hint
+// for where the check runs, not its result.
 bool statesCrc(const EditionSource& source);
 
 // Checks the edition when its first line states a CRC: the CRC of every
