@@ -138,6 +138,17 @@ bool sameFile(const std::string& a, const std::string& b) {
   return statPath(a, first) && statPath(b, second) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+// Ends the run when a file the run writes ("Report", "JSON") is either
+// nodelist.
+void refuseNodelist(const RunOptions& options, const char* what, const std::string& path) {
+  for (const std::string* nodelist : {&options.newerPath, &options.olderPath}) {
+    if (!sameFile(path, *nodelist)) continue;
+    consolePrintf("%s file %s would overwrite nodelist file %s\n\r", what, upperCased(path).c_str(),
+                  upperCased(*nodelist).c_str());
+    abortRun(5);
+  }
+}
+
 // The same file, or one file yet to be made under the same name.
 bool samePlace(const std::string& a, const std::string& b) {
   return sameFile(a, b) || resolvePath(a) == resolvePath(b);
@@ -175,23 +186,11 @@ void validateOptions(RunOptions& options) {
   options.report.reportPath =
       options.reportSupplied ? options.reportName : options.programDirectory + "\\" + "ZELKA.RES";
   // Creating the report cuts its file to nothing: it must never be a nodelist.
-  for (const std::string* nodelist : {&options.newerPath, &options.olderPath}) {
-    if (sameFile(options.report.reportPath, *nodelist)) {
-      consolePrintf("Report file %s would overwrite nodelist file %s\n\r",
-                    upperCased(options.report.reportPath).c_str(), upperCased(*nodelist).c_str());
-      abortRun(5);
-    }
-  }
+  refuseNodelist(options, "Report", options.report.reportPath);
   // Nor may the JSON file be any of them.
   const ReportOptions& report = options.report;
   if (!report.json || report.jsonToStandardOutput) return;
-  for (const std::string* nodelist : {&options.newerPath, &options.olderPath}) {
-    if (sameFile(report.jsonPath, *nodelist)) {
-      consolePrintf("JSON file %s would overwrite nodelist file %s\n\r", upperCased(report.jsonPath).c_str(),
-                    upperCased(*nodelist).c_str());
-      abortRun(5);
-    }
-  }
+  refuseNodelist(options, "JSON", report.jsonPath);
   if (samePlace(report.jsonPath, report.reportPath)) {
     consolePrintf("JSON file %s would overwrite report file %s\n\r", upperCased(report.jsonPath).c_str(),
                   upperCased(report.reportPath).c_str());
