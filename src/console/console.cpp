@@ -368,14 +368,8 @@ void consoleWriteInSignal(std::initializer_list<const char*> pieces) {
   // A transcript stands at the start of a line; a terminal may show a
   // counter there.
   const char* lineEnd = onTerminal() ? "\r\n" : "\n";
-  auto put = [](const char* text) {
-    for (size_t length = std::strlen(text); length > 0;) {
-      ssize_t n = ::write(console.fd, text, length);
-      if (n <= 0) return;
-      text += n;
-      length -= static_cast<size_t>(n);
-    }
-  };
+  // writeAll only calls write(), which a signal handler may.
+  auto put = [](const char* text) { writeAll(console.fd, text); };
   if (console.backend == ConsoleBackend::Terminal) put("\r\x1b[K");
   if (console.backend == ConsoleBackend::PlainTerminal) {
     static const char blanks[] = "                                                                                ";
