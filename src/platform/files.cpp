@@ -73,9 +73,13 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 std::string upperCased(std::string text) {
+  upperCaseLetters(text);
+  return text;
+}
+
+void upperCaseLetters(std::span<char> text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
 }
 
 void setProgramDirectoryMapping(const std::string& stored, const std::string& real) {

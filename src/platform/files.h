@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,7 @@ std::string baseNameOf(const std::string& path);
 
 // a to z become A to Z; every other byte stays.
 std::string upperCased(std::string text);
+void upperCaseLetters(std::span<char> text);  // the same, in place
 
 // Equal but for the letter case of a to z.
 bool equalIgnoringCase(std::string_view a, std::string_view b);

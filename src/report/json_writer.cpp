@@ -91,8 +91,7 @@ void addNames(std::string& names, std::string_view line, MoveCandidate& candidat
   names += fields[2];
   names += '\0';
   names += fields[4];
-  for (size_t k = candidate.namesAt; k < names.size(); ++k)
-    if (names[k] >= 'a' && names[k] <= 'z') names[k] = static_cast<char>(names[k] - 'a' + 'A');
+  upperCaseLetters(std::span(names).subspan(candidate.namesAt));
   candidate.namesLength = names.size() - candidate.namesAt;
   candidate.hash = std::hash<std::string_view>()(std::string_view(names).substr(candidate.namesAt));
 }
