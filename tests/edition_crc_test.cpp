@@ -141,10 +141,7 @@ TEST(EditionCrc, TheRealEditionsPassTheirChecks) {
 // warning once its Processing line and its progress are done.
 TEST(EditionCrc, AFailedCheckIsAWarningAndTheRunGoesOn) {
   TempDir dir;
-  writeFile(dir / "NEW.NL", nodelistText({";A Newer : 00001", "Zone,2,Z", ",1,Alpha"}));
-  writeFile(dir / "OLD.NL", nodelistText({";A Older : 00002", "Zone,2,Z", ",1,Alpha"}));
-  setFileTime(dir / "NEW.NL", 1'000'086'400);
-  setFileTime(dir / "OLD.NL", 1'000'000'000);
+  writeEditionPair(dir, {";A Newer : 00001", "Zone,2,Z", ",1,Alpha"}, {";A Older : 00002", "Zone,2,Z", ",1,Alpha"});
   const ProgramRun result = runProgram({{"/1NEW.NL", "/2OLD.NL", "/Z2", "/B"}, dir.path, "", ""});
   EXPECT_EQ(result.code, 0);
   const uint16_t crc = crc16(0, "Zone,2,Z\r\n,1,Alpha\r\n");

@@ -24,10 +24,7 @@ const std::string aborted = "ERROR! Aborting ZELKA\n\n";
 struct FaultFixture {
   TempDir dir;
   FaultFixture() {
-    writeFile(dir / "NEW.NL", nodelistText({"Zone,2,Z", "Host,5,N", ",1,A,B,C,D,300"}));
-    writeFile(dir / "OLD.NL", nodelistText({"Zone,2,Z", "Host,5,N", ",1,A,B,C,D,2400"}));
-    setFileTime(dir / "NEW.NL", 1'000'086'400);
-    setFileTime(dir / "OLD.NL", 1'000'000'000);
+    writeEditionPair(dir, {"Zone,2,Z", "Host,5,N", ",1,A,B,C,D,300"}, {"Zone,2,Z", "Host,5,N", ",1,A,B,C,D,2400"});
   }
   ProgramRun run(const std::vector<std::string>& arguments) { return runProgram({arguments, dir.path, "", ""}); }
   std::string tail(const ProgramRun& result) const { return result.console.substr(result.console.find('\n') + 1); }

@@ -109,12 +109,7 @@ const Json expected = [] {
 
 struct Folder {
   TempDir dir;
-  Folder() {
-    writeFile(dir / "NEW.NL", nodelistText(newerLines));
-    writeFile(dir / "OLD.NL", nodelistText(olderLines));
-    setFileTime(dir / "NEW.NL", 1'000'086'400);
-    setFileTime(dir / "OLD.NL", 1'000'000'000);
-  }
+  Folder() { writeEditionPair(dir, newerLines, olderLines); }
   ProgramRun run(std::vector<std::string> arguments, size_t fileSizeLimit = 0) {
     arguments.insert(arguments.begin(), {"/1NEW.NL", "/2OLD.NL", "/Z2"});
     ProgramCall call{arguments, dir.path, "", ""};

@@ -76,10 +76,7 @@ const SharingCase oneThread{4096, 0, SIZE_MAX};
 Outcome report(const std::vector<std::string>& newer, const std::vector<std::string>& older, ReportOptions options,
                const SharingCase& sharing, void (*spoil)(const TempDir&) = nullptr, bool inMemory = false) {
   TempDir dir;
-  writeFile(dir / "NEW.NL", nodelistText(newer));
-  writeFile(dir / "OLD.NL", nodelistText(older));
-  setFileTime(dir / "NEW.NL", 1'000'086'400);
-  setFileTime(dir / "OLD.NL", 1'000'000'000);
+  writeEditionPair(dir, newer, older);
   const int consoleFd = startConsoleTranscript(dir);
   const ScanSharing saved = scanSharing;
   scanSharing = {sharing.partEntries, sharing.mostHelpers, sharing.fewestParts};

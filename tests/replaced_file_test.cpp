@@ -14,12 +14,9 @@ const std::string lastWeek = "last week's report\r\n";
 struct ReportFolder {
   TempDir dir;
   ReportFolder() {
-    writeFile(dir / "NEW.NL", nodelistText({"Zone,2,Z", "Host,5,N", ",1,Alpha,Town,Carl,1-555,300,CM",
-                                            ",3,Gamma,Town,Finn,1-555,300,CM"}));
-    writeFile(dir / "OLD.NL", nodelistText({"Zone,2,Z", "Host,5,N", ",1,Alpha,Town,Carl,1-555,9600,CM",
-                                            ",7,Seven,Town,Gus,1-555,300,CM"}));
-    setFileTime(dir / "NEW.NL", 1'000'086'400);
-    setFileTime(dir / "OLD.NL", 1'000'000'000);
+    writeEditionPair(dir,
+                     {"Zone,2,Z", "Host,5,N", ",1,Alpha,Town,Carl,1-555,300,CM", ",3,Gamma,Town,Finn,1-555,300,CM"},
+                     {"Zone,2,Z", "Host,5,N", ",1,Alpha,Town,Carl,1-555,9600,CM", ",7,Seven,Town,Gus,1-555,300,CM"});
     writeFile(dir / "ZELKA.RES", lastWeek);
     chmod((dir / "ZELKA.RES").c_str(), 0640);
   }

@@ -126,10 +126,7 @@ struct LoadedRun {
   LoadedEditions editions;
   ReportOptions options;
   LoadedRun(const std::vector<std::string>& newer, const std::vector<std::string>& older) {
-    writeFile(dir / "NEW.NL", nodelistText(newer));
-    writeFile(dir / "OLD.NL", nodelistText(older));
-    setFileTime(dir / "NEW.NL", 1'000'086'400);
-    setFileTime(dir / "OLD.NL", 1'000'000'000);
+    writeEditionPair(dir, newer, older);
     consoleFd = open((dir / "console").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     consoleStartWith(ConsoleBackend::Transcript, consoleFd, 0);
     options.reportPath = dir / "R.RES";

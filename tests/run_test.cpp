@@ -63,10 +63,7 @@ struct RunFixture {
   TempDir dir;
   std::string programDirectory = upperCased(dir.path);
   RunFixture(time_t newerTime = 1'000'086'400, time_t olderTime = 1'000'000'000) {
-    writeFile(dir / "NEW.NL", nodelistText(sampleLines));
-    writeFile(dir / "OLD.NL", nodelistText(sampleLines));
-    setFileTime(dir / "NEW.NL", newerTime);
-    setFileTime(dir / "OLD.NL", olderTime);
+    writeEditionPair(dir, sampleLines, sampleLines, newerTime, olderTime);
     mkdir((dir / "SUB").c_str(), 0755);
   }
   ProgramRun run(const std::vector<std::string>& arguments, const std::string& input = "") {

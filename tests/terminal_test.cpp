@@ -122,10 +122,8 @@ struct DatedPair {
   TempDir dir;
   // The newer list dated earlier than the older: the run asks.
   DatedPair() {
-    writeFile(dir / "NEW.NL", nodelistText({"Zone,2,Z", "Host,5,N", ",1,Alpha,Town,Carl,1-555,300,CM"}));
-    writeFile(dir / "OLD.NL", nodelistText({"Zone,2,Z", "Host,5,N", ",1,Alpha,Town,Carl,1-555,9600,CM"}));
-    setFileTime(dir / "NEW.NL", 1'000'000'000);
-    setFileTime(dir / "OLD.NL", 1'000'086'400);
+    writeEditionPair(dir, {"Zone,2,Z", "Host,5,N", ",1,Alpha,Town,Carl,1-555,300,CM"},
+                     {"Zone,2,Z", "Host,5,N", ",1,Alpha,Town,Carl,1-555,9600,CM"}, 1'000'000'000, 1'000'086'400);
   }
 };
 

@@ -71,6 +71,14 @@ std::string nodelistText(const std::vector<std::string>& lines) {
   return text + "\x1a";
 }
 
+void writeEditionPair(const TempDir& dir, const std::vector<std::string>& newer, const std::vector<std::string>& older,
+                      time_t newerTime, time_t olderTime) {
+  writeFile(dir / "NEW.NL", nodelistText(newer));
+  writeFile(dir / "OLD.NL", nodelistText(older));
+  setFileTime(dir / "NEW.NL", newerTime);
+  setFileTime(dir / "OLD.NL", olderTime);
+}
+
 std::string crlf(const std::string& text) {
   std::string out;
   for (char c : text) {

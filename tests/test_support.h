@@ -29,6 +29,11 @@ void setFileTime(const std::string& path, time_t time);
 // Lines joined with CR LF, each ended, and a final 0x1A, as nodelists come.
 std::string nodelistText(const std::vector<std::string>& lines);
 
+// The pair most tests compare: NEW.NL and OLD.NL in a folder, with the lines
+// given, the newer dated a day after the older unless other dates are given.
+void writeEditionPair(const TempDir& dir, const std::vector<std::string>& newer, const std::vector<std::string>& older,
+                      time_t newerTime = 1'000'086'400, time_t olderTime = 1'000'000'000);
+
 // "\n" becomes CR LF, as in the report.
 std::string crlf(const std::string& text);
 
