@@ -126,12 +126,8 @@ void forEachBlock(const EditionSource& source, ReadPattern pattern,
                   const std::function<bool(std::string_view block)>& visit) {
   EditionReader reader(source, pattern);
   for (uint64_t offset = 0; offset < source.length;) {
-    if (offset < reader.blockStart || offset >= reader.blockStart + reader.blockLength) {
-      if (!loadBytesAt(reader, offset)) return;
-    }
-    const char* start = reader.data + (offset - reader.blockStart);
-    const size_t length = static_cast<size_t>(reader.blockStart + reader.blockLength - offset);
-    if (!visit(std::string_view(start, length))) return;
-    offset += length;
+    const std::string_view block = bytesFrom(reader, offset);
+    if (block.empty() || !visit(block)) return;
+    offset += block.size();
   }
 }

@@ -78,6 +78,22 @@ struct EditionReader {
 // or on a read error (readFailed).
 bool loadBytesAt(EditionReader& reader, uint64_t offset);
 
+// The bytes the reader holds from `offset` on; empty when it holds none
+// there.
+inline std::string_view bytesAtHand(const EditionReader& reader, uint64_t offset) {
+  if (offset < reader.blockStart || offset >= reader.blockStart + reader.blockLength) return {};
+  return {reader.data + (offset - reader.blockStart),
+          static_cast<size_t>(reader.blockStart + reader.blockLength - offset)};
+}
+
+// The same, loaded first where the reader holds none; empty at the end of
+// the text or on a read error.
+inline std::string_view bytesFrom(EditionReader& reader, uint64_t offset) {
+  const std::string_view held = bytesAtHand(reader, offset);
+  if (!held.empty() || !loadBytesAt(reader, offset)) return held;
+  return bytesAtHand(reader, offset);
+}
+
 // Hands the text, from its start, block by block as a reader of the pattern
 // has it at hand, to `visit`, until `visit` returns false or the text ends.
 void forEachBlock(const EditionSource& source, ReadPattern pattern,

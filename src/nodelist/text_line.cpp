@@ -9,9 +9,10 @@ size_t lineLimitOf(uint64_t length) {
 }
 
 bool seePlainLine(const EditionReader& reader, uint64_t offset, size_t limit, PlainLine& line) {
-  if (limit == 0 || offset < reader.blockStart || offset >= reader.blockStart + reader.blockLength) return false;
-  const char* p = reader.data + (offset - reader.blockStart);
-  const size_t available = static_cast<size_t>(reader.blockStart + reader.blockLength - offset);
+  const std::string_view held = bytesAtHand(reader, offset);
+  if (limit == 0 || held.empty()) return false;
+  const char* p = held.data();
+  const size_t available = held.size();
   // At most limit - 1 characters and the line end's first byte.
   const size_t span = std::min(available, limit);
   size_t semicolon = std::string_view::npos, comma = std::string_view::npos;
@@ -32,11 +33,10 @@ size_t readTextLine(EditionReader& reader, uint64_t offset, size_t limit, char* 
   uint64_t position = offset;
   bool done = count >= limit;
   while (!done) {
-    if (position < reader.blockStart || position >= reader.blockStart + reader.blockLength) {
-      if (!loadBytesAt(reader, position)) break;
-    }
-    const char* start = reader.data + (position - reader.blockStart);
-    const char* end = reader.data + reader.blockLength;
+    const std::string_view held = bytesFrom(reader, position);
+    if (held.empty()) break;
+    const char* start = held.data();
+    const char* end = start + held.size();
     const char* p = start;
     while (p < end) {
       size_t copied = copyOrdinary(p, end, buffer + count, limit - count);
