@@ -211,7 +211,7 @@ void beginJsonArray(JsonReport& json, DifferenceKind kind) {
 
 void endJsonArray(JsonReport& json) { json.pending += json.arrayHasElements ? "]" : "[]"; }
 
-void renderJson(const std::vector<Difference>& records, WrittenPart& part) {
+void renderJson(const std::vector<Difference>& records, WrittenPart& part, bool withMoves) {
   if (records.empty()) return;
   // A thread's text, refilled for every part, of which the part takes a
   // copy at its size: buffers grown step by step for every part would
@@ -226,7 +226,7 @@ void renderJson(const std::vector<Difference>& records, WrittenPart& part) {
     serializer.dump(elementFor(difference), false, false, 0);
     const bool mayMove =
         difference.kind == DifferenceKind::NewNode || difference.kind == DifferenceKind::ExcommunicatedNode;
-    if (!mayMove) continue;
+    if (!withMoves || !mayMove) continue;
     MoveCandidate candidate;
     candidate.offset = base + offset;
     candidate.length = text.size() - offset;

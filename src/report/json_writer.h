@@ -69,8 +69,10 @@ void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& olde
 void beginJsonArray(JsonReport& json, DifferenceKind kind);
 void endJsonArray(JsonReport& json);
 
-// Renders a part's records as elements of their array, on any thread.
-void renderJson(const std::vector<Difference>& records, WrittenPart& part);
+// Renders a part's records as elements of their array, on any thread; and
+// when the moved nodes are looked for, reads the new and excommunicated
+// nodes' names for them.
+void renderJson(const std::vector<Difference>& records, WrittenPart& part, bool withMoves);
 
 // Adds a rendered part to the open array, in file order.
 void takeJson(JsonReport& json, WrittenPart& part, DifferenceKind kind);

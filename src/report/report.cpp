@@ -21,11 +21,12 @@ void writeSection(ReportRun& run, const ReportTextSettings& text, const ScanInpu
   writeSectionHeading(report, text, kind);
   bool nothingReported = true;
   const bool json = run.options.json;
+  const bool moves = json && run.json.withMoves;
   if (json) beginJsonArray(run.json, kind);
   DifferenceSink sink;
-  sink.render = [&text, json](std::vector<Difference>& records, WrittenPart& part) {
+  sink.render = [&text, json, moves](std::vector<Difference>& records, WrittenPart& part) {
     // The JSON first: the text moves the fields away.
-    if (json) renderJson(records, part);
+    if (json) renderJson(records, part, moves);
     for (Difference& difference : records) {
       writeDifferenceText(part.text, text, difference);
       if (difference.kind == DifferenceKind::LineChange && text.detailedReport) {
