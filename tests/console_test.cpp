@@ -42,21 +42,25 @@ TEST(ConsoleTranscript, WritesEachLineOnceItIsFinal) {
       {"a blank line", [] { consolePrintf("done\n\n\rnext\r\n"); }, "done\n\nnext\n"},
       {"a shorter counter leaves nothing of a longer one",
        [] {
-         consoleNodeProgress(1, 2, 3, 12345);
-         consoleNodeProgress(0, 0, 0, 7);
+         showEntryProgress({1, 2, 3, 12345});
+         showEntryProgress({0, 0, 0, 7});
          consoleClearEol();
          consolePrintf("Processing X\r\n");
        },
        "Processing X\n"},
       {"a message over a longer counter leaves its end visible",
        [] {
-         consoleNodeProgress(1337, 1337, 3, 109);
+         showEntryProgress({1337, 1337, 3, 109});
          consolePrintf("Looking\n\r");
        },
        "Looking37, Region 1337, Net 3, Node 109\n"},
       {"a counter at the end of the run stays on the last line",
-       [] { consoleNodeProgress(0, 0, 4294967295u, 0); }, "Net 4294967295, Node 0\n"},
-      {"a blanked last line is not written", [] {
+       [] {
+         showEntryProgress({0, 0, static_cast<int32_t>(4294967295u), 0});
+       },
+       "Net 4294967295, Node 0\n"},
+      {"a blanked last line is not written",
+       [] {
          consolePrintf("Zone 1\r");
          consoleClearEol();
        },
@@ -65,17 +69,16 @@ TEST(ConsoleTranscript, WritesEachLineOnceItIsFinal) {
       {"a counter written after text starts at the cursor",
        [] {
          consolePrintf("ab");
-         consoleNodeProgress(0, 0, 0, 5);
+         showEntryProgress({0, 0, 0, 5});
          consolePrintf("\n\r");
        },
        "abNode 5\n"},
       {"printf and the fast counter give the same line",
        [] {
          consoleClearEol();
-         consoleRangePrefix(2, 0, 5);
-         consolePrintf("Node %u\r", 9u);
+         consolePrintf("Zone 2, Net 5, Node %u\r", 9u);
          consolePrintf("\n\r");
-         consoleNodeProgress(2, 0, 5, 9);
+         showEntryProgress({2, 0, 5, 9});
          consolePrintf("\n\r");
        },
        "Zone 2, Net 5, Node 9\nZone 2, Net 5, Node 9\n"},
@@ -120,7 +123,8 @@ struct Screen {
         newLine();
       } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
         size_t j = i + 2, n = 0;
-        while (j < bytes.size() && isdigit(static_cast<unsigned char>(bytes[j]))) n = n * 10 + static_cast<size_t>(bytes[j++] - '0');
+        while (j < bytes.size() && isdigit(static_cast<unsigned char>(bytes[j])))
+          n = n * 10 + static_cast<size_t>(bytes[j++] - '0');
         if (bytes[j] == 'K') {
           if (rows[row].size() > column) rows[row].resize(column);
         } else if (bytes[j] == 'C') {
@@ -162,8 +166,8 @@ struct PseudoTerminal {
   }
 };
 
-Screen screenAfter(size_t width, const std::function<void()>& calls,
-                   ConsoleBackend backend = ConsoleBackend::Terminal, std::string* sent = nullptr) {
+Screen screenAfter(size_t width, const std::function<void()>& calls, ConsoleBackend backend = ConsoleBackend::Terminal,
+                   std::string* sent = nullptr) {
   PseudoTerminal terminal;
   consoleStartWith(backend, terminal.slave, static_cast<int>(width));
   calls();
@@ -184,32 +188,56 @@ TEST(ConsoleTerminal, ScreenShowsTheModelAtTheEnd) {
     size_t row, column;
   } cases[] = {
       {"a bare \\n keeps the column", 80, [] { consolePrintf("abc\ndef"); }, {"abc", "   def"}, 1, 6},
-      {"clear to end of line under a counter", 80,
+      {"clear to end of line under a counter",
+       80,
        [] {
          consolePrintf("Zone 1, Region 2, Net 3, Node 12345\r");
          consoleClearEol();
          consolePrintf("Node 7\r");
        },
-       {"Node 7"}, 0, 0},
-      {"a shorter counter through the fast path", 80,
+       {"Node 7"},
+       0,
+       0},
+      {"a shorter counter through the fast path",
+       80,
        [] {
-         consoleNodeProgress(1, 2, 3, 12345);
-         consoleNodeProgress(0, 0, 0, 7);
+         showEntryProgress({1, 2, 3, 12345});
+         showEntryProgress({0, 0, 0, 7});
        },
-       {"Node 7"}, 0, 0},
+       {"Node 7"},
+       0,
+       0},
       {"a long line is cut to the width", 10, [] { consolePrintf("0123456789AB"); }, {"0123456789"}, 0, 9},
       {"a full line then a line end", 10, [] { consolePrintf("0123456789\n\rnext"); }, {"0123456789", "next"}, 1, 4},
-      {"a counter on a narrow terminal", 12, [] { consoleNodeProgress(1, 2, 3, 4); }, {"Zone 1, Regi"}, 0, 0},
-      {"a long message and a line end", 12, [] { consolePrintf("Looking for new nodes in nodelist X...\n\r"); },
-       {"Looking for", ""}, 1, 0},
-      {"what a bare \\n leaves beyond the width is not shown", 10, [] { consolePrintf("0123456789AB\nC"); },
-       {"0123456789", ""}, 1, 9},
-      {"a message over a longer counter", 80,
+      {"a counter on a narrow terminal",
+       12,
        [] {
-         consoleNodeProgress(1337, 1337, 3, 109);
+         showEntryProgress({1, 2, 3, 4});
+       },
+       {"Zone 1, Regi"},
+       0,
+       0},
+      {"a long message and a line end",
+       12,
+       [] { consolePrintf("Looking for new nodes in nodelist X...\n\r"); },
+       {"Looking for", ""},
+       1,
+       0},
+      {"what a bare \\n leaves beyond the width is not shown",
+       10,
+       [] { consolePrintf("0123456789AB\nC"); },
+       {"0123456789", ""},
+       1,
+       9},
+      {"a message over a longer counter",
+       80,
+       [] {
+         showEntryProgress({1337, 1337, 3, 109});
          consolePrintf("Looking\n\r");
        },
-       {"Looking37, Region 1337, Net 3, Node 109", ""}, 1, 0},
+       {"Looking37, Region 1337, Net 3, Node 109", ""},
+       1,
+       0},
   };
   // A terminal without escape sequences shows the same.
   for (ConsoleBackend backend : {ConsoleBackend::Terminal, ConsoleBackend::PlainTerminal}) {
@@ -255,7 +283,7 @@ void countersOnATerminal(int width, ConsoleBackend backend) {
       bytes.append(chunk, static_cast<size_t>(n));
     }
   });
-  for (uint32_t node = 1; node <= 200000; ++node) consoleNodeProgress(1, 0, 5, node);
+  for (uint32_t node = 1; node <= 200000; ++node) showEntryProgress({1, 0, 5, static_cast<int32_t>(node)});
   consoleFinish();
   reader.join();
   EXPECT_LT(bytes.size(), 200000u) << "width " << width;
@@ -294,7 +322,7 @@ TEST(ConsoleKey, ReadsOneRawByteAndRestoresTheTerminal) {
     ASSERT_EQ(write(terminal.master, "y", 1), 1);
   });
   // A counter kept back for speed must be on the screen before the wait.
-  consoleNodeProgress(0, 0, 5, 42);
+  showEntryProgress({0, 0, 5, 42});
   int key = consoleGetKey();
   typist.join();
   termios after{};

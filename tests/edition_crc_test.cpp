@@ -56,13 +56,7 @@ TEST(EditionCrc, AFirstLineStatesItAfterAColon) {
   }
 }
 
-CrcCheck checkText(const std::string& text) {
-  TempDir dir;
-  writeFile(dir / "LIST", text);
-  EditionSource source;
-  EXPECT_TRUE(openEditionFile(source, dir / "LIST"));
-  return checkEditionCrc(source);
-}
+CrcCheck checkText(const std::string& text) { return checkEditionCrc(text); }
 
 TEST(EditionCrc, CountsEveryLineEndAsCrLfUpToTheCtrlZ) {
   const std::string body = "Zone,1,Z\r\n,1,Alpha\r\n";
@@ -82,46 +76,14 @@ TEST(EditionCrc, CountsEveryLineEndAsCrLfUpToTheCtrlZ) {
   EXPECT_TRUE(checkText(";A Head without a CRC\r\n" + body).passes());
 }
 
-// Only the end of a first line states a CRC, however long the line: longer
-// than a block of the file, and in memory.
+// Only the end of a first line states a CRC, however long the line.
 TEST(EditionCrc, AFirstLineOfAnyLengthStatesItAtItsEnd) {
   const std::string body = "Zone,1,Z\r\n,1,Alpha\r\n";
-  const std::string text = ";A " + std::string(300'000, 'x') + " : 12345\r\n" + body + "\x1a";
-  TempDir dir;
-  writeFile(dir / "LIST", text);
-  EditionSource file, memory;
-  ASSERT_TRUE(openEditionFile(file, dir / "LIST"));
-  setEditionBytes(memory, "LIST", EditionBytes(text.begin(), text.end()), 0);
-  for (const EditionSource* source : {&file, &memory}) {
-    const CrcCheck check = checkEditionCrc(*source);
-    EXPECT_TRUE(check.stated) << source->inMemory;
-    EXPECT_EQ(check.statedValue, 12345u) << source->inMemory;
-    EXPECT_EQ(check.computed, crc16(0, body)) << source->inMemory;
-  }
-}
-
-// A large text in memory is checked in parts on several threads; it must
-// come to what the same text read from its file comes to.
-TEST(EditionCrc, ALargeTextInMemoryChecksAsItsFile) {
-  std::mt19937 random(345);
-  std::string text = ";A Large : 00001\r\n";
-  while (text.size() < (6u << 20)) {
-    text += ',';
-    text += std::to_string(random() % 100000);
-    text += ",Node_" + std::to_string(random()) + ",City,Sysop,1-555,300,CM";
-    text += random() % 7 == 0 ? "\n" : (random() % 11 == 0 ? "\r" : "\r\n");
-  }
-  text += "\x1a";
-  TempDir dir;
-  writeFile(dir / "LIST", text);
-  EditionSource file, memory;
-  ASSERT_TRUE(openEditionFile(file, dir / "LIST"));
-  setEditionBytes(memory, "LIST", EditionBytes(text.begin(), text.end()), 0);
-  const CrcCheck fromFile = checkEditionCrc(file);
-  const CrcCheck fromMemory = checkEditionCrc(memory);
-  EXPECT_TRUE(fromMemory.stated);
-  EXPECT_EQ(fromMemory.computed, fromFile.computed);
-  EXPECT_EQ(fromMemory.statedValue, 1u);
+  const CrcCheck check = checkText(";A " + std::string(300'000, 'x') + " : 12345\r\n" + body + "\x1a");
+  EXPECT_TRUE(check.stated);
+  EXPECT_EQ(check.statedValue, 12345u);
+  EXPECT_EQ(check.computed, crc16(0, body));
+  EXPECT_FALSE(checkText(";A first line alone : 12345").passes());
 }
 
 TEST(EditionCrc, TheRealEditionsPassTheirChecks) {
@@ -129,9 +91,7 @@ TEST(EditionCrc, TheRealEditionsPassTheirChecks) {
   if (shared.empty()) GTEST_SKIP() << "no real editions here";
   for (const char* name : {"TQW_20190828T122536_242.NL", "TQW_20221201T144719_336.NL", "TQW_20221206T091739_343.NL",
                            "packed/TQW_20260514T065142_135.NL", "packed/TQW_20260821T123708_233.NL"}) {
-    EditionSource source;
-    ASSERT_TRUE(openEditionFile(source, shared + "/" + name));
-    const CrcCheck check = checkEditionCrc(source);
+    const CrcCheck check = checkEditionCrc(readFile(shared + "/" + name));
     EXPECT_TRUE(check.stated) << name;
     EXPECT_EQ(check.computed, check.statedValue) << name;
   }

@@ -62,34 +62,33 @@ const std::vector<std::string> olderLines =
              ",3,Old_Quay,Harbour_Town,Bram_Hale,7-555-0003,9600,CM",
              "Hub,10,Bell_Tower,Harbour_Town,Rafe_Lind,7-555-0010,9600,CM",
              ",2,Salt_Cellar,Harbour_Town,Nell_Garrow,7-555-0002,9600,CM"});
-const std::vector<std::string> newerLines =
-    withCrc(";A Invented Nodelist for Friday, December 18, 2026 -- Day number 352",
-            {";S A note that stays", "Zone,7,Zone_Seven,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
-             "Host,70,Net_Seventy,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
-             ",1,Lantern_House,Harbour_Town,Otto_Brisk,7-555-0001,9600,CM,XA",
-             ",2,Salt_Cellar,Harbour_Town,Nell_Garrow,7-555-0002,9600,CM",
-             "Hub,10,Bell_Tower,Harbour_Town,Rafe_Lind,7-555-0010,9600,CM",
-             ",11,Driftwood,Cove,Una_Pell,7-555-0011,9600,CM"});
-
-EditionSource& sourceOf(EditionSource& source, const std::string& text) {
-  setEditionBytes(source, "X", EditionBytes(text.begin(), text.end()), 0);
-  return source;
-}
+const std::vector<std::string> newerLines = withCrc(
+    ";A Invented Nodelist for Friday, December 18, 2026 -- Day number 352",
+    {";S A note that stays", "Zone,7,Zone_Seven,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
+     "Host,70,Net_Seventy,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
+     ",1,Lantern_House,Harbour_Town,Otto_Brisk,7-555-0001,9600,CM,XA",
+     ",2,Salt_Cellar,Harbour_Town,Nell_Garrow,7-555-0002,9600,CM",
+     "Hub,10,Bell_Tower,Harbour_Town,Rafe_Lind,7-555-0010,9600,CM", ",11,Driftwood,Cove,Una_Pell,7-555-0011,9600,CM"});
 
 TEST(Nodediffs, AreToldByTheirSecondLine) {
   const struct {
     std::string text;
     bool nodediff;
   } cases[] = {
-      {";A Head\r\nA5\r\n", true},        {";A Head\nD12\n", true},      {";A Head\r\nC1", true},
-      {";A Head\r\n,1,Alpha\r\n", false}, {";A Head\r\nA\r\n", false},    {";A Head\r\nA5 \r\n", false},
-      {";A Head\r\nB5\r\n", false},       {";A Head\r\n", false},         {";A Head\r\n\x1a" "A5\r\n", false},
+      {";A Head\r\nA5\r\n", true},
+      {";A Head\nD12\n", true},
+      {";A Head\r\nC1", true},
+      {";A Head\r\n,1,Alpha\r\n", false},
+      {";A Head\r\nA\r\n", false},
+      {";A Head\r\nA5 \r\n", false},
+      {";A Head\r\nB5\r\n", false},
+      {";A Head\r\n", false},
+      {";A Head\r\n\x1a"
+       "A5\r\n",
+       false},
       {"", false},
   };
-  for (const auto& c : cases) {
-    EditionSource source;
-    EXPECT_EQ(isNodediff(sourceOf(source, c.text)), c.nodediff) << c.text;
-  }
+  for (const auto& c : cases) EXPECT_EQ(isNodediff(c.text), c.nodediff) << c.text;
 }
 
 TEST(Nodediffs, RebuildTheNewerEditionByteForByte) {
@@ -100,13 +99,12 @@ TEST(Nodediffs, RebuildTheNewerEditionByteForByte) {
       {withCrc(";A Empty before", {}), newerLines},
   };
   for (const auto& [older, newer] : pairs) {
-    EditionSource diff, old;
-    sourceOf(diff, makeNodediff(older, newer));
-    sourceOf(old, nodelistText(older));
-    EditionBytes rebuilt;
+    std::string rebuilt;
     std::string reason;
-    ASSERT_EQ(rebuildFromNodediff(diff, old, rebuilt, reason), Rebuilding::Rebuilt) << reason;
-    EXPECT_EQ(std::string(rebuilt.begin(), rebuilt.end()), nodelistText(newer));
+    ASSERT_EQ(rebuildFromNodediff(makeNodediff(older, newer), nodelistText(older), rebuilt, reason),
+              Rebuilding::Rebuilt)
+        << reason;
+    EXPECT_EQ(rebuilt, nodelistText(newer));
   }
 }
 
@@ -121,15 +119,14 @@ TEST(Nodediffs, TheRealMakeNlNodediffsRebuildTheRealEditions) {
       {"TQWNET.D33", "TQW_20260716T072735_198.NL", "TQW_20260821T123708_233.NL"},
   };
   for (const auto& c : cases) {
-    EditionSource diff, old;
-    ASSERT_TRUE(openEditionFile(diff, shared + "/packed/" + c.nodediff));
-    ASSERT_TRUE(openEditionFile(old, shared + "/packed/" + c.older));
+    const std::string diff = readFile(shared + "/packed/" + c.nodediff);
+    const std::string old = readFile(shared + "/packed/" + c.older);
     EXPECT_TRUE(isNodediff(diff));
     EXPECT_FALSE(isNodediff(old));
-    EditionBytes rebuilt;
+    std::string rebuilt;
     std::string reason;
     ASSERT_EQ(rebuildFromNodediff(diff, old, rebuilt, reason), Rebuilding::Rebuilt) << c.nodediff << ": " << reason;
-    EXPECT_EQ(std::string(rebuilt.begin(), rebuilt.end()), readFile(shared + "/packed/" + c.newer)) << c.nodediff;
+    EXPECT_EQ(rebuilt, readFile(shared + "/packed/" + c.newer)) << c.nodediff;
   }
 }
 

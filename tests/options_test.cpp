@@ -56,7 +56,7 @@ TEST(CommandLine, KeysAreMatchedInTheirTableOrder) {
   RunOptions ignored = parsed({"-z2", "nodelist.051", "/Q", "/SNEWS"});
   EXPECT_EQ(ignored.report.range.zone, 0);
   EXPECT_FALSE(ignored.newerSupplied);
-  EXPECT_TRUE(ignored.report.scanNew);
+  EXPECT_TRUE(ignored.report.scans(DifferenceKind::NewNode));
 }
 
 TEST(CommandLine, SwitchesFollowTheirSigns) {
@@ -64,16 +64,17 @@ TEST(CommandLine, SwitchesFollowTheirSigns) {
     std::vector<std::string> arguments;
     bool scanNew;
   } cases[] = {
-      {{"/SNEW"}, true},         {{"/SNEW-"}, false},          {{"/SNEW+-"}, false},
-      {{"/SNEW-+"}, false},      {{"/SNEW-", "/SNEW+"}, true}, {{"/snew-", "/SNEW"}, false},
+      {{"/SNEW"}, true},     {{"/SNEW-"}, false},          {{"/SNEW+-"}, false},
+      {{"/SNEW-+"}, false},  {{"/SNEW-", "/SNEW+"}, true}, {{"/snew-", "/SNEW"}, false},
       {{"/SNEWER-"}, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(parsed(c.arguments).report.scanNew, c.scanNew) << c.arguments.back();
+  for (const auto& c : cases)
+    EXPECT_EQ(parsed(c.arguments).report.scans(DifferenceKind::NewNode), c.scanNew) << c.arguments.back();
   RunOptions all = parsed({"/SEXC-", "/SHUB-", "/SLIN-"});
-  EXPECT_TRUE(all.report.scanNew);
-  EXPECT_FALSE(all.report.scanExcommunicated);
-  EXPECT_FALSE(all.report.scanHubs);
-  EXPECT_FALSE(all.report.scanLines);
+  EXPECT_TRUE(all.report.scans(DifferenceKind::NewNode));
+  EXPECT_FALSE(all.report.scans(DifferenceKind::ExcommunicatedNode));
+  EXPECT_FALSE(all.report.scans(DifferenceKind::HubChange));
+  EXPECT_FALSE(all.report.scans(DifferenceKind::LineChange));
 }
 
 TEST(Numbers, ReadLikeTheStandardDecimalReadAndWrapAt32Bits) {
@@ -81,10 +82,20 @@ TEST(Numbers, ReadLikeTheStandardDecimalReadAndWrapAt32Bits) {
     const char* text;
     int32_t value;
   } cases[] = {
-      {"2", 2},          {"  \t2", 2},     {"+2", 2},         {"-2", -2},
-      {"002", 2},        {"2:5/3", 2},     {"", 0},           {"abc", 0},
-      {"- 2", 0},        {"++2", 0},       {"2147483647", 2147483647},
-      {"2147483648", -2147483647 - 1},     {"4294967297", 1}, {"99999999999999999999", 1661992959},
+      {"2", 2},
+      {"  \t2", 2},
+      {"+2", 2},
+      {"-2", -2},
+      {"002", 2},
+      {"2:5/3", 2},
+      {"", 0},
+      {"abc", 0},
+      {"- 2", 0},
+      {"++2", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", -2147483647 - 1},
+      {"4294967297", 1},
+      {"99999999999999999999", 1661992959},
   };
   for (const auto& c : cases) EXPECT_EQ(readNumber(c.text), c.value) << c.text;
 }

@@ -109,17 +109,20 @@ TEST(PackedEditions, TheMemberIsTheOnlyFileOrTheOneNamedAsTheNetworkNamesIt) {
     std::string reason;  // empty: the edition is found
   } cases[] = {
       {"one member of any name", "WEEKLY.ZIP", {{"whatever.txt", newerText}}, ""},
-      {"an edition and a nodediff", "TQWNET.Z68",
-       {{"tqwnet.d68", "A5\r\n"}, {"tqwnet.068", newerText}}, ""},
-      {"a digit before the extension's last two", "FSXNET.Z00", {{"FSXNET.100", newerText}, {"FSXNET.TXT", "x"}},
+      {"an edition and a nodediff", "TQWNET.Z68", {{"tqwnet.d68", "A5\r\n"}, {"tqwnet.068", newerText}}, ""},
+      {"a digit before the extension's last two", "FSXNET.Z00", {{"FSXNET.100", newerText}, {"FSXNET.TXT", "x"}}, ""},
+      {"folders inside the archive",
+       "TQWNET.Z68",
+       {{"outfile", "", 0, true}, {"outfile/README", "x"}, {"outfile/TQWNET.068", newerText}},
        ""},
-      {"folders inside the archive", "TQWNET.Z68",
-       {{"outfile", "", 0, true}, {"outfile/README", "x"}, {"outfile/TQWNET.068", newerText}}, ""},
-      {"none fitting", "TQWNET.Z68", {{"a.txt", "x"}, {"b.txt", "y"}},
-       "no member is the edition: a.txt, b.txt"},
-      {"two fitting", "TQWNET.Z68", {{"tqwnet.068", newerText}, {"old/tqwnet.168", newerText}},
+      {"none fitting", "TQWNET.Z68", {{"a.txt", "x"}, {"b.txt", "y"}}, "no member is the edition: a.txt, b.txt"},
+      {"two fitting",
+       "TQWNET.Z68",
+       {{"tqwnet.068", newerText}, {"old/tqwnet.168", newerText}},
        "more than one member is the edition: tqwnet.068, old/tqwnet.168"},
-      {"an extension without two last characters", "NODELIST.Z", {{"NODELIST.100", newerText}, {"x", "y"}},
+      {"an extension without two last characters",
+       "NODELIST.Z",
+       {{"NODELIST.100", newerText}, {"x", "y"}},
        "no member is the edition: NODELIST.100, x"},
   };
   const std::string expected = bareReport();
@@ -173,22 +176,31 @@ TEST(PackedEditions, AnEditionThatCannotBeUnpackedEndsTheRunFirst) {
          writeFile(path, bytes.substr(0, bytes.size() / 2));
        },
        ""},
-      {"encrypted", [&](const std::string& path) { writeArchive(path, zip, {{"NEW.NL", newerText}}, true); },
+      {"encrypted",
+       [&](const std::string& path) {
+         writeArchive(path, zip, {{"NEW.NL", newerText}}, true);
+       },
        "its edition is encrypted"},
       {"an empty archive", [&](const std::string& path) { writeArchive(path, zip, {}); }, "the archive holds no file"},
-      {"a zero-length member", [&](const std::string& path) { writeArchive(path, zip, {{"NEW.NL", ""}}); },
+      {"a zero-length member",
+       [&](const std::string& path) {
+         writeArchive(path, zip, {{"NEW.NL", ""}});
+       },
        "its edition is empty"},
       {"a member over 256 MiB",
        [&](const std::string& path) {
-         writeArchive(path, {"tar", archive_write_set_format_ustar, nullptr}, {{"NEW.NL", "", 0, false, 300 << 20}});
+         // Compressed: the archive file itself is small, its member large.
+         writeArchive(path, {"tar.gz", archive_write_set_format_ustar, archive_write_add_filter_gzip},
+                      {{"NEW.NL", "", 0, false, 300 << 20}});
        },
        "its edition is larger than 256 MiB"},
-      {"an ARC archive", [](const std::string& path) { writeFile(path, std::string("\x1a\x08NODELIST.352\0\x10\x20", 17)); },
+      {"an ARC archive",
+       [](const std::string& path) { writeFile(path, std::string("\x1a\x08NODELIST.352\0\x10\x20", 17)); },
        "it is an ARC archive, which ZELKA does not unpack; unpack it with nomarch"},
       {"an ARJ archive", [](const std::string& path) { writeFile(path, "\x60\xea\x29\x00\x1e\x0b\x01\x02"); },
        "it is an ARJ archive, which ZELKA does not unpack; unpack it with arj"},
-      {"a file that merely starts like an archive", [](const std::string& path) { writeFile(path, "PK\x03\x04 and then a letter"); },
-       ""},
+      {"a file that merely starts like an archive",
+       [](const std::string& path) { writeFile(path, "PK\x03\x04 and then a letter"); }, ""},
   };
   for (const auto& c : cases) {
     Folder packed;
@@ -218,16 +230,13 @@ TEST(PackedEditions, AnEmptyFileIsStillABareEdition) {
   EXPECT_NE(result.console.find("No matching entries in file"), std::string::npos) << result.console;
 }
 
-// A bare edition is read where it stands, never copied into memory.
-TEST(PackedEditions, ABareEditionStaysAFile) {
-  TempDir dir;
-  writeFile(dir / "NEW.NL", newerText);
-  EditionSource source;
-  ASSERT_TRUE(openEditionFile(source, dir / "NEW.NL"));
+// A bare edition is no packed one, whatever its name.
+TEST(PackedEditions, ABareEditionIsNotUnpacked) {
+  Unpacked member;
   std::string reason;
-  EXPECT_EQ(unpackEdition(source, reason), Unpacking::Bare);
-  EXPECT_FALSE(source.inMemory);
-  EXPECT_GE(source.fd, 0);
+  EXPECT_EQ(unpackEdition(newerText, "NEW.ZIP", member, reason), Unpacking::Bare);
+  EXPECT_EQ(unpackEdition("", "NEW.ZIP", member, reason), Unpacking::Bare);
+  EXPECT_TRUE(member.bytes.empty());
 }
 
 TEST(PackedEditions, TheRealArchivesHoldTheirEditions) {
@@ -241,11 +250,11 @@ TEST(PackedEditions, TheRealArchivesHoldTheirEditions) {
       {"packed/TQWNET.Z68", nullptr},
   };
   for (const auto& c : cases) {
-    EditionSource source;
-    ASSERT_TRUE(openEditionFile(source, shared + "/" + c.archive));
+    Unpacked member;
     std::string reason;
-    ASSERT_EQ(unpackEdition(source, reason), Unpacking::Unpacked) << c.archive << ": " << reason;
-    const std::string text(source.bytes.begin(), source.bytes.end());
+    ASSERT_EQ(unpackEdition(readFile(shared + "/" + c.archive), c.archive, member, reason), Unpacking::Unpacked)
+        << c.archive << ": " << reason;
+    const std::string& text = member.bytes;
     if (c.edition) {
       EXPECT_EQ(text, readFile(shared + "/" + c.edition)) << c.archive;
     } else {

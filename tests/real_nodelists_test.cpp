@@ -38,15 +38,15 @@ TEST(RealNodelists, IndexesAWholeZone) {
   const std::string text = readFile(path);
   const NodeEntry& zone = list.entries.front();
   EXPECT_EQ(zone.lineOffset, text.find("Zone,1337,"));
-  EXPECT_EQ(zone.node, 0);
-  const NodeEntry* pvt = findNodeEntry(list, 1337, 1337, 1, 106);
+  EXPECT_EQ(zone.address.node, 0);
+  const NodeEntry* pvt = findNodeEntry(list, {1337, 1337, 1, 106});
   ASSERT_NE(pvt, nullptr);
   EXPECT_EQ(pvt->hub, 100);
   EXPECT_EQ(pvt->lineOffset, text.find("Pvt,106,"));
-  const NodeEntry* host = findNodeEntry(list, 1337, 1337, 3, 0);
+  const NodeEntry* host = findNodeEntry(list, {1337, 1337, 3, 0});
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(host->lineOffset, text.find("Host,3,"));
-  EXPECT_EQ(findNodeEntry(list, 1337, 1337, 3, 173)->hub, 100);
+  EXPECT_EQ(findNodeEntry(list, {1337, 1337, 3, 173})->hub, 100);
 }
 
 TEST(RealNodelists, ReportsTheOneNewNodeOfAWeek) {

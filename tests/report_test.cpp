@@ -1,14 +1,14 @@
 // Whole reports of the real program, worked out by hand.
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <fstream>
 
 #include "console/console.h"
+#include "console/fatal.h"
 #include "nodelist/loader.h"
 #include "platform/files.h"
 #include "report/report.h"
-#include "console/fatal.h"
 #include "test_support.h"
 
 namespace {
@@ -78,21 +78,29 @@ TEST(Report, EveryScanOfAZoneWithNodeLines) {
   ProgramRun result = fixture.run({"/Z2", "/B"});
   ASSERT_EQ(result.code, 0) << result.console;
   EXPECT_EQ(fixture.report(),
-            header("Zone 2 ") + crlf("\n\xFE New nodes" + comparison + ":\n\n"
-                                     "Zone 2, Net 5, Node 3, Entry:,3,Gamma,Town,Jo_Kay,1-555-0103,300,CM\n"
-                                     "Zone 2, Net 6, Node 7, Entry:,7,Seven,Town,Gus_Pratt,1-555-0107,300,CM\n"
-                                     "\n\xFE Excommunicated nodes" + comparison + ":\n\n"
-                                     "Zone 2, Net 5, Node 7, Entry:,7,Seven,Town,Gus_Pratt,1-555-0107,300,CM\n"
-                                     "\n\xFE Hub changes for nodes" + comparison + ":\n\n"
-                                     "Zone 2, Net 5, Node 2, Old Hub /0, New Hub /10, Entry:,2,Beta,town,Dora_Kim,1-555-0102,300,CM\n"
-                                     "\n\xFE Changes in node lines" + comparison + "\n"
-                                     "\n\xFE\xFE Brief Report (node lines only):\n\n"
-                                     "Zone 2, Net 5, Node 2\n"
-                                     "Old Entry: ,2,Beta,Town,Dora_Kim,1-555-0102,300,CM\n"
-                                     "New Entry: ,2,Beta,town,Dora_Kim,1-555-0102,300,CM\n"
-                                     "Zone 2, Net 6, Node 1\n"
-                                     "Old Entry: ,1,Six_One,Village,Ida_Jun,1-555-0601,300,CM\n"
-                                     "New Entry: ,1,Six_One,Village,Ida_Jun,1-555-0601,300, CM\n"));
+            header("Zone 2 ") +
+                crlf("\n\xFE New nodes" + comparison +
+                     ":\n\n"
+                     "Zone 2, Net 5, Node 3, Entry:,3,Gamma,Town,Jo_Kay,1-555-0103,300,CM\n"
+                     "Zone 2, Net 6, Node 7, Entry:,7,Seven,Town,Gus_Pratt,1-555-0107,300,CM\n"
+                     "\n\xFE Excommunicated nodes" +
+                     comparison +
+                     ":\n\n"
+                     "Zone 2, Net 5, Node 7, Entry:,7,Seven,Town,Gus_Pratt,1-555-0107,300,CM\n"
+                     "\n\xFE Hub changes for nodes" +
+                     comparison +
+                     ":\n\n"
+                     "Zone 2, Net 5, Node 2, Old Hub /0, New Hub /10, Entry:,2,Beta,town,Dora_Kim,1-555-0102,300,CM\n"
+                     "\n\xFE Changes in node lines" +
+                     comparison +
+                     "\n"
+                     "\n\xFE\xFE Brief Report (node lines only):\n\n"
+                     "Zone 2, Net 5, Node 2\n"
+                     "Old Entry: ,2,Beta,Town,Dora_Kim,1-555-0102,300,CM\n"
+                     "New Entry: ,2,Beta,town,Dora_Kim,1-555-0102,300,CM\n"
+                     "Zone 2, Net 6, Node 1\n"
+                     "Old Entry: ,1,Six_One,Village,Ida_Jun,1-555-0601,300,CM\n"
+                     "New Entry: ,1,Six_One,Village,Ida_Jun,1-555-0601,300, CM\n"));
   EXPECT_EQ(withoutRunTime(result.console.substr(result.console.find("Looking"))),
             "Looking for new nodes in nodelist NEW.NL...\n"
             "Looking for excommunicated nodes in nodelist NEW.NL...\n"
@@ -106,14 +114,21 @@ TEST(Report, NodeNumbersOnlyOpensNoNodelistForTheFirstThreeScans) {
   ReportFixture fixture(newerZone, olderZone);
   ProgramRun result = fixture.run({"/Z2", "/B", "/X"});
   ASSERT_EQ(result.code, 0) << result.console;
-  EXPECT_EQ(fixture.report(), header("Zone 2 ", true) + crlf("\n\xFE New nodes" + comparison + ":\n\n"
+  EXPECT_EQ(fixture.report(), header("Zone 2 ", true) + crlf("\n\xFE New nodes" + comparison +
+                                                             ":\n\n"
                                                              "Zone 2, Net 5, Node 3\n"
                                                              "Zone 2, Net 6, Node 7\n"
-                                                             "\n\xFE Excommunicated nodes" + comparison + ":\n\n"
+                                                             "\n\xFE Excommunicated nodes" +
+                                                             comparison +
+                                                             ":\n\n"
                                                              "Zone 2, Net 5, Node 7\n"
-                                                             "\n\xFE Hub changes for nodes" + comparison + ":\n\n"
+                                                             "\n\xFE Hub changes for nodes" +
+                                                             comparison +
+                                                             ":\n\n"
                                                              "Zone 2, Net 5, Node 2, Old Hub /0, New Hub /10\n"
-                                                             "\n\xFE Changes in node lines" + comparison + "\n"
+                                                             "\n\xFE Changes in node lines" +
+                                                             comparison +
+                                                             "\n"
                                                              "\n\xFE\xFE Brief Report (node lines only):\n\n"
                                                              "Zone 2, Net 5, Node 2\n"
                                                              "Zone 2, Net 6, Node 1\n"));
@@ -147,11 +162,12 @@ struct LoadedRun {
 TEST(Report, NodeNumbersOnlyReadsNoNodelistInTheFirstThreeScans) {
   LoadedRun loaded(newerZone, olderZone);
   loaded.options.nodeNumbersOnly = true;
-  loaded.options.scanLines = false;
+  loaded.options.scans(DifferenceKind::LineChange) = false;
   unlink((loaded.dir / "NEW.NL").c_str());
   unlink((loaded.dir / "OLD.NL").c_str());
   EXPECT_EQ(loaded.report(), 0) << loaded.console();
-  EXPECT_NE(readFile(loaded.dir / "R.RES").find("Zone 2, Net 5, Node 2, Old Hub /0, New Hub /10\r\n"), std::string::npos);
+  EXPECT_NE(readFile(loaded.dir / "R.RES").find("Zone 2, Net 5, Node 2, Old Hub /0, New Hub /10\r\n"),
+            std::string::npos);
 }
 
 TEST(Report, AllScansOffLeaveTheHeaderAlone) {
@@ -212,14 +228,17 @@ TEST(Report, HubChangesTakeTheFirstOlderEntryWithAnotherHub) {
        {"Host,5,N", "Hub,100,H", ",1,A"},
        {"Host,5,N", "Hub,100,H", ",1,A", "Hub,200,H", ",1,A"},
        "Net 5, Node 1, Old Hub /200, New Hub /100\n"},
-      {"no hub changed", {"Host,5,N", "Hub,100,H", ",1,A"}, {"Host,5,N", "Hub,100,H", ",1,A"},
+      {"no hub changed",
+       {"Host,5,N", "Hub,100,H", ",1,A"},
+       {"Host,5,N", "Hub,100,H", ",1,A"},
        "No matching entries found\n"},
   };
   for (const auto& c : cases) {
     ReportFixture fixture(c.newer, c.older);
     ProgramRun result = fixture.run({"/N5", "/X", "/SNEW-", "/SEXC-", "/SLIN-"});
     ASSERT_EQ(result.code, 0) << c.what << result.console;
-    EXPECT_EQ(fixture.report(), header("Net 5", true) + crlf("\n\xFE Hub changes for nodes" + comparison + ":\n\n" + c.section))
+    EXPECT_EQ(fixture.report(),
+              header("Net 5", true) + crlf("\n\xFE Hub changes for nodes" + comparison + ":\n\n" + c.section))
         << c.what;
   }
 }
@@ -232,15 +251,17 @@ TEST(Report, LineChangesCountEveryByteTheyHoldUpTo254) {
   ProgramRun result = fixture.run({"/N5", "/B", "/SEXC-", "/SHUB-"});
   ASSERT_EQ(result.code, 0) << result.console;
   const std::string cut = ",5,Cut," + longTail.substr(0, 254 - 7);
-  EXPECT_EQ(fixture.report(),
-            header("Net 5") + crlf("\n\xFE New nodes" + comparison + ":\n\n"
-                                   "No matching entries found\n"
-                                   "\n\xFE Changes in node lines" + comparison + "\n"
-                                   "\n\xFE\xFE Brief Report (node lines only):\n\n"
-                                   "Net 5, Node 1\nOld Entry: ,1,CASE\nNew Entry: ,1,Case\n"
-                                   "Net 5, Node 2\nOld Entry: ,2,Blank\nNew Entry: ,2,Blank \n"
-                                   "Net 5, Node 5\nOld Entry: ,5,Gone\nNew Entry: " + cut +
-                                   "Net 5, Node 6\nOld Entry: ,6,End\nNew Entry: ,6,End"));
+  EXPECT_EQ(fixture.report(), header("Net 5") + crlf("\n\xFE New nodes" + comparison +
+                                                     ":\n\n"
+                                                     "No matching entries found\n"
+                                                     "\n\xFE Changes in node lines" +
+                                                     comparison +
+                                                     "\n"
+                                                     "\n\xFE\xFE Brief Report (node lines only):\n\n"
+                                                     "Net 5, Node 1\nOld Entry: ,1,CASE\nNew Entry: ,1,Case\n"
+                                                     "Net 5, Node 2\nOld Entry: ,2,Blank\nNew Entry: ,2,Blank \n"
+                                                     "Net 5, Node 5\nOld Entry: ,5,Gone\nNew Entry: " +
+                                                     cut + "Net 5, Node 6\nOld Entry: ,6,End\nNew Entry: ,6,End"));
 }
 
 TEST(Report, AnExistingLongerReportIsCutToTheNewOne) {
@@ -279,49 +300,10 @@ TEST(ReportFaults, AReportInAMissingFolderCannotBeOpened) {
   EXPECT_NE(result.console.find("Error opening file \"NO/SUCH/R.RES\"\nERROR! Aborting ZELKA\n\n"), std::string::npos);
 }
 
-TEST(ReportFaults, ANodelistThatShrankAfterIndexingIsAReadErrorAndLeavesTheLastReport) {
-  LoadedRun loaded(newerZone, olderZone);
-  writeFile(loaded.dir / "R.RES", "last week's report");
-  writeFile(loaded.dir / "NEW.NL", "Zone,2\r\n");
-  EXPECT_EQ(loaded.report(), 3);
-  EXPECT_NE(loaded.console().find("Error reading file \"" + loaded.dir / "NEW.NL" + "\"\nERROR! Aborting ZELKA\n\n"),
-            std::string::npos)
-      << loaded.console();
-  EXPECT_EQ(readFile(loaded.dir / "R.RES"), "last week's report");
-  EXPECT_EQ(filesIn(loaded.dir.path), (std::vector<std::string>{"NEW.NL", "OLD.NL", "R.RES", "console"}));
-}
-
-// A nodelist written to in place after it was indexed, whatever the change,
-// ends the run as a read error of that nodelist instead of lending the
-// report lines that were not indexed.
-TEST(ReportFaults, ANodelistChangedInPlaceAfterIndexingIsAReadError) {
-  const struct {
-    const char* what;
-    const char* file;
-    void (*change)(const std::string& path);
-  } cases[] = {
-      {"rewritten with the same size", "NEW.NL",
-       [](const std::string& path) {
-         std::string text = readFile(path);
-         text[text.find("Gamma")] = 'X';
-         std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << text;
-       }},
-      {"extended", "OLD.NL", [](const std::string& path) { std::ofstream(path, std::ios::app) << ",9,Nine\r\n"; }},
-      {"cut short", "OLD.NL", [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 100), 0); }},
-  };
-  for (const auto& c : cases) {
-    LoadedRun loaded(newerZone, olderZone);
-    c.change(loaded.dir / c.file);
-    EXPECT_EQ(loaded.report(), 3) << c.what;
-    EXPECT_NE(loaded.console().find("Error reading file \"" + loaded.dir / c.file + "\"\nERROR! Aborting ZELKA\n\n"),
-              std::string::npos)
-        << c.what << ": " << loaded.console();
-  }
-}
-
-// The report is made from the editions as they were opened: a nodelist
-// replaced by another file or removed after the probe changes nothing.
-TEST(ReportFaults, ANodelistReplacedOrRemovedAfterTheProbeChangesNothing) {
+// The report is made from the editions as they were read: a nodelist
+// replaced by another file, removed, rewritten, extended or cut short after
+// the probe changes nothing.
+TEST(ReportFaults, ANodelistChangedAfterTheProbeChangesNothing) {
   LoadedRun untouched(newerZone, olderZone);
   ASSERT_EQ(untouched.report(), 0) << untouched.console();
   const std::string expected = readFile(untouched.dir / "R.RES");
@@ -335,6 +317,14 @@ TEST(ReportFaults, ANodelistReplacedOrRemovedAfterTheProbeChangesNothing) {
         ASSERT_EQ(unlink((dir / "NEW.NL").c_str()), 0);
         ASSERT_EQ(unlink((dir / "OLD.NL").c_str()), 0);
       },
+      [](const TempDir& dir) {
+        std::string text = readFile(dir / "NEW.NL");
+        text[text.find("Gamma")] = 'X';
+        std::ofstream(dir / "NEW.NL", std::ios::binary | std::ios::in | std::ios::out) << text;
+      },
+      [](const TempDir& dir) { std::ofstream(dir / "OLD.NL", std::ios::app) << ",9,Nine\r\n"; },
+      [](const TempDir& dir) { ASSERT_EQ(truncate((dir / "OLD.NL").c_str(), 10), 0); },
+      [](const TempDir& dir) { writeFile(dir / "NEW.NL", "Zone,2\r\n"); },
   };
   for (auto spoil : spoils) {
     LoadedRun loaded(newerZone, olderZone);

@@ -38,16 +38,11 @@ struct Scanned {
     writeFile(dir / "OLD.NL", nodelistText(older));
     consoleStartWith(ConsoleBackend::Transcript, open("/dev/null", O_WRONLY | O_CLOEXEC), 0);
     loadEditionFiles(editions, dir / "NEW.NL", dir / "OLD.NL", {2, 0, 0});
-    compareLists(comparison, editions.newer.list, editions.older.list);
+    comparison = compareLists(editions.newer.list, editions.older.list);
   }
-  // The records of one scan, in the order the sink takes them.
-  std::vector<Difference> records(void (*scan)(const ScanInput&, const DifferenceSink&), bool readLines = true) {
-    std::vector<Difference> found;
-    DifferenceSink sink;
-    sink.render = [&](std::vector<Difference>& part, WrittenPart&) { found.insert(found.end(), part.begin(), part.end()); };
-    sink.take = [](WrittenPart&) {};
-    scan({editions.newer, editions.older, comparison, readLines, true}, sink);
-    return found;
+  // The records of one scan.
+  std::vector<Difference> records(std::vector<Difference> (*scan)(const ScanInput&), bool readLines = true) {
+    return scan({editions.newer, editions.older, comparison, readLines, true});
   }
 };
 
@@ -65,19 +60,19 @@ TEST(Scans, YieldOneRecordForEachDifferenceInFileOrder) {
   const std::vector<Difference> fresh = scanned.records(scanNewNodes);
   ASSERT_EQ(fresh.size(), 1u);
   EXPECT_EQ(fresh[0].kind, DifferenceKind::NewNode);
-  EXPECT_EQ(fresh[0].entry, (NodeEntry{2, 0, 5, 3, 10, nodelistText(newer).find(",3,Gamma")}));
+  EXPECT_EQ(fresh[0].entry, (NodeEntry{{2, 0, 5, 3}, 10, static_cast<uint32_t>(nodelistText(newer).find(",3,Gamma"))}));
   EXPECT_EQ(fresh[0].line, ",3,Gamma,Town,Finn,1-555-0103,300,CM\n");
 
   const std::vector<Difference> gone = scanned.records(scanExcommunicatedNodes);
   ASSERT_EQ(gone.size(), 1u);
   EXPECT_EQ(gone[0].kind, DifferenceKind::ExcommunicatedNode);
-  EXPECT_EQ(gone[0].entry.node, 7);
+  EXPECT_EQ(gone[0].entry.address.node, 7);
   EXPECT_EQ(gone[0].line, ",7,Seven,Town,Gus,1-555-0107,300,CM\n");
 
   const std::vector<Difference> hubs = scanned.records(scanHubChanges);
   ASSERT_EQ(hubs.size(), 1u);
   EXPECT_EQ(hubs[0].kind, DifferenceKind::HubChange);
-  EXPECT_EQ(hubs[0].entry.node, 2);
+  EXPECT_EQ(hubs[0].entry.address.node, 2);
   EXPECT_EQ(hubs[0].entry.hub, 10);
   EXPECT_EQ(hubs[0].olderEntry.hub, 0);
 

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "platform/replaced_file.h"
 #include "report/report.h"
 #include "run/run.h"
 
@@ -49,11 +48,12 @@ int main(int argc, char** argv) {
     for (const auto& section : sections)
       if (std::strcmp(at, section.name) == 0) stopAt = section.kind;
     stopBy = by;
-    beforeSection = stop;
   }
-  if (std::getenv("ZELKA_NAMED_TEXTS")) replacedFilesUnnamed = false;
+  ReportHooks hooks;
+  if (at && by) hooks.beforeSection = stop;
+  hooks.unnamedFiles = !std::getenv("ZELKA_NAMED_TEXTS");
   consoleStart(STDERR_FILENO);
-  const int code = runZelka(argc, argv);
+  const int code = runZelka(argc, argv, hooks);
   consoleFinish();
   return code;
 }

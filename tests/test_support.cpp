@@ -205,49 +205,31 @@ std::string consoleTranscript(const TempDir& dir, int consoleFd) {
 
 void loadNodelistAt(NodeList& list, const std::string& path, const SearchRange& range, CurrentAddress& address,
                     RangeFilter& filter) {
-  EditionSource source;
-  if (!openEditionFile(source, path)) abortOpenError(path);
-  loadNodelist(list, source, range, address, filter);
+  loadNodelist(list, readFile(path), range, address, filter);
 }
 
 namespace {
 
-void openEdition(Edition& edition, const std::string& path) {
-  if (!openEditionFile(edition.source, path)) abortOpenError(path);
+// An edition read as the probe reads a bare one.
+void readEdition(Edition& edition, const std::string& path) {
+  edition.path = path;
   edition.name = path.substr(path.find_last_of('/') + 1);
-}
-
-void copyEdition(Edition& edition, const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) abortOpenError(path);
-  const std::string text = readFile(path);
-  setEditionBytes(edition.source, path, EditionBytes(text.begin(), text.end()), status.st_mtime);
-  edition.name = path.substr(path.find_last_of('/') + 1);
+  if (readEditionFile(path, edition.bytes, edition.date) != FileRead::Read) abortOpenError(path);
+  edition.crc = checkEditionCrc(edition.bytes);
 }
 
 }  // namespace
 
-void loadEditionBytes(LoadedEditions& editions, const std::string& newerPath, const std::string& olderPath,
-                      const SearchRange& range) {
-  copyEdition(editions.newer, newerPath);
-  copyEdition(editions.older, olderPath);
-  loadEditions(editions.newer, editions.older, range, editions.address, editions.filter);
-}
-
 void loadEditionFiles(LoadedEditions& editions, const std::string& newerPath, const std::string& olderPath,
                       const SearchRange& range) {
-  openEdition(editions.newer, newerPath);
-  openEdition(editions.older, olderPath);
+  readEdition(editions.newer, newerPath);
+  readEdition(editions.older, olderPath);
   loadEditions(editions.newer, editions.older, range, editions.address, editions.filter);
 }
 
 int writeReportOf(const LoadedEditions& editions, const ReportOptions& options) {
   try {
-    ReportRun run;
-    run.options = options;
-    run.newer = &editions.newer;
-    run.older = &editions.older;
-    writeReport(run);
+    writeReport(options, editions.newer, editions.older);
   } catch (const RunEnd& end) {
     return end.code;
   }

@@ -8,6 +8,7 @@
 
 #include <archive.h>
 
+#include "nodelist/edition.h"
 #include "nodelist/loader.h"
 #include "report/report.h"
 
@@ -77,13 +78,11 @@ std::string consoleTranscript(const TempDir& dir, int consoleFd);
 // The folder of the real editions, or "" when it is not there.
 std::string sharedNodelists();
 
-// Loads the nodelist at a path as a run loads one edition, after opening it
-// as the probe does (an edition that cannot be opened ends the run).
+// Loads the nodelist at a path as a run loads one edition's text.
 void loadNodelistAt(NodeList& list, const std::string& path, const SearchRange& range, CurrentAddress& address,
                     RangeFilter& filter);
 
-// Two editions opened and loaded in-process, as a run does before its
-// report.
+// Two editions read and loaded in-process, as a run does before its report.
 struct LoadedEditions {
   Edition newer;
   Edition older;
@@ -91,14 +90,9 @@ struct LoadedEditions {
   RangeFilter filter;
 };
 
-// Opens and loads the two files, named by their base names; a load that
+// Reads and loads the two files, named by their base names; a load that
 // ends the run throws RunEnd.
 void loadEditionFiles(LoadedEditions& editions, const std::string& newerPath, const std::string& olderPath,
-                      const SearchRange& range);
-
-// The same with each edition's text copied into memory, dated and named as
-// its file.
-void loadEditionBytes(LoadedEditions& editions, const std::string& newerPath, const std::string& olderPath,
                       const SearchRange& range);
 
 // Writes the report of loaded editions; the exit code when that ended the

@@ -1,7 +1,6 @@
 #include "console/console.h"
 
 #include "base/format.h"
-#include "base/numbers.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -34,7 +33,7 @@ struct ConsoleState {
   bool dirty = false;      // terminal: the screen's line differs from the model
   size_t shownLength = 0;  // terminal: the cells the screen's line shows, to blank without escape sequences
   bool progressPending = false;
-  uint32_t pendingNumbers[4] = {0, 0, 0, 0};
+  NodeAddress pendingAddress;
   unsigned progressCalls = 0;
   timespec lastDraw{};
 };
@@ -150,28 +149,12 @@ void clearEolNow() {
   console.dirty = true;
 }
 
-void rangePrefixNow(uint32_t zone, uint32_t region, uint32_t net) {
-  char text[64];
-  char* at = text;
-  const char* labels[3] = {"Zone ", "Region ", "Net "};
-  uint32_t numbers[3] = {zone, region, net};
-  for (int i = 0; i < 3; ++i) {
-    if (numbers[i] == 0) continue;
-    for (const char* p = labels[i]; *p; ++p) *at++ = *p;
-    at = writeUnsigned(at, numbers[i]);
-    *at++ = ',';
-    *at++ = ' ';
-  }
-  putText(std::string_view(text, static_cast<size_t>(at - text)));
-}
-
-void progressNow(const uint32_t numbers[4]) {
+void progressNow(const NodeAddress& address) {
   clearEolNow();
-  rangePrefixNow(numbers[0], numbers[1], numbers[2]);
-  char text[20] = "Node ";
-  char* at = writeUnsigned(text + 5, numbers[3]);
-  *at++ = '\r';
-  putText(std::string_view(text, static_cast<size_t>(at - text)));
+  std::string text;
+  appendNodeName(text, address);
+  text += '\r';
+  putText(text);
 }
 
 // A counter kept back for speed is put into the model before anything else
@@ -179,7 +162,7 @@ void progressNow(const uint32_t numbers[4]) {
 void settleProgress() {
   if (!console.progressPending) return;
   console.progressPending = false;
-  progressNow(console.pendingNumbers);
+  progressNow(console.pendingAddress);
 }
 
 void syncScreen() {
@@ -286,27 +269,17 @@ void consoleClearEol() {
   afterCall();
 }
 
-void consoleRangePrefix(uint32_t zone, uint32_t region, uint32_t net) {
-  settleProgress();
-  rangePrefixNow(zone, region, net);
-  afterCall();
-}
-
-void consoleNodeProgress(uint32_t zone, uint32_t region, uint32_t net, uint32_t node) {
+void showEntryProgress(const NodeAddress& address) {
   // At column 0 a counter blanks the whole line, so a pending counter that it
   // replaces would leave no trace: only the last one need be kept.
   if (console.column == 0) {
     console.progressPending = true;
-    console.pendingNumbers[0] = zone;
-    console.pendingNumbers[1] = region;
-    console.pendingNumbers[2] = net;
-    console.pendingNumbers[3] = node;
+    console.pendingAddress = address;
     if (onTerminal() && (++console.progressCalls & 63) == 0 && redrawDue()) syncScreen();
     return;
   }
   settleProgress();
-  uint32_t numbers[4] = {zone, region, net, node};
-  progressNow(numbers);
+  progressNow(address);
   afterCall();
 }
 
@@ -362,26 +335,6 @@ int consoleAsk(std::string_view question) {
     }
   }
   return consoleGetKey();
-}
-
-void consoleWriteInSignal(std::initializer_list<const char*> pieces) {
-  // A transcript stands at the start of a line; a terminal may show a
-  // counter there.
-  const char* lineEnd = onTerminal() ? "\r\n" : "\n";
-  // writeAll only calls write(), which a signal handler may.
-  auto put = [](const char* text) { writeAll(console.fd, text); };
-  if (console.backend == ConsoleBackend::Terminal) put("\r\x1b[K");
-  if (console.backend == ConsoleBackend::PlainTerminal) {
-    static const char blanks[] = "                                                                                ";
-    put("\r");
-    for (size_t left = console.shownLength; left > 0;) {
-      const size_t n = std::min(left, sizeof blanks - 1);
-      put(blanks + (sizeof blanks - 1 - n));
-      left -= n;
-    }
-    put("\r");
-  }
-  for (const char* piece : pieces) put(piece ? piece : lineEnd);
 }
 
 void consoleFinish() {

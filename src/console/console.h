@@ -6,9 +6,9 @@
 // returns to column 0.
 #pragma once
 
-#include <cstdint>
-#include <initializer_list>
 #include <string_view>
+
+#include "base/node_address.h"
 
 // A terminal drawn with escape sequences, one drawn with carriage returns
 // and blanks only (TERM=dumb or unset), or a transcript of finished lines.
@@ -32,13 +32,10 @@ void consoleWrite(std::string_view text);
 // Blanks the cursor's line from the cursor to its end; the cursor stays.
 void consoleClearEol();
 
-// The range prefix "Zone %u, " "Region %u, " "Net %u, " of the non-zero
-// numbers, at the cursor.
-void consoleRangePrefix(uint32_t zone, uint32_t region, uint32_t net);
-
-// A progress counter: consoleClearEol, consoleRangePrefix, then "Node %u\r".
-// Cheap enough to call for every line of the largest nodelist.
-void consoleNodeProgress(uint32_t zone, uint32_t region, uint32_t net, uint32_t node);
+// A progress counter: consoleClearEol, then the node's name
+// ("Zone 1, Net 2, Node 3") and "\r". Cheap enough to call for every line of
+// the largest nodelist.
+void showEntryProgress(const NodeAddress& address);
 
 // Waits for one key and returns its byte, without echo or Enter on a
 // terminal; 0 at the end of input.
@@ -48,11 +45,6 @@ int consoleGetKey();
 // from a terminal that the console is not on (standard error sent to a log),
 // the question is written to that terminal too.
 int consoleAsk(std::string_view question);
-
-// Writes the pieces at once, a null piece ending a line, from a new line:
-// for a signal handler, which may neither allocate nor wait. What the model
-// holds is left as it is.
-void consoleWriteInSignal(std::initializer_list<const char*> pieces);
 
 // Brings the screen up to date and writes out what is pending. Called at the
 // end of the process; the transcript then writes the cursor's line if it

@@ -4,26 +4,30 @@
 
 #include <string>
 
+// The exit codes of a run.
+enum ExitCode : int {
+  exitCompleted = 0,
+  exitOutOfMemory = 2,
+  exitFileError = 3,  // a file missing, or one that cannot be opened, read, written or unpacked
+  exitRefused = 5,    // the command line, the range, the answer or the free space rules the run out
+};
+
 // Thrown by abortRun and by the usage key; main ends the process with `code`.
 struct RunEnd {
   int code;
 };
 
 // "ERROR! Aborting ZELKA", then the end of the run with the code.
-[[noreturn]] void abortRun(int code);
+[[noreturn]] void abortRun(ExitCode code);
 
-// The memory message, then abortRun(2).
+// The memory message, then abortRun(exitOutOfMemory).
 [[noreturn]] void abortOutOfMemory();
 
-// "Error opening file \"PATH\"", then abortRun(3).
+// "Error opening file \"PATH\"", then abortRun(exitFileError).
 [[noreturn]] void abortOpenError(const std::string& path);
 
-// "Error reading file \"PATH\"", then abortRun(3).
+// "Error reading file \"PATH\"", then abortRun(exitFileError).
 [[noreturn]] void abortReadError(const std::string& path);
 
-// "Error writing file \"PATH\"", then abortRun(3).
+// "Error writing file \"PATH\"", then abortRun(exitFileError).
 [[noreturn]] void abortWriteError(const std::string& path);
-
-// The read error from a signal handler, where nothing may unwind: the same
-// messages, written at once, then the process ends with code 3.
-[[noreturn]] void abortReadErrorInSignal(const char* path);

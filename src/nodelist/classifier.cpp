@@ -4,16 +4,9 @@
 
 int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter) {
   line = line.substr(0, line.find('\0'));
-  const LineFacts facts{line.find(';') != std::string_view::npos, line.find(','),
-                        line.find('\n') != std::string_view::npos};
-  return classifyLineFacts(line, facts, range, address, filter);
-}
-
-int classifyLineFacts(std::string_view line, const LineFacts& facts, const SearchRange& range, CurrentAddress& address,
-                      RangeFilter& filter) {
-  if (facts.semicolon) return 1;
-  const size_t comma = facts.comma;
-  if (comma == std::string_view::npos && !facts.lineFeed) return 1;
+  if (line.find(';') != std::string_view::npos) return 1;
+  const size_t comma = line.find(',');
+  if (comma == std::string_view::npos && line.find('\n') == std::string_view::npos) return 1;
   // The number field starts after the first comma; a line without one has
   // none and is skipped where its number would be read.
   const bool hasNumber = comma != std::string_view::npos;

@@ -22,7 +22,6 @@ struct CurrentAddress {
   int32_t node = 0;
   int32_t hub = 0;
   NodeStatus kind = None;
-  uint64_t lineOffset = 0;  // set by the loader before each read
 };
 
 struct RangeFilter {
@@ -37,8 +36,7 @@ struct RangeFilter {
 };
 
 // The line begins with the keyword, exactly and in the same letter case;
-// what follows it does not matter. Compared by hand: this runs for every
-// line of the largest nodelists.
+// what follows it does not matter.
 template <size_t N>
 bool startsWithKeyword(std::string_view line, const char (&keyword)[N]) {
   if (line.size() < N - 1) return false;
@@ -49,16 +47,3 @@ bool startsWithKeyword(std::string_view line, const char (&keyword)[N]) {
 
 // 0: index the line; 1: skip it. The text ends at its first NUL byte.
 int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter);
-
-// What the classifier asks of a line's whole text besides its keyword and
-// number. classifyLine finds it; the loader knows it from reading the line.
-struct LineFacts {
-  bool semicolon = false;                 // the text holds a ';'
-  size_t comma = std::string_view::npos;  // where its first ',' stands
-  bool lineFeed = false;                  // the text holds a line feed
-};
-
-// classifyLine for a text that holds no NUL, with its facts; its line feed
-// may be left off.
-int classifyLineFacts(std::string_view line, const LineFacts& facts, const SearchRange& range, CurrentAddress& address,
-                      RangeFilter& filter);

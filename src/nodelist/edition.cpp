@@ -1,6 +1,5 @@
 #include "nodelist/edition.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -11,123 +10,52 @@
 
 namespace {
 
-constexpr size_t windowSize = 8 << 20;
-constexpr size_t wholeFileBlock = 128 * 1024;
-constexpr size_t fewLinesBlock = 1024;
-// Small enough to stay in the processor's second-level cache.
-constexpr size_t blocksBlock = 64 * 1024;
-
-bool readBlock(EditionReader& reader, uint64_t offset, size_t size) {
-  if (reader.block.size() < size) reader.block.resize(size);
-  ssize_t n;
-  do n = ::pread(reader.source.fd, reader.block.data(), size, static_cast<off_t>(offset));
-  while (n < 0 && errno == EINTR);
-  reader.data = reader.block.data();
-  reader.blockStart = offset;
-  reader.blockLength = n > 0 ? static_cast<size_t>(n) : 0;
-  if (n < 0) reader.readFailed = true;
-  return n > 0;
+bool sameFileState(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-bool mapBlock(EditionReader& reader, uint64_t offset) {
-  struct stat status {};
-  if (fstat(reader.source.fd, &status) != 0) {
-    reader.readFailed = true;
-    return false;
+// Reads to the end of the file, however long it has grown meanwhile (the
+// check after the read tells).
+FileRead readAll(int fd, std::string& bytes, size_t expected) {
+  // One byte more than expected, so that the end shows without a copy.
+  bytes.resize(expected + 1);
+  size_t done = 0;
+  for (;;) {
+    if (done == bytes.size()) {
+      if (bytes.size() > largestEdition) return FileRead::Changed;
+      bytes.resize(bytes.size() * 2);
+    }
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FileRead::Failed;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
   }
-  // The file as it is now: it may have shrunk since it was indexed.
-  const uint64_t size = static_cast<uint64_t>(status.st_size);
-  if (offset >= size) {
-    reader.blockLength = 0;
-    return false;
-  }
-  static const uint64_t pageSize = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-  const uint64_t start = offset - offset % pageSize;
-  const size_t length = static_cast<size_t>(std::min<uint64_t>(windowSize, size - start));
-  if (!mapWindow(reader.window, reader.source.fd, start, length, reader.source.path.c_str()))
-    return readBlock(reader, offset, wholeFileBlock);
-  reader.data = reader.window.start;
-  reader.blockStart = start;
-  reader.blockLength = length;
-  return true;
+  bytes.resize(done);
+  return FileRead::Read;
 }
 
 }  // namespace
 
-EditionSource::~EditionSource() {
-  if (fd >= 0) ::close(fd);
-}
-
-bool openEditionFile(EditionSource& source, const std::string& path, const std::string& shownPath) {
-  source.path = shownPath.empty() ? path : shownPath;
+FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& modified) {
   // Not blocking on a FIFO that stands where a nodelist was; only a regular
   // file is read.
   const int fd = openPath(path, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (fd < 0) return FileRead::NotOpened;
+  struct stat before {};
+  if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
     ::close(fd);
-    return false;
+    return FileRead::NotOpened;
   }
-  if (source.fd >= 0) ::close(source.fd);
-  source.fd = fd;
-  source.inMemory = false;
-  source.length = static_cast<uint64_t>(status.st_size);
-  source.modified = status.st_mtime;
-  source.modifiedExactly = status.st_mtim;
-  return true;
-}
-
-bool editionChanged(const EditionSource& source) {
-  if (source.inMemory) return false;
-  struct stat status {};
-  if (fstat(source.fd, &status) != 0) return true;
-  return static_cast<uint64_t>(status.st_size) != source.length ||
-         status.st_mtim.tv_sec != source.modifiedExactly.tv_sec ||
-         status.st_mtim.tv_nsec != source.modifiedExactly.tv_nsec;
-}
-
-void setEditionBytes(EditionSource& source, const std::string& path, EditionBytes bytes, time_t modified) {
-  if (source.fd >= 0) ::close(source.fd);
-  source.fd = -1;
-  source.path = path;
-  source.bytes = std::move(bytes);
-  source.inMemory = true;
-  source.length = source.bytes.size();
-  source.modified = modified;
-}
-
-EditionReader::EditionReader(const EditionSource& source, ReadPattern pattern) : source(source), pattern(pattern) {
-  if (source.inMemory) {
-    data = source.bytes.data();
-    blockLength = source.bytes.size();
+  if (static_cast<uint64_t>(before.st_size) > largestEdition) {
+    ::close(fd);
+    return FileRead::TooLarge;
   }
-}
-
-EditionReader::~EditionReader() { unmapWindow(window); }
-
-bool loadBytesAt(EditionReader& reader, uint64_t offset) {
-  if (reader.source.inMemory) return offset < reader.blockLength;  // all of it is at hand
-  unmapWindow(reader.window);
-  reader.data = nullptr;
-  reader.blockLength = 0;
-  switch (reader.pattern) {
-    case ReadPattern::FewLines:
-      return readBlock(reader, offset, fewLinesBlock);
-    case ReadPattern::Blocks:
-      return readBlock(reader, offset, blocksBlock);
-    case ReadPattern::WholeFile:
-      break;
-  }
-  return mapBlock(reader, offset);
-}
-
-void forEachBlock(const EditionSource& source, ReadPattern pattern,
-                  const std::function<bool(std::string_view block)>& visit) {
-  EditionReader reader(source, pattern);
-  for (uint64_t offset = 0; offset < source.length;) {
-    const std::string_view block = bytesFrom(reader, offset);
-    if (block.empty() || !visit(block)) return;
-    offset += block.size();
-  }
+  FileRead result = readAll(fd, bytes, static_cast<size_t>(before.st_size));
+  struct stat after {};
+  if (result == FileRead::Read && (fstat(fd, &after) != 0 || !sameFileState(before, after))) result = FileRead::Changed;
+  ::close(fd);
+  modified = before.st_mtime;
+  return result;
 }

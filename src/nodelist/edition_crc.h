@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "nodelist/edition.h"
-
 struct CrcCheck {
   bool stated = false;  // the first line states a CRC
   uint32_t statedValue = 0;
@@ -21,12 +19,7 @@ uint16_t crc16(uint16_t crc, std::string_view bytes);
 // to five digits (";A ... Day number 003 : 02616"); false when it states none.
 bool statedCrc(std::string_view firstLine, uint32_t& value);
 
-// Whether the edition's first line states a CRC; reads that line alone, and
-// of a longer one its first 4 KB only, which need not hold the CRC: a hint
-// for where the check runs, not its result.
-bool statesCrc(const EditionSource& source);
-
-// Checks the edition when its first line states a CRC: the CRC of every
-// byte after the first line's end up to the Ctrl-Z or the end of the text,
-// each line end counted as CR LF whatever the text holds.
-CrcCheck checkEditionCrc(const EditionSource& source);
+// Checks a text when its first line states a CRC: the CRC of every byte
+// after the first line's end up to the Ctrl-Z or the end of the text, each
+// line end counted as CR LF whatever the text holds.
+CrcCheck checkEditionCrc(std::string_view text);

@@ -1,50 +1,9 @@
 #include "nodelist/nodediff.h"
 
-#include "nodelist/mapped_window.h"
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <string_view>
-
-#include <unistd.h>
 
 namespace {
-
-// The text of an edition up to its Ctrl-Z: the bytes in memory, or the
-// file's mapped whole into `window` (read into `storage` where it cannot
-// be mapped); false on a read error.
-struct WholeText {
-  MappedWindow window;
-  std::vector<char> storage;
-  std::string_view text;
-  ~WholeText() { unmapWindow(window); }
-};
-
-bool textOf(const EditionSource& source, WholeText& whole) {
-  if (source.inMemory) {
-    whole.text = std::string_view(source.bytes.data(), source.bytes.size());
-  } else if (source.length > 0 &&
-             mapWindow(whole.window, source.fd, 0, static_cast<size_t>(source.length), source.path.c_str(), true)) {
-    whole.text = std::string_view(whole.window.start, whole.window.length);
-  } else {
-    std::vector<char>& storage = whole.storage;
-    storage.resize(source.length);
-    for (size_t done = 0; done < storage.size();) {
-      const ssize_t n = pread(source.fd, storage.data() + done, storage.size() - done, static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) {
-        storage.resize(done);
-        break;
-      }
-      done += static_cast<size_t>(n);
-    }
-    whole.text = std::string_view(storage.data(), storage.size());
-  }
-  whole.text = whole.text.substr(0, whole.text.find('\x1a'));
-  return true;
-}
 
 // The lines of a text one after the other, without their line ends; a last
 // line without one counts when it holds anything.
@@ -80,7 +39,7 @@ bool readCommand(std::string_view line, char& letter, size_t& count) {
   return true;
 }
 
-void appendLine(EditionBytes& text, std::string_view line) {
+void appendLine(std::string& text, std::string_view line) {
   text.insert(text.end(), line.begin(), line.end());
   text.push_back('\r');
   text.push_back('\n');
@@ -89,7 +48,7 @@ void appendLine(EditionBytes& text, std::string_view line) {
 // Takes the next `count` lines of the cursor, copying them to `rebuilt`
 // when asked: lines that end in CR LF go across as they stand, in runs.
 // False when the text ends first.
-bool takeLines(LineCursor& cursor, size_t count, EditionBytes* rebuilt) {
+bool takeLines(LineCursor& cursor, size_t count, std::string* rebuilt) {
   // The start of lines that go across as they stand; past the end once the
   // last line, which had no line end, is taken.
   size_t run = std::min(cursor.at, cursor.text.size());
@@ -111,51 +70,33 @@ bool takeLines(LineCursor& cursor, size_t count, EditionBytes* rebuilt) {
 
 }  // namespace
 
-bool isNodediff(const EditionSource& source) {
-  // The second line, read no further than a command could reach: a first
-  // line of any length keeps memory bounded.
-  constexpr size_t longestCommand = 12;
-  std::string second;
-  bool inFirst = true;
-  bool tooLong = false;
-  forEachBlock(source, ReadPattern::WholeFile, [&](std::string_view block) {
-    for (char c : block) {
-      // The second line, or the text, has ended.
-      if (c == '\x1a' || (!inFirst && c == '\n')) return false;
-      if (inFirst) {
-        inFirst = c != '\n';
-        continue;
-      }
-      second += c;
-      if (second.size() > longestCommand) {
-        tooLong = true;
-        return false;
-      }
-    }
-    return true;
-  });
-  if (tooLong) return false;
-  if (!second.empty() && second.back() == '\r') second.pop_back();
+bool isNodediff(std::string_view text) {
+  text = text.substr(0, text.find('\x1a'));
+  const size_t firstEnd = text.find('\n');
+  if (firstEnd == std::string_view::npos) return false;
+  std::string_view second = text.substr(firstEnd + 1);
+  second = second.substr(0, second.find('\n'));
+  // No command is longer, its CR included.
+  if (second.size() > 12) return false;
+  if (!second.empty() && second.back() == '\r') second.remove_suffix(1);
   char letter;
   size_t count;
   return readCommand(second, letter, count);
 }
 
-Rebuilding rebuildFromNodediff(const EditionSource& nodediff, const EditionSource& older, EditionBytes& rebuilt,
+Rebuilding rebuildFromNodediff(std::string_view nodediff, std::string_view older, std::string& rebuilt,
                                std::string& reason) {
-  WholeText scriptWhole, oldWhole;
-  if (!textOf(nodediff, scriptWhole) || !textOf(older, oldWhole)) {
-    reason = "it cannot be read";
-    return Rebuilding::Damaged;
-  }
-  LineCursor script{scriptWhole.text}, old{oldWhole.text};
+  // Each text up to its Ctrl-Z.
+  const std::string_view scriptText = nodediff.substr(0, nodediff.find('\x1a'));
+  const std::string_view oldText = older.substr(0, older.find('\x1a'));
+  LineCursor script{scriptText}, old{oldText};
   std::string_view scriptHead, oldHead, line;
   bool crLf;
   if (!script.next(scriptHead, crLf) || !old.next(oldHead, crLf) || scriptHead != oldHead)
     return Rebuilding::OtherEdition;
-  old = LineCursor{oldWhole.text};  // the commands apply to the first line too
+  old = LineCursor{oldText};  // the commands apply to the first line too
   rebuilt.clear();
-  rebuilt.reserve(oldWhole.text.size() + scriptWhole.text.size() + 1);
+  rebuilt.reserve(oldText.size() + scriptText.size() + 1);
   while (script.next(line, crLf)) {
     const std::string at = "line " + std::to_string(script.passed);
     char letter;

@@ -6,13 +6,11 @@
 #pragma once
 
 #include <string>
-#include <vector>
-
-#include "nodelist/edition.h"
+#include <string_view>
 
 // A text whose second line is an edit command (A, C or D and digits, and
 // nothing else) is a nodediff; a nodelist's second line never is.
-bool isNodediff(const EditionSource& source);
+bool isNodediff(std::string_view text);
 
 enum class Rebuilding { Rebuilt, OtherEdition, Damaged };
 
@@ -21,5 +19,5 @@ enum class Rebuilding { Rebuilt, OtherEdition, Damaged };
 // lines differ. Damaged: a command runs past the end of either text, the
 // older edition is not consumed whole, or a line is no command; `reason`
 // says which.
-Rebuilding rebuildFromNodediff(const EditionSource& nodediff, const EditionSource& older, EditionBytes& rebuilt,
+Rebuilding rebuildFromNodediff(std::string_view nodediff, std::string_view older, std::string& rebuilt,
                                std::string& reason);

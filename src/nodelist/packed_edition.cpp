@@ -8,13 +8,12 @@
 #include <new>
 #include <vector>
 
-#include <unistd.h>
-
+#include "nodelist/edition.h"
 #include "platform/files.h"
 
 namespace {
 
-// libarchive reads the file in blocks of this size.
+// The unpacked text is taken in blocks of this size.
 constexpr size_t archiveBlock = 64 * 1024;
 // At most so many members are named in a reason.
 constexpr size_t namedMembers = 10;
@@ -28,7 +27,7 @@ constexpr int unrecognizedFormat = EILSEQ;
 // files and mtree texts, which would take any file for an archive; or, for
 // a compressed file that holds no archive, of its raw data. Opening it
 // recognises the format; `result` is libarchive's.
-Archive openArchive(int fd, bool raw, int& result) {
+Archive openArchive(std::string_view packed, bool raw, int& result) {
   Archive reader(archive_read_new(), archive_read_free);
   result = ARCHIVE_FATAL;
   if (!reader) throw std::bad_alloc();
@@ -50,15 +49,12 @@ Archive openArchive(int fd, bool raw, int& result) {
     archive_read_support_format_xar(a);
     archive_read_support_format_zip(a);
   }
-  if (lseek(fd, 0, SEEK_SET) != 0) return reader;
-  result = archive_read_open_fd(a, fd, archiveBlock);
+  result = archive_read_open_memory(a, packed.data(), packed.size());
   return reader;
 }
 
 // A header was read (possibly with a warning).
 bool gotHeader(int result) { return result == ARCHIVE_OK || result == ARCHIVE_WARN; }
-
-bool isReadError(archive* a) { return archive_errno(a) == EIO; }
 
 std::string errorOf(archive* a) {
   const char* text = archive_error_string(a);
@@ -66,9 +62,9 @@ std::string errorOf(archive* a) {
 }
 
 // ARC and ARJ, which libarchive does not read, by their first bytes.
-const char* unreadableFormat(int fd) {
+const char* unreadableFormat(std::string_view packed) {
   unsigned char head[16] = {};
-  const ssize_t n = pread(fd, head, sizeof head, 0);
+  const ssize_t n = static_cast<ssize_t>(packed.copy(reinterpret_cast<char*>(head), sizeof head));
   if (n >= 2 && head[0] == 0x60 && head[1] == 0xEA)
     return "it is an ARJ archive, which ZELKA does not unpack; unpack it with arj";
   if (n >= 4 && head[0] == 0x1A && head[1] >= 1 && head[1] <= 11) {
@@ -124,11 +120,11 @@ bool chooseMember(const std::vector<Member>& members, const std::string& archive
 }
 
 // Reads the entry's data whole, refusing it beyond the largest edition.
-bool readMember(archive* a, archive_entry* entry, EditionBytes& bytes, std::string& reason) {
+bool readMember(archive* a, archive_entry* entry, std::string& bytes, std::string& reason) {
   const std::string tooLarge = "its edition is larger than 256 MiB";
   if (archive_entry_size_is_set(entry)) {
     const int64_t size = archive_entry_size(entry);
-    if (size > static_cast<int64_t>(largestUnpackedEdition)) {
+    if (size > static_cast<int64_t>(largestEdition)) {
       reason = tooLarge;
       return false;
     }
@@ -142,61 +138,60 @@ bool readMember(archive* a, archive_entry* entry, EditionBytes& bytes, std::stri
       reason = archive_entry_is_encrypted(entry) ? "its edition is encrypted" : errorOf(a);
       return false;
     }
-    if (bytes.size() + static_cast<size_t>(n) > largestUnpackedEdition) {
+    if (bytes.size() + static_cast<size_t>(n) > largestEdition) {
       reason = tooLarge;
       return false;
     }
-    bytes.insert(bytes.end(), block, block + n);
+    bytes.append(block, static_cast<size_t>(n));
   }
 }
 
 // The entry's data becomes the edition's text, dated as the archive
 // records it, else as the archive file is.
-Unpacking takeMember(EditionSource& source, archive* a, archive_entry* entry, std::string& reason) {
-  EditionBytes bytes;
-  if (!readMember(a, entry, bytes, reason)) return isReadError(a) ? Unpacking::ReadFailed : Unpacking::Failed;
+Unpacking takeMember(Unpacked& member, archive* a, archive_entry* entry, std::string& reason) {
+  std::string bytes;
+  if (!readMember(a, entry, bytes, reason)) return Unpacking::Failed;
   if (bytes.empty()) {
     reason = "its edition is empty";
     return Unpacking::Failed;
   }
-  const time_t modified = archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : source.modified;
-  setEditionBytes(source, source.path, std::move(bytes), modified);
+  member.dated = archive_entry_mtime_is_set(entry);
+  if (member.dated) member.modified = archive_entry_mtime(entry);
+  member.bytes = std::move(bytes);
   return Unpacking::Unpacked;
 }
 
 Unpacking failed(archive* a, std::string& reason) {
-  if (isReadError(a)) return Unpacking::ReadFailed;
   reason = errorOf(a);
   return Unpacking::Failed;
 }
 
 // A compressed file that holds no archive: its data is the edition.
-Unpacking unpackCompressed(EditionSource& source, std::string& reason) {
+Unpacking unpackCompressed(std::string_view packed, Unpacked& member, std::string& reason) {
   int opened;
-  Archive reader = openArchive(source.fd, true, opened);
+  Archive reader = openArchive(packed, true, opened);
   archive* a = reader.get();
   archive_entry* entry = nullptr;
   if (!gotHeader(opened) || !gotHeader(archive_read_next_header(a, &entry))) return failed(a, reason);
-  return takeMember(source, a, entry, reason);
+  return takeMember(member, a, entry, reason);
 }
 
 }  // namespace
 
-Unpacking unpackEdition(EditionSource& source, std::string& reason) {
-  if (source.inMemory) return Unpacking::Bare;
-  if (const char* unreadable = unreadableFormat(source.fd)) {
+Unpacking unpackEdition(std::string_view packed, const std::string& path, Unpacked& member, std::string& reason) {
+  if (const char* unreadable = unreadableFormat(packed)) {
     reason = unreadable;
     return Unpacking::Failed;
   }
   int opened;
-  Archive reader = openArchive(source.fd, false, opened);
+  Archive reader = openArchive(packed, false, opened);
   archive* a = reader.get();
   if (!gotHeader(opened)) {
     if (archive_errno(a) != unrecognizedFormat) return failed(a, reason);
     // No archive. A compression filter makes it a compressed edition; with
     // none it is a bare edition, read where it stands.
     const bool compressed = archive_filter_count(a) > 1 || archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE;
-    return compressed ? unpackCompressed(source, reason) : Unpacking::Bare;
+    return compressed ? unpackCompressed(packed, member, reason) : Unpacking::Bare;
   }
   // The members, then the one that is the edition, read in a second pass.
   std::vector<Member> members;
@@ -209,9 +204,9 @@ Unpacking unpackEdition(EditionSource& source, std::string& reason) {
   }
   if (result != ARCHIVE_EOF) return failed(a, reason);
   size_t chosen = 0;
-  if (!chooseMember(members, source.path, chosen, reason)) return Unpacking::Failed;
+  if (!chooseMember(members, path, chosen, reason)) return Unpacking::Failed;
   reader.reset();
-  reader = openArchive(source.fd, false, opened);
+  reader = openArchive(packed, false, opened);
   a = reader.get();
   if (!gotHeader(opened)) return failed(a, reason);
   for (size_t position = 0; position <= members[chosen].position; ++position)
@@ -220,5 +215,5 @@ Unpacking unpackEdition(EditionSource& source, std::string& reason) {
     reason = "its edition is encrypted";
     return Unpacking::Failed;
   }
-  return takeMember(source, a, entry, reason);
+  return takeMember(member, a, entry, reason);
 }

@@ -1,24 +1,24 @@
 // Editions as networks publish them: in an archive (ZIP, 7z, RAR, LHA,
 // CAB, tar, ...) or a compressed file (gzip, bzip2, xz, zstd, ...), told by
-// their content, never by their name. A packed edition is unpacked once,
-// into memory, and read from there; any other file is a bare edition and is
-// read where it stands.
+// their content, never by their name. A packed edition is unpacked once, in
+// memory, at the probe; any other file is a bare edition.
 #pragma once
 
-#include <cstdint>
+#include <ctime>
 #include <string>
+#include <string_view>
 
-#include "nodelist/edition.h"
+enum class Unpacking { Bare, Unpacked, Failed };
 
-// The largest unpacked edition: a guard against archive bombs, far above
-// the largest real edition ever.
-constexpr uint64_t largestUnpackedEdition = uint64_t{256} << 20;
+// The member that is the edition.
+struct Unpacked {
+  std::string bytes;
+  time_t modified = 0;
+  bool dated = false;  // the archive records the member's time
+};
 
-enum class Unpacking { Bare, Unpacked, Failed, ReadFailed };
-
-// Looks at the file of an opened source. A packed edition's member replaces
-// the file: its text in memory, dated as the archive records it (else as
-// the archive file). Failed: `reason` says why (damaged, encrypted, too
-// large, no fitting member, ARC or ARJ). ReadFailed: the archive file itself
-// could not be read.
-Unpacking unpackEdition(EditionSource& source, std::string& reason);
+// Looks at a file's bytes; `path` is its path as stored, whose name tells the
+// member where an archive holds several. Unpacked: the member's text and
+// date. Failed: `reason` says why (damaged, encrypted, larger than the
+// largest edition, no fitting member, ARC or ARJ).
+Unpacking unpackEdition(std::string_view packed, const std::string& path, Unpacked& member, std::string& reason);

@@ -1,72 +1,59 @@
 #include "nodelist/text_line.h"
 
-#include <algorithm>
-
-#include "nodelist/line_scan.h"
-
 size_t lineLimitOf(uint64_t length) {
   return length >= lineBufferSize ? lineReadLimit : (length == 0 ? 0 : static_cast<size_t>(length - 1));
 }
 
-bool seePlainLine(const EditionReader& reader, uint64_t offset, size_t limit, PlainLine& line) {
-  const std::string_view held = bytesAtHand(reader, offset);
-  if (limit == 0 || held.empty()) return false;
-  const char* p = held.data();
-  const size_t available = held.size();
-  // At most limit - 1 characters and the line end's first byte.
-  const size_t span = std::min(available, limit);
-  size_t semicolon = std::string_view::npos, comma = std::string_view::npos;
-  const size_t k = scanPlain(p, span, semicolon, comma);
-  if (k >= span) return false;  // too long, or not all at hand
-  size_t end = k;
-  if (p[end] == '\r') ++end;
-  if (end >= available || p[end] != '\n') return false;
-  line.text = std::string_view(p, k);
-  line.semicolon = semicolon != std::string_view::npos;
-  line.comma = comma;
-  line.next = offset + end + 1;
+namespace {
+
+// The commonest line: text, then CR LF or LF, with no other CR and no 0x1A
+// before its line feed, and short enough to be taken whole. Found by the
+// C library's searches, which take many bytes at a time; false for any
+// other line.
+bool readPlainLine(std::string_view text, size_t offset, size_t limit, char* buffer, size_t& count, size_t& next) {
+  const std::string_view rest = text.substr(offset, limit + 1);  // room for a CR before the line feed
+  const size_t lineFeed = rest.find('\n');
+  if (lineFeed == std::string_view::npos) return false;
+  const size_t length = lineFeed > 0 && rest[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
+  const std::string_view body = rest.substr(0, length);
+  if (length + 1 > limit || body.find('\r') != std::string_view::npos || body.find('\x1a') != std::string_view::npos)
+    return false;
+  body.copy(buffer, length);
+  buffer[length] = '\n';
+  buffer[length + 1] = '\0';
+  count = length + 1;
+  next = offset + lineFeed + 1;
   return true;
 }
 
-size_t readTextLine(EditionReader& reader, uint64_t offset, size_t limit, char* buffer, uint64_t& next) {
+}  // namespace
+
+size_t readTextLine(std::string_view text, size_t offset, size_t limit, char* buffer, size_t& next) {
   size_t count = 0;
-  uint64_t position = offset;
-  bool done = count >= limit;
-  while (!done) {
-    const std::string_view held = bytesFrom(reader, position);
-    if (held.empty()) break;
-    const char* start = held.data();
-    const char* end = start + held.size();
-    const char* p = start;
-    while (p < end) {
-      size_t copied = copyOrdinary(p, end, buffer + count, limit - count);
-      p += copied;
-      count += copied;
-      if (count >= limit) {
-        done = true;
-        break;
-      }
-      if (p == end) break;
-      if (*p == '\x1a') {
-        done = true;
-        break;
-      }
-      if (*p != '\r' && *p != '\n') {
-        buffer[count++] = *p++;  // another control byte: an ordinary one here
-        continue;
-      }
-      if (*p == '\r') {
-        ++p;
-        if (p == end || *p != '\n') continue;
-      }
-      buffer[count++] = '\n';
-      ++p;
-      done = true;
-      break;
-    }
-    position += static_cast<uint64_t>(p - start);
+  if (offset < text.size() && readPlainLine(text, offset, limit, buffer, count, next)) return count;
+  size_t at = offset;
+  while (count < limit && at < text.size()) {
+    const char c = text[at];
+    if (c == '\x1a') break;
+    ++at;
+    if (c == '\r') continue;  // dropped, before a line feed or not
+    buffer[count++] = c;      // any other control byte is an ordinary one here
+    if (c == '\n') break;
   }
   buffer[count] = '\0';
-  next = position;
+  next = at;
   return count;
+}
+
+std::string_view storedLine(std::string_view text, size_t offset) {
+  const std::string_view rest = text.substr(offset);
+  const size_t lineFeed = rest.find('\n');
+  return lineFeed == std::string_view::npos ? rest : rest.substr(0, lineFeed + 1);
+}
+
+std::string_view lineAt(std::string_view text, size_t offset, char* buffer) {
+  size_t next = 0;
+  const size_t count = readTextLine(text, offset, lineReadLimit, buffer, next);
+  const std::string_view line(buffer, count);
+  return line.substr(0, line.find('\0'));
 }

@@ -7,12 +7,9 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
-#include <thread>
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -106,8 +103,8 @@ bool claimTempName(ReplacedFile& file, const std::function<bool(const std::strin
 
 // A new text beside the target: unnamed where the file system can, else
 // under a name of its own.
-bool openAside(ReplacedFile& file) {
-  if (replacedFilesUnnamed) {
+bool openAside(ReplacedFile& file, bool unnamedAllowed) {
+  if (unnamedAllowed) {
     const std::string folder = folderOf(file.target);
     file.fd = openWithRetry(folder.c_str(), O_TMPFILE | O_WRONLY, 0666);
     if (file.fd >= 0) {
@@ -146,9 +143,7 @@ bool namesDescriptor(const std::string& path) {
 
 }  // namespace
 
-bool replacedFilesUnnamed = true;
-
-bool openReplaced(ReplacedFile& file, const std::string& realPath) {
+bool openReplaced(ReplacedFile& file, const std::string& realPath, bool unnamedAllowed) {
   file = ReplacedFile{};
   file.target = realPath;
   if (namesDescriptor(realPath)) return openInPlace(file, realPath);
@@ -164,7 +159,7 @@ bool openReplaced(ReplacedFile& file, const std::string& realPath) {
   if (exists && !S_ISREG(status.st_mode)) return openInPlace(file, file.target);
   // What could not be written in place is not replaced either.
   if (exists && faccessat(AT_FDCWD, file.target.c_str(), W_OK, AT_EACCESS) != 0) return false;
-  if (!openAside(file)) {
+  if (!openAside(file, unnamedAllowed)) {
     // A folder that takes no new file: an existing file is still written,
     // in place.
     if (exists && (errno == EACCES || errno == EPERM)) return openInPlace(file, file.target);
@@ -179,34 +174,6 @@ bool openReplaced(ReplacedFile& file, const std::string& realPath) {
   return true;
 }
 
-namespace {
-
-// Freeing the blocks of a replaced text takes a while (2 ms for a few
-// megabytes on ext4), and happens when its last descriptor closes. The
-// previous text is held open over the rename, and closed on a thread of its
-// own, beside the rest of the run. Not on NFS, where a client renames an
-// open file aside instead.
-int holdPrevious(const std::string& target) {
-  const int previous = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  struct statfs system {};
-  if (previous >= 0 && (fstatfs(previous, &system) != 0 || system.f_type == NFS_SUPER_MAGIC)) {
-    ::close(previous);
-    return -1;
-  }
-  return previous;
-}
-
-void releaseAside(int previous) {
-  if (previous < 0) return;
-  try {
-    std::thread([previous] { ::close(previous); }).detach();
-  } catch (const std::exception&) {
-    ::close(previous);
-  }
-}
-
-}  // namespace
-
 bool commitReplaced(ReplacedFile& file) {
   if (file.fd < 0) return true;
   if (file.inPlace) {
@@ -218,16 +185,7 @@ bool commitReplaced(ReplacedFile& file) {
   const int fd = file.fd;
   file.fd = -1;
   if (::close(fd) != 0) done = false;
-  int previous = done ? holdPrevious(file.target) : -1;
-  bool renamed = done && rename(file.tempPath.c_str(), file.target.c_str()) == 0;
-  if (done && !renamed && previous >= 0) {
-    // A file system that will not replace an open file.
-    ::close(previous);
-    previous = -1;
-    renamed = rename(file.tempPath.c_str(), file.target.c_str()) == 0;
-  }
-  done = renamed;
-  releaseAside(previous);
+  done = done && rename(file.tempPath.c_str(), file.target.c_str()) == 0;
   if (done) {
     file.tempPath.clear();
     disarmRemoval();

@@ -19,8 +19,10 @@ struct ReplacedFile {
 // read-only file, a folder that cannot take a new file). A new text takes
 // the permissions a new file gets; an existing file's permissions and owner
 // pass to its new text. A symbolic link stays, and its target takes the new
-// text.
-bool openReplaced(ReplacedFile& file, const std::string& realPath);
+// text. `unnamedAllowed`: the new text is made without a name where the file
+// system can (tests turn it off to try the named text that other file
+// systems get).
+bool openReplaced(ReplacedFile& file, const std::string& realPath, bool unnamedAllowed = true);
 
 // Puts the complete text in place of the target; false on failure, the
 // target then as it was.
@@ -29,7 +31,3 @@ bool commitReplaced(ReplacedFile& file);
 // Drops the new text, the target left as it was; a file written in place
 // only closes.
 void discardReplaced(ReplacedFile& file);
-
-// Whether a new text is made without a name where the file system can;
-// tests turn it off to try the named text that other file systems get.
-extern bool replacedFilesUnnamed;

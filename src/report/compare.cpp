@@ -1,55 +1,23 @@
 #include "report/compare.h"
 
-#include <algorithm>
-
-namespace {
-
-// Fewer entries than this per thread do not repay handing them out.
-constexpr size_t entriesPerThread = 32 * 1024;
-
-void matchRange(const NodeList& newer, const NodeList& older, std::vector<uint32_t>& olderMatch, size_t begin,
-                size_t end) {
-  size_t guess = 0;
-  for (size_t k = begin; k < end; ++k) {
-    const NodeEntry& entry = newer.entries[k];
-    const NodeEntry* match = findFirstEntry(older, entry.zone, entry.region, entry.net, entry.node, guess);
-    olderMatch[k] = match ? static_cast<uint32_t>(match - older.entries.data() + 1) : 0;
-  }
-}
-
-}  // namespace
-
-void beginComparing(ListComparison& comparison, const NodeList& newer, const NodeList& older) {
-  if (comparison.done || comparison.begun) return;
-  comparison.newer = &newer;
+ListComparison compareLists(const NodeList& newer, const NodeList& older) {
+  ListComparison comparison;
   comparison.older = &older;
-  comparison.begun = true;
-  const size_t count = newer.entries.size();
-  comparison.olderMatch.assign(count, 0);
-  prepareIndex(older);
-
-  // Contiguous parts, one per task; lookups allocate nothing. Without
-  // threads compareLists does them all.
-  const size_t parts = std::clamp<size_t>(count / entriesPerThread, 1, std::max<size_t>(1, keptThreadCount()));
-  if (parts < 2) return;
-  std::vector<uint32_t>& olderMatch = comparison.olderMatch;
-  comparison.threaded = startTasks(comparison.matching, parts, [&newer, &older, &olderMatch, count, parts](size_t p) {
-    matchRange(newer, older, olderMatch, count * p / parts, count * (p + 1) / parts);
-  });
-}
-
-void compareLists(ListComparison& comparison, const NodeList& newer, const NodeList& older) {
-  if (comparison.done) return;
-  beginComparing(comparison, newer, older);
-  if (comparison.threaded)
-    waitForTasks(comparison.matching);
-  else
-    matchRange(newer, older, comparison.olderMatch, 0, newer.entries.size());
-
+  comparison.olderMatch.reserve(newer.entries.size());
   comparison.olderMatched.assign(older.entries.size(), false);
-  for (uint32_t match : comparison.olderMatch)
-    if (match != 0) comparison.olderMatched[match - 1] = true;
-  comparison.done = true;
+  // Two editions mostly list their nodes in the same order: the entry after
+  // the last one found is tried first.
+  size_t guess = 0;
+  for (const NodeEntry& entry : newer.entries) {
+    const bool guessed =
+        guess < older.entries.size() && older.entries[guess].address == entry.address && isFirstOfAddress(older, guess);
+    const NodeEntry* match = guessed ? &older.entries[guess] : findNodeEntry(older, entry.address);
+    const size_t index = match ? static_cast<size_t>(match - older.entries.data()) : 0;
+    comparison.olderMatch.push_back(match ? static_cast<uint32_t>(index + 1) : 0);
+    if (match) comparison.olderMatched[index] = true;
+    if (match) guess = index + 1;
+  }
+  return comparison;
 }
 
 const NodeEntry* olderEntryOf(const ListComparison& comparison, size_t k) {
@@ -58,5 +26,8 @@ const NodeEntry* olderEntryOf(const ListComparison& comparison, size_t k) {
 }
 
 bool newerHasAddress(const ListComparison& comparison, size_t k) {
-  return comparison.olderMatched[firstOfAddressIndex(*comparison.older, k)];
+  const NodeList& older = *comparison.older;
+  if (isFirstOfAddress(older, k)) return comparison.olderMatched[k];
+  const NodeEntry* first = findNodeEntry(older, older.entries[k].address);
+  return comparison.olderMatched[static_cast<size_t>(first - older.entries.data())];
 }

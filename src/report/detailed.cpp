@@ -1,8 +1,9 @@
 // The detailed report: the changed lines field by field.
 #include <string>
 
+#include "report/detailed.h"
+
 #include "console/console.h"
-#include "report/report_text.h"
 
 namespace {
 
@@ -26,16 +27,15 @@ const Subsection subsections[6] = {
 
 }  // namespace
 
-void writeDetailedReport(ReportFile& report, bool nodeNumbersOnly, const FieldsList& oldFieldsList,
-                         const FieldsList& newFieldsList) {
+void writeDetailedReport(ReportFile& report, bool nodeNumbersOnly, const std::vector<Difference>& changes) {
   reportWrite(report, "\n\xFE\xFE Detailed Report\n\n");
   consolePrintf("Producing detailed report...\r\n");
   for (const Subsection& subsection : subsections) {
     reportWrite(report, subsection.heading);
     bool noneFound = true;
-    auto newerFields = newFieldsList.begin();
-    for (const LineFields& older : oldFieldsList) {
-      const LineFields& newer = *newerFields++;
+    for (const Difference& change : changes) {
+      const LineFields& older = change.olderFields;
+      const LineFields& newer = change.newerFields;
       // Texts compare as C strings would; a field holds no NUL byte.
       const char* olderValue = subsection.field ? (older.*subsection.field).c_str() : statusName(older.status);
       const char* newerValue = subsection.field ? (newer.*subsection.field).c_str() : statusName(newer.status);
@@ -43,10 +43,7 @@ void writeDetailedReport(ReportFile& report, bool nodeNumbersOnly, const FieldsL
           subsection.field ? older.*subsection.field != newer.*subsection.field : older.status != newer.status;
       if (differs) {
         noneFound = false;
-        reportRangePrefix(report, static_cast<uint32_t>(older.zone), static_cast<uint32_t>(older.region),
-                          static_cast<uint32_t>(older.net));
-        reportWrite(report, "Node ");
-        reportNumber(report, static_cast<uint32_t>(older.node));
+        reportNodeName(report, older.address);
         reportWrite(report, ": ");
         if (!nodeNumbersOnly) {
           reportWrite(report, subsection.olderLabel);
@@ -56,8 +53,7 @@ void writeDetailedReport(ReportFile& report, bool nodeNumbersOnly, const FieldsL
         }
         reportWrite(report, "\n");
       }
-      consoleNodeProgress(static_cast<uint32_t>(newer.zone), static_cast<uint32_t>(newer.region),
-                          static_cast<uint32_t>(newer.net), static_cast<uint32_t>(newer.node));
+      showEntryProgress(newer.address);
     }
     if (noneFound) reportWrite(report, "No matching entries found\n");
   }

@@ -5,12 +5,9 @@ const char* statusName(NodeStatus status) {
   return status >= 0 && status < 8 ? names[status] : "";
 }
 
-LineFields splitLine(std::string_view line, const NodeEntry& entry) {
+LineFields splitLine(std::string_view line, const NodeAddress& address) {
   LineFields fields;
-  fields.zone = entry.zone;
-  fields.region = entry.region;
-  fields.net = entry.net;
-  fields.node = entry.node;
+  fields.address = address;
   line = line.substr(0, line.find('\0'));
   if (startsWithKeyword(line, "Down"))
     fields.status = Down;

@@ -1,13 +1,11 @@
 // The fields of changed node lines, for the detailed report.
 #pragma once
 
-#include <cstdint>
-#include <list>
 #include <string>
 #include <string_view>
 
+#include "base/node_address.h"
 #include "nodelist/classifier.h"
-#include "nodelist/index.h"
 
 struct LineFields {
   std::string name;          // third field
@@ -16,19 +14,12 @@ struct LineFields {
   std::string phone;         // sixth
   std::string flags;         // everything after the sixth comma, less a final "\n"
   NodeStatus status = None;  // Hub, Down, Hold, Pvt or None
-  int32_t zone = 0;
-  int32_t region = 0;
-  int32_t net = 0;
-  int32_t node = 0;
+  NodeAddress address;
 };
 
 // The text of a status as the detailed report prints it: "None", "Hub",
 // "Down", "Hold" or "Pvt".
 const char* statusName(NodeStatus status);
 
-// Splits one line (its text ends at a NUL byte) with the entry's numbers.
-LineFields splitLine(std::string_view line, const NodeEntry& entry);
-
-// The fields of changed lines in file order. A list, so that the lists of
-// the parts of a scan join without copying.
-using FieldsList = std::list<LineFields>;
+// Splits one line (its text ends at a NUL byte) of the node at `address`.
+LineFields splitLine(std::string_view line, const NodeAddress& address);

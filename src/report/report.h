@@ -1,24 +1,29 @@
 // The report: its file, its header and the scans that fill its sections.
 #pragma once
 
+#include <array>
 #include <string>
 
-#include "nodelist/loader.h"
+#include "nodelist/edition.h"
 #include "nodelist/range.h"
-#include "report/compare.h"
-#include "report/differences.h"
-#include "report/fields.h"
-#include "report/json_writer.h"
-#include "report/report_file.h"
+#include "report/sections.h"
+
+// What tests ask of a run besides its command line.
+struct ReportHooks {
+  // Called before each section's scan when set: tests act there, between
+  // the stages of a run.
+  void (*beforeSection)(DifferenceKind kind) = nullptr;
+  // New files are made without a name where the file system can; off, as
+  // on file systems that cannot.
+  bool unnamedFiles = true;
+};
 
 // What the report is asked to hold.
 struct ReportOptions {
   std::string reportPath;
   SearchRange range;
-  bool scanNew = true;
-  bool scanExcommunicated = true;
-  bool scanHubs = true;
-  bool scanLines = true;
+  // Per section, by its kind's index: whether it is scanned and shown.
+  std::array<bool, sectionCount> sections = {true, true, true, true};
   bool nodeNumbersOnly = false;
   bool briefReport = false;
   bool detailedReport = false;
@@ -27,25 +32,12 @@ struct ReportOptions {
   bool json = false;
   bool jsonToStandardOutput = false;
   std::string jsonPath;
-};
+  ReportHooks hooks;
 
-// A report in the making: what is asked, the two editions as indexed, and
-// what the scans leave for the detailed report.
-struct ReportRun {
-  ReportOptions options;
-  const Edition* newer = nullptr;
-  const Edition* older = nullptr;
-  ReportFile reportFile;
-  JsonReport json;  // when asked for
-  ListComparison comparison;
-  FieldsList oldFieldsList;
-  FieldsList newFieldsList;
+  bool& scans(DifferenceKind kind) { return sections[indexOf(kind)]; }
+  bool scans(DifferenceKind kind) const { return sections[indexOf(kind)]; }
 };
 
 // Creates the report (and the JSON file, when asked for), writes the header
-// and every enabled scan's section, and puts both in place.
-void writeReport(ReportRun& run);
-
-// Called before each scan's section when set: tests act there, between the
-// stages of a run.
-extern void (*beforeSection)(DifferenceKind kind);
+// and every enabled section, each after its scan, and puts both in place.
+void writeReport(const ReportOptions& options, const Edition& newer, const Edition& older);

@@ -24,10 +24,10 @@ ReportFile::~ReportFile() {
   discardReplaced(file);
 }
 
-bool createReport(ReportFile& report, const std::string& path) {
+bool createReport(ReportFile& report, const std::string& path, bool unnamedAllowed) {
   report.path = upperCased(path);
   report.buffer.clear();
-  return openReplaced(report.file, resolvePath(path));
+  return openReplaced(report.file, resolvePath(path), unnamedAllowed);
 }
 
 void reportWrite(ReportFile& report, std::string_view text) {
@@ -54,11 +54,7 @@ void reportNumber(ReportFile& report, uint32_t number) {
   report.buffer.append(digits, writeUnsigned(digits, number));
 }
 
-void reportAppend(ReportFile& report, ReportFile& part) {
-  report.buffer += part.buffer;
-  part.buffer.clear();
-  if (report.buffer.size() >= flushThreshold) reportFlush(report);
-}
+void reportNodeName(ReportFile& report, const NodeAddress& address) { appendNodeName(report.buffer, address); }
 
 void reportFlush(ReportFile& report) {
   if (report.file.fd < 0 || report.buffer.empty()) return;

@@ -8,18 +8,19 @@
 #include <string>
 #include <string_view>
 
+#include "base/node_address.h"
 #include "platform/replaced_file.h"
 
 struct ReportFile {
-  std::string path;   // as stored, for messages
-  ReplacedFile file;  // none for a part's text
+  std::string path;  // as stored, for messages
+  ReplacedFile file;
   std::string buffer;
   ~ReportFile();  // on an aborted run: drops the new text; one written in place keeps what it can
 };
 
 // Begins the report at a path as typed; false when it cannot be created, or
-// an existing file cannot be written.
-bool createReport(ReportFile& report, const std::string& path);
+// an existing file cannot be written. `unnamedAllowed` as for openReplaced.
+bool createReport(ReportFile& report, const std::string& path, bool unnamedAllowed = true);
 
 // Every "\n" is stored as CR LF; every other byte as it is.
 void reportWrite(ReportFile& report, std::string_view text);
@@ -29,9 +30,8 @@ void reportPrintf(ReportFile& report, const char* format, ...) __attribute__((fo
 // formatted write for the report's many node numbers.
 void reportNumber(ReportFile& report, uint32_t number);
 
-// Moves the text of `part`, a report without a file whose text is already
-// in its stored form, to the end of the report.
-void reportAppend(ReportFile& report, ReportFile& part);
+// A node's name, "Zone 1, Net 2, Node 3", as the console shows it.
+void reportNodeName(ReportFile& report, const NodeAddress& address);
 
 // Writes out what is buffered; a failure ends the run.
 void reportFlush(ReportFile& report);

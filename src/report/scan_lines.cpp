@@ -1,40 +1,33 @@
-#include <cstring>
-
 #include "console/console.h"
 #include "nodelist/text_line.h"
-#include "report/parted_scan.h"
-#include "report/read_back.h"
 #include "report/scans.h"
 
-void scanLineChanges(const ScanInput& input, const DifferenceSink& yield) {
-  consolePrintf("Looking for node lines changes in nodelist %s...\n\r", input.newer.name.c_str());
-  PartedScan parted;
-  parted.count = input.newer.list.entries.size();
-  // The older edition first, the newer second; both are read nearly whole.
-  parted.first = &input.older.source;
-  parted.second = &input.newer.source;
-  parted.readsMostLines = true;
-  parted.entry = [&](size_t k, ScanReaders& readers, std::vector<Difference>& found) {
-    const NodeEntry& newerCursor = input.newer.list.entries[k];
-    const NodeEntry* olderCursor = olderEntryOf(input.comparison, k);
-    if (!olderCursor) return;
-    char lineBuffer[lineBufferSize];
-    char newerLineBuffer[lineBufferSize];
-    readBackLine(readers.first, *olderCursor, lineBuffer);
-    readBackLine(readers.second, newerCursor, newerLineBuffer);
-    if (std::strcmp(lineBuffer, newerLineBuffer) == 0) return;
-    Difference difference;
-    difference.kind = DifferenceKind::LineChange;
-    difference.entry = newerCursor;
-    difference.olderEntry = *olderCursor;
-    difference.line = newerLineBuffer;
-    difference.olderLine = lineBuffer;
-    if (input.splitFields) {
-      difference.olderFields = splitLine(lineBuffer, *olderCursor);
-      difference.newerFields = splitLine(newerLineBuffer, newerCursor);
+std::vector<Difference> scanLineChanges(const ScanInput& input) {
+  std::vector<Difference> found;
+  char olderBuffer[lineBufferSize];
+  char newerBuffer[lineBufferSize];
+  const std::vector<NodeEntry>& entries = input.newer.list.entries;
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const NodeEntry& entry = entries[k];
+    const NodeEntry* older = olderEntryOf(input.comparison, k);
+    // Most lines are as they were, byte for byte.
+    if (older && storedLine(input.older.bytes, older->lineOffset) != storedLine(input.newer.bytes, entry.lineOffset)) {
+      const std::string_view olderLine = lineAt(input.older.bytes, older->lineOffset, olderBuffer);
+      const std::string_view newerLine = lineAt(input.newer.bytes, entry.lineOffset, newerBuffer);
+      if (olderLine != newerLine) {
+        Difference& difference = found.emplace_back();
+        difference.kind = DifferenceKind::LineChange;
+        difference.entry = entry;
+        difference.olderEntry = *older;
+        difference.line = newerLine;
+        difference.olderLine = olderLine;
+        if (input.splitFields) {
+          difference.olderFields = splitLine(olderLine, older->address);
+          difference.newerFields = splitLine(newerLine, entry.address);
+        }
+      }
     }
-    found.push_back(std::move(difference));
-  };
-  parted.entryDone = [&](size_t k) { showEntryProgress(input.newer.list.entries[k]); };
-  runPartedScan(parted, yield);
+    showEntryProgress(entry.address);
+  }
+  return found;
 }

@@ -1,30 +1,32 @@
-// The four scans. Each walks a list in file order and yields what it finds
-// as difference records; the console shows its message and a progress
-// counter for each entry walked. None writes the report.
+// The four scans. Each walks a list in file order and returns what it finds
+// as difference records; the console shows a progress counter for each
+// entry walked. None writes the report.
 #pragma once
 
-#include "nodelist/loader.h"
+#include <vector>
+
+#include "nodelist/edition.h"
 #include "report/compare.h"
 #include "report/differences.h"
 
 // What the scans read: the two editions as indexed, and the comparison of
-// their lists, complete.
+// their lists.
 struct ScanInput {
   const Edition& newer;
   const Edition& older;
   const ListComparison& comparison;
   bool readLines = true;     // false: node numbers only, and the first three scans read no line
-  bool splitFields = false;  // the line change scan splits changed lines for the detailed report
+  bool splitFields = false;  // the line change scan splits changed lines into their fields
 };
 
 // Nodes of the newer edition whose address the older one lacks.
-void scanNewNodes(const ScanInput& input, const DifferenceSink& yield);
+std::vector<Difference> scanNewNodes(const ScanInput& input);
 
 // Nodes of the older edition whose address the newer one lacks.
-void scanExcommunicatedNodes(const ScanInput& input, const DifferenceSink& yield);
+std::vector<Difference> scanExcommunicatedNodes(const ScanInput& input);
 
 // Nodes of the newer edition listed in the older one under another hub.
-void scanHubChanges(const ScanInput& input, const DifferenceSink& yield);
+std::vector<Difference> scanHubChanges(const ScanInput& input);
 
 // Nodes whose line differs between the editions.
-void scanLineChanges(const ScanInput& input, const DifferenceSink& yield);
+std::vector<Difference> scanLineChanges(const ScanInput& input);

@@ -21,6 +21,13 @@ void setNodelistName(const RunOptions& options, const std::string& name, std::st
   baseName = upperCased(baseNameOf(path));
 }
 
+// The section whose switch the argument begins with, or none.
+const Section* sectionSwitched(std::string_view argument) {
+  for (const Section& section : reportSections())
+    if (section.switchName && startsWith(argument, section.switchName)) return &section;
+  return nullptr;
+}
+
 void setSwitch(std::string_view argument, bool& flag) {
   if (contains(argument, "+")) flag = true;
   if (contains(argument, "-")) flag = false;
@@ -81,7 +88,7 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
     if (!namesFile) {
       if (contains(argument, "/H")) {
         showUsage();
-        throw RunEnd{0};
+        throw RunEnd{exitCompleted};
       }
       if (contains(argument, "/X")) {
         options.report.nodeNumbersOnly = true;
@@ -114,14 +121,8 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
     } else if (startsWith(argument, "/F")) {
       options.reportName = typed;
       options.reportSupplied = true;
-    } else if (startsWith(argument, "/SNEW")) {
-      setSwitch(argument, options.report.scanNew);
-    } else if (startsWith(argument, "/SEXC")) {
-      setSwitch(argument, options.report.scanExcommunicated);
-    } else if (startsWith(argument, "/SHUB")) {
-      setSwitch(argument, options.report.scanHubs);
-    } else if (startsWith(argument, "/SLIN")) {
-      setSwitch(argument, options.report.scanLines);
+    } else if (const Section* section = sectionSwitched(argument)) {
+      setSwitch(argument, options.report.scans(section->kind));
     } else if (startsWith(argument, "/J")) {
       options.report.json = true;
       options.report.jsonToStandardOutput = typed.empty() || typed == "-";
@@ -145,7 +146,7 @@ void refuseNodelist(const RunOptions& options, const char* what, const std::stri
     if (!sameFile(path, *nodelist)) continue;
     consolePrintf("%s file %s would overwrite nodelist file %s\n\r", what, upperCased(path).c_str(),
                   upperCased(*nodelist).c_str());
-    abortRun(5);
+    abortRun(exitRefused);
   }
 }
 
@@ -159,29 +160,30 @@ bool samePlace(const std::string& a, const std::string& b) {
 void validateOptions(RunOptions& options) {
   if (!options.olderSupplied) {
     consolePrintf("Missing older nodelist file name\n\r");
-    abortRun(3);
+    abortRun(exitFileError);
   }
   if (!options.newerSupplied) {
     consolePrintf("Missing newer nodelist file name\n\r");
-    abortRun(3);
+    abortRun(exitFileError);
   }
   if (options.report.range.net == 0 && options.report.range.region == 0 && options.report.range.zone == 0) {
     consolePrintf("Search range not specified\n\r");
-    abortRun(5);
+    abortRun(exitRefused);
   }
   if (!regularFileExists(options.olderPath)) {
     consolePrintf("Older nodelist file %s not found\n\r", upperCased(options.olderPath).c_str());
-    abortRun(3);
+    abortRun(exitFileError);
   }
   if (!regularFileExists(options.newerPath)) {
     consolePrintf("Newer nodelist file %s not found\n\r", upperCased(options.newerPath).c_str());
-    abortRun(3);
+    abortRun(exitFileError);
   }
-  if (options.report.scanLines && !options.report.briefReport && !options.report.detailedReport) {
+  if (options.report.scans(DifferenceKind::LineChange) && !options.report.briefReport &&
+      !options.report.detailedReport) {
     consolePrintf(
         "Format of report for changes in node lines not specified:\r\n"
         "flags /B, /D or both should be used\r\n");
-    abortRun(5);
+    abortRun(exitRefused);
   }
   options.report.reportPath =
       options.reportSupplied ? options.reportName : options.programDirectory + "\\" + "ZELKA.RES";
@@ -194,6 +196,6 @@ void validateOptions(RunOptions& options) {
   if (samePlace(report.jsonPath, report.reportPath)) {
     consolePrintf("JSON file %s would overwrite report file %s\n\r", upperCased(report.jsonPath).c_str(),
                   upperCased(report.reportPath).c_str());
-    abortRun(5);
+    abortRun(exitRefused);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/fatal.h"
+#include "nodelist/edition.h"
 #include "nodelist/edition_crc.h"
 #include "nodelist/loader.h"
 #include "nodelist/nodediff.h"
@@ -17,21 +18,33 @@ namespace {
 
 constexpr uint64_t minimumFreeBytes = 50000;
 
-// Opens a nodelist for the whole run: every stage after the probe reads it
-// through its source, and none opens it again.
-// A packed edition is unpacked here, once, before anything is created.
+// Reads a nodelist whole: no stage after this one touches its file. A
+// packed edition is unpacked here, once, before anything is created.
 void probeNodelist(Edition& edition, const std::string& path, const std::string& name) {
-  const std::string shown = upperCased(path);
-  if (!openEditionFile(edition.source, path, shown)) abortOpenError(shown);
+  edition.path = upperCased(path);
   edition.name = name;
+  const std::string& shown = edition.path;
+  switch (readEditionFile(path, edition.bytes, edition.date)) {
+    case FileRead::NotOpened:
+      abortOpenError(shown);
+    case FileRead::Failed:
+    case FileRead::Changed:
+      abortReadError(shown);
+    case FileRead::TooLarge:
+      consolePrintf("Cannot read nodelist file %s: it is larger than 256 MiB\n\r", shown.c_str());
+      abortRun(exitFileError);
+    case FileRead::Read:
+      break;
+  }
+  Unpacked member;
   std::string reason;
-  switch (unpackEdition(edition.source, reason)) {
+  switch (unpackEdition(edition.bytes, shown, member, reason)) {
     case Unpacking::Failed:
       consolePrintf("Cannot unpack nodelist file %s: %s\n\r", shown.c_str(), reason.c_str());
-      abortRun(3);
-    case Unpacking::ReadFailed:
-      abortReadError(shown);
+      abortRun(exitFileError);
     case Unpacking::Unpacked:
+      edition.bytes = std::move(member.bytes);
+      if (member.dated) edition.date = member.modified;
       edition.origin = EditionOrigin::Packed;
       break;
     case Unpacking::Bare:
@@ -42,45 +55,49 @@ void probeNodelist(Edition& edition, const std::string& path, const std::string&
 // A nodediff given as the newer edition is applied to the older one: the
 // rebuilt edition, in memory, dated and named as the nodediff, is compared.
 void rebuildNewerFromNodediff(Edition& newer, const Edition& older) {
-  const std::string& shown = newer.source.path;
-  EditionBytes rebuilt;
+  const std::string& shown = newer.path;
+  std::string rebuilt;
   std::string reason;
-  switch (rebuildFromNodediff(newer.source, older.source, rebuilt, reason)) {
+  switch (rebuildFromNodediff(newer.bytes, older.bytes, rebuilt, reason)) {
     case Rebuilding::OtherEdition:
-      consolePrintf("Nodediff %s does not apply to nodelist file %s\n\r", shown.c_str(), older.source.path.c_str());
-      abortRun(3);
+      consolePrintf("Nodediff %s does not apply to nodelist file %s\n\r", shown.c_str(), older.path.c_str());
+      abortRun(exitFileError);
     case Rebuilding::Damaged:
       consolePrintf("Nodediff %s is damaged: %s\n\r", shown.c_str(), reason.c_str());
-      abortRun(3);
+      abortRun(exitFileError);
     case Rebuilding::Rebuilt:
       break;
   }
-  setEditionBytes(newer.source, shown, std::move(rebuilt), newer.source.modified);
+  newer.bytes = std::move(rebuilt);
   newer.origin = EditionOrigin::Nodediff;
-  newer.crc = checkEditionCrc(newer.source);
-  newer.crcChecked = true;
+  newer.crc = checkEditionCrc(newer.bytes);
   if (!newer.crc.passes()) {
     consolePrintf("Nodediff %s is damaged: the rebuilt nodelist fails its CRC check (%05u computed, %05u stated)\n\r",
                   shown.c_str(), static_cast<unsigned>(newer.crc.computed),
                   static_cast<unsigned>(newer.crc.statedValue));
-    abortRun(3);
+    abortRun(exitFileError);
   }
 }
 
-// Both editions, the older first, opened and unpacked; a nodediff applied.
+// Both editions, the older first, read and unpacked; a nodediff applied; the
+// CRCs they state checked.
 void probeNodelists(RunState& run) {
   const RunOptions& options = run.options;
   probeNodelist(run.older, options.olderPath, options.olderBaseName);
-  if (isNodediff(run.older.source)) {
-    consolePrintf("Nodediff %s cannot be the older nodelist file\n\r", run.older.source.path.c_str());
-    abortRun(3);
+  if (isNodediff(run.older.bytes)) {
+    consolePrintf("Nodediff %s cannot be the older nodelist file\n\r", run.older.path.c_str());
+    abortRun(exitFileError);
   }
   probeNodelist(run.newer, options.newerPath, options.newerBaseName);
-  if (isNodediff(run.newer.source)) rebuildNewerFromNodediff(run.newer, run.older);
+  if (isNodediff(run.newer.bytes))
+    rebuildNewerFromNodediff(run.newer, run.older);
+  else
+    run.newer.crc = checkEditionCrc(run.newer.bytes);
+  run.older.crc = checkEditionCrc(run.older.bytes);
 }
 
 void confirmDates(RunState& run) {
-  if (run.newer.source.modified >= run.older.source.modified) return;
+  if (run.newer.date >= run.older.date) return;
   const std::string question = "Warning! Newer nodelist file " + run.options.newerBaseName +
                                " has earlier date than\r\n"
                                "         older nodelist file " +
@@ -88,14 +105,14 @@ void confirmDates(RunState& run) {
                                "\r\n"
                                "         Do you wish to continue?(y/n)\r\n";
   int key = consoleAsk(question);
-  if (key != 'Y' && key != 'y') abortRun(5);
+  if (key != 'Y' && key != 'y') abortRun(exitRefused);
 }
 
 [[noreturn]] void finishRun(const RunState& run) {
   consolePrintf("ZELKA successfully completed\n\n\r");
   time_t endTime = currentTime();
   consolePrintf("Total runtime: %.2f seconds\r\n", static_cast<double>(endTime - run.startTime));
-  throw RunEnd{0};
+  throw RunEnd{exitCompleted};
 }
 
 void runSequence(RunState& run, int argc, const char* const* argv) {
@@ -118,11 +135,7 @@ void runSequence(RunState& run, int argc, const char* const* argv) {
 
   loadEditions(run.newer, run.older, options.report.range, run.address, run.filter);
 
-  ReportRun report;
-  report.options = options.report;
-  report.newer = &run.newer;
-  report.older = &run.older;
-  writeReport(report);
+  writeReport(options.report, run.newer, run.older);
   consoleClearEol();
   finishRun(run);
 }
@@ -134,22 +147,23 @@ void checkFreeBytes(const RunOptions& options, uint64_t freeBytes) {
   char drive = options.programDirectory.empty() ? '/' : options.programDirectory[0];
   std::printf("Not enough free space on drive %c, program aborted:\n", drive);
   std::fflush(stdout);
-  abortRun(5);
+  abortRun(exitRefused);
 }
 
 void checkFreeSpace(const RunOptions& options, const std::string& realProgramDirectory) {
   uint64_t freeBytes = 0;
   if (!freeSpaceBytes(realProgramDirectory, freeBytes)) {
     consolePrintf("Invalid drive specified, program aborted\n\r");
-    abortRun(5);
+    abortRun(exitRefused);
   }
   checkFreeBytes(options, freeBytes);
 }
 
-int runZelka(int argc, const char* const* argv) {
+int runZelka(int argc, const char* const* argv, const ReportHooks& hooks) {
   if (answerStandardOption(argc, argv)) return 0;
   try {
     RunState run;
+    run.options.report.hooks = hooks;
     try {
       runSequence(run, argc, argv);
     } catch (const std::bad_alloc&) {

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "nodelist/classifier.h"
-#include "nodelist/loader.h"
+#include "nodelist/edition.h"
 #include "run/options.h"
 
 struct RunState {
@@ -12,7 +12,7 @@ struct RunState {
   time_t startTime = 0;
   CurrentAddress address;
   RangeFilter filter;
-  // Opened at the probe and read through until the end of the run.
+  // Read at the probe, and held until the end of the run.
   Edition newer;
   Edition older;
 };

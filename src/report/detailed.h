@@ -1,0 +1,11 @@
+// The detailed report: the changed lines field by field.
+#pragma once
+
+#include <vector>
+
+#include "report/differences.h"
+#include "report/report_file.h"
+
+// Every field that changed, subsection by subsection, from the line change
+// records' split fields, with a progress counter for each changed line.
+void writeDetailedReport(ReportFile& report, bool nodeNumbersOnly, const std::vector<Difference>& changes);
