@@ -42,7 +42,7 @@ struct Scanned {
   }
   // The records of one scan.
   std::vector<Difference> records(std::vector<Difference> (*scan)(const ScanInput&), bool readLines = true) {
-    return scan({editions.newer, editions.older, comparison, readLines, true});
+    return scan({editions.newer, editions.older, comparison, readLines});
   }
 };
 
@@ -82,9 +82,6 @@ TEST(Scans, YieldOneRecordForEachDifferenceInFileOrder) {
   EXPECT_EQ(lines[0].kind, DifferenceKind::LineChange);
   EXPECT_EQ(lines[0].olderLine, ",1,Alpha,Town,Carl,1-555-0101,300,CM\n");
   EXPECT_EQ(lines[0].line, ",1,Alpha_BBS,Town,Carl,1-555-0101,300,CM,XA\n");
-  EXPECT_EQ(lines[0].olderFields.name, "Alpha");
-  EXPECT_EQ(lines[0].newerFields.name, "Alpha_BBS");
-  EXPECT_EQ(lines[0].newerFields.flags, "300,CM,XA");
 }
 
 TEST(Scans, ReadNoLineWhereNodeNumbersOnlyAreReported) {

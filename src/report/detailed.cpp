@@ -4,6 +4,7 @@
 #include "report/detailed.h"
 
 #include "console/console.h"
+#include "report/fields.h"
 
 namespace {
 
@@ -30,12 +31,16 @@ const Subsection subsections[6] = {
 void writeDetailedReport(ReportFile& report, bool nodeNumbersOnly, const std::vector<Difference>& changes) {
   reportWrite(report, "\n\xFE\xFE Detailed Report\n\n");
   consolePrintf("Producing detailed report...\r\n");
+  // Each line split once, for all the subsections.
+  std::vector<std::pair<LineFields, LineFields>> fields;
+  fields.reserve(changes.size());
+  for (const Difference& change : changes)
+    fields.emplace_back(splitLine(change.olderLine, change.olderEntry.address),
+                        splitLine(change.line, change.entry.address));
   for (const Subsection& subsection : subsections) {
     reportWrite(report, subsection.heading);
     bool noneFound = true;
-    for (const Difference& change : changes) {
-      const LineFields& older = change.olderFields;
-      const LineFields& newer = change.newerFields;
+    for (const auto& [older, newer] : fields) {
       // Texts compare as C strings would; a field holds no NUL byte.
       const char* olderValue = subsection.field ? (older.*subsection.field).c_str() : statusName(older.status);
       const char* newerValue = subsection.field ? (newer.*subsection.field).c_str() : statusName(newer.status);

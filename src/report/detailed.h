@@ -7,5 +7,5 @@
 #include "report/report_file.h"
 
 // Every field that changed, subsection by subsection, from the line change
-// records' split fields, with a progress counter for each changed line.
+// records' lines split, with a progress counter for each changed line.
 void writeDetailedReport(ReportFile& report, bool nodeNumbersOnly, const std::vector<Difference>& changes);

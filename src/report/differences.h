@@ -5,7 +5,6 @@
 #include <string>
 
 #include "nodelist/index.h"
-#include "report/fields.h"
 
 enum class DifferenceKind { NewNode, ExcommunicatedNode, HubChange, LineChange };
 
@@ -21,8 +20,4 @@ struct Difference {
   // only are reported and the scan reads no line.
   std::string line;
   std::string olderLine;  // a line change: the older line
-  // A line change, when the detailed report or the JSON is asked for: both
-  // lines split.
-  LineFields olderFields;
-  LineFields newerFields;
 };

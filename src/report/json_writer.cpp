@@ -11,6 +11,7 @@
 
 #include "base/cp437.h"
 #include "platform/files.h"
+#include "report/fields.h"
 
 namespace {
 
@@ -92,7 +93,8 @@ Json elementJson(const Difference& difference) {
     case DifferenceKind::LineChange:
       element["old_line"] = lineJson(difference.olderLine);
       element["new_line"] = lineJson(difference.line);
-      element["fields"] = fieldsJson(difference.olderFields, difference.newerFields);
+      element["fields"] = fieldsJson(splitLine(difference.olderLine, difference.olderEntry.address),
+                                     splitLine(difference.line, difference.entry.address));
       break;
   }
   return element;

@@ -31,8 +31,7 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
 
   const ListComparison comparison = compareLists(newer.list, older.list);
   // The JSON holds the lines and the fields whatever the report shows.
-  const ScanInput input{newer, older, comparison, !options.nodeNumbersOnly || options.json,
-                        options.detailedReport || options.json};
+  const ScanInput input{newer, older, comparison, !options.nodeNumbersOnly || options.json};
   std::array<std::vector<Difference>, sectionCount> records;
   std::array<bool, sectionCount> scanned{};
   const auto scan = [&](const Section& section) {

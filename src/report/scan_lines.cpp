@@ -21,10 +21,6 @@ std::vector<Difference> scanLineChanges(const ScanInput& input) {
         difference.olderEntry = *older;
         difference.line = newerLine;
         difference.olderLine = olderLine;
-        if (input.splitFields) {
-          difference.olderFields = splitLine(olderLine, older->address);
-          difference.newerFields = splitLine(newerLine, entry.address);
-        }
       }
     }
     showEntryProgress(entry.address);

@@ -15,8 +15,7 @@ struct ScanInput {
   const Edition& newer;
   const Edition& older;
   const ListComparison& comparison;
-  bool readLines = true;     // false: node numbers only, and the first three scans read no line
-  bool splitFields = false;  // the line change scan splits changed lines into their fields
+  bool readLines = true;  // false: node numbers only, and the first three scans read no line
 };
 
 // Nodes of the newer edition whose address the older one lacks.
