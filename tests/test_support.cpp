@@ -206,6 +206,7 @@ std::string consoleTranscript(const TempDir& dir, int consoleFd) {
 void loadNodelistAt(NodeList& list, const std::string& path, const SearchRange& range, CurrentAddress& address,
                     RangeFilter& filter) {
   loadNodelist(list, readFile(path), range, address, filter);
+  buildIndex(list);
 }
 
 namespace {

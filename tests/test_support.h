@@ -78,7 +78,8 @@ std::string consoleTranscript(const TempDir& dir, int consoleFd);
 // The folder of the real editions, or "" when it is not there.
 std::string sharedNodelists();
 
-// Loads the nodelist at a path as a run loads one edition's text.
+// Loads the nodelist at a path as a run loads one edition's text, and builds
+// its index.
 void loadNodelistAt(NodeList& list, const std::string& path, const SearchRange& range, CurrentAddress& address,
                     RangeFilter& filter);
 

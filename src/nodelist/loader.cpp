@@ -38,7 +38,6 @@ void loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
     }
     position = next;
   }
-  buildIndex(list);
 }
 
 void loadEditions(Edition& newer, Edition& older, const SearchRange& range, CurrentAddress& address,
@@ -47,4 +46,6 @@ void loadEditions(Edition& newer, Edition& older, const SearchRange& range, Curr
   filter.regionFound = false;
   filter.netFound = false;
   loadEdition(older, range, address, filter);
+  // Only the older list is looked up.
+  buildIndex(older.list);
 }

@@ -11,11 +11,12 @@
 // "Processing" message and with a progress counter for each entry; between
 // them the classifier's found flags are cleared. An edition whose CRC check
 // failed gets a warning once its progress is done. Ends the run when an
-// edition has no line in the range.
+// edition has no line in the range. The older list's index is built: the
+// newer edition's entries are looked up in it.
 void loadEditions(Edition& newer, Edition& older, const SearchRange& range, CurrentAddress& address,
                   RangeFilter& filter);
 
 // Appends an entry for every line of the text that lies in the range, with
-// a progress counter for each where asked, and builds the list's index.
+// a progress counter for each where asked.
 void loadNodelist(NodeList& list, std::string_view text, const SearchRange& range, CurrentAddress& address,
                   RangeFilter& filter, bool showProgress = true);

@@ -35,6 +35,7 @@ void fuzzNodelist(const uint8_t* data, size_t size) {
     CurrentAddress address;
     RangeFilter filter;
     loadNodelist(list, text, range, address, filter);
+    buildIndex(list);
     for (const NodeEntry& entry : list.entries) {
       char line[lineBufferSize];
       const LineFields fields = splitLine(lineAt(text, entry.lineOffset, line), entry.address);
