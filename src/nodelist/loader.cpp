@@ -1,14 +1,25 @@
 #include "nodelist/loader.h"
 
+#include <future>
+#include <system_error>
+
 #include "console/console.h"
 #include "console/fatal.h"
 #include "nodelist/text_line.h"
 
 namespace {
 
-void loadEdition(Edition& edition, const SearchRange& range, CurrentAddress& address, RangeFilter& filter) {
-  consolePrintf("Processing %s\r\n", edition.name.c_str());
-  loadNodelist(edition.list, edition.bytes, range, address, filter);
+// What a load leaves: the entries and the classifier's state after them.
+struct Loaded {
+  NodeList list;
+  CurrentAddress address;
+  RangeFilter filter;
+};
+
+// The end of an edition's step: the run ends where it has no entry in
+// range; else the counter's line is cleared and a failed CRC check warned
+// of.
+void finishEdition(const Edition& edition) {
   if (edition.list.entries.empty()) {
     consolePrintf("No matching entries in file %s\r\n", edition.path.c_str());
     abortRun(exitRefused);
@@ -17,6 +28,32 @@ void loadEdition(Edition& edition, const SearchRange& range, CurrentAddress& add
   if (!edition.crc.passes())
     consolePrintf("Warning! Nodelist file %s fails its CRC check: %05u computed, %05u stated\n\r", edition.name.c_str(),
                   static_cast<unsigned>(edition.crc.computed), static_cast<unsigned>(edition.crc.statedValue));
+}
+
+void loadEdition(Edition& edition, const SearchRange& range, CurrentAddress& address, RangeFilter& filter) {
+  consolePrintf("Processing %s\r\n", edition.name.c_str());
+  loadNodelist(edition.list, edition.bytes, range, address, filter);
+  finishEdition(edition);
+}
+
+// Whether an edition's entries owe nothing to where the edition before it
+// left the classifier: in a search by zone alone, a Zone line sets all the
+// state the search keeps, so an edition whose lines before its first Zone
+// line change nothing (comments, and lines without a comma) loads the same
+// from any state.
+bool loadsOnItsOwn(std::string_view text, const SearchRange& range) {
+  if (range.region != 0 || range.net != 0) return false;
+  const size_t limit = lineLimitOf(text.size());
+  char buffer[lineBufferSize];
+  for (size_t position = 0, next = 0; position < text.size(); position = next) {
+    const size_t count = readTextLine(text, position, limit, buffer, next);
+    if (count == 0) break;
+    std::string_view line(buffer, count);
+    line = line.substr(0, line.find('\0'));
+    if (line.find(';') != std::string_view::npos || line.find(',') == std::string_view::npos) continue;
+    return startsWithKeyword(line, "Zone");
+  }
+  return true;
 }
 
 }  // namespace
@@ -41,11 +78,40 @@ void loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
 }
 
 void loadEditions(Edition& newer, Edition& older, const SearchRange& range, CurrentAddress& address,
-                  RangeFilter& filter) {
+                  RangeFilter& filter, uint64_t fewestBytesAside) {
+  // The one other thread of a run: the older edition loads beside the newer
+  // one where that cannot change what it loads. It writes no console text.
+  std::future<Loaded> aside;
+  if (older.bytes.size() >= fewestBytesAside && loadsOnItsOwn(older.bytes, range)) {
+    try {
+      aside = std::async(std::launch::async, [&older, range] {
+        Loaded loaded;
+        loadNodelist(loaded.list, older.bytes, range, loaded.address, loaded.filter, false);
+        buildIndex(loaded.list);
+        return loaded;
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the older edition loads after the newer one.
+    }
+  }
   loadEdition(newer, range, address, filter);
   filter.regionFound = false;
   filter.netFound = false;
-  loadEdition(older, range, address, filter);
-  // Only the older list is looked up.
-  buildIndex(older.list);
+  if (!aside.valid()) {
+    loadEdition(older, range, address, filter);
+    // Only the older list is looked up: the newer edition's entries are
+    // looked up in it.
+    buildIndex(older.list);
+    return;
+  }
+  consolePrintf("Processing %s\r\n", older.name.c_str());
+  Loaded loaded = aside.get();
+  older.list = std::move(loaded.list);
+  if (!older.list.entries.empty()) {
+    address = loaded.address;
+    filter = loaded.filter;
+    // Each counter replaces the one before: the last one is what shows.
+    showEntryProgress(older.list.entries.back().address);
+  }
+  finishEdition(older);
 }

@@ -1,6 +1,7 @@
 // The loader: the lines of an edition into its index.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "nodelist/classifier.h"
@@ -12,9 +13,12 @@
 // them the classifier's found flags are cleared. An edition whose CRC check
 // failed gets a warning once its progress is done. Ends the run when an
 // edition has no line in the range. The older list's index is built: the
-// newer edition's entries are looked up in it.
+// newer edition's entries are looked up in it. An older edition of at least
+// `fewestBytesAside` bytes that loads the same from any state (a search by
+// zone alone, nothing but comments before its first Zone line) loads on a
+// second thread meanwhile; a smaller one would not repay the thread.
 void loadEditions(Edition& newer, Edition& older, const SearchRange& range, CurrentAddress& address,
-                  RangeFilter& filter);
+                  RangeFilter& filter, uint64_t fewestBytesAside = uint64_t{1} << 20);
 
 // Appends an entry for every line of the text that lies in the range, with
 // a progress counter for each where asked.
