@@ -8,11 +8,15 @@ run with /B /D over last week's report, and at a random moment within the
 run's usual time does one thing: replaces the older nodelist by another
 file (mv), removes it, cuts it short, rewrites it in place with the same
 size, extends it, or sends SIGINT, SIGTERM or SIGHUP. Then it checks the
-rules: a replaced or removed nodelist changes nothing (exit 0, the right
-report); a nodelist changed in place yields the right report or "Error
-reading file" with exit 3, or, changed before the date check, the question
-about the dates; a signal leaves last week's report; a failed run
-leaves last week's report; no run leaves a stray file.
+rules: a nodelist is read whole once, at the start, so a change after that
+read changes nothing (exit 0, the right report); a change while it is read
+is "Error reading file" with exit 3; a change before it yields the report
+of the nodelist as changed (the same as a later run on the files as they
+now are), or, where the change made the older edition the later one, the
+question about the dates, or for a nodelist removed before it was read,
+"not found" or "Error opening file"; a signal leaves last week's report, or the new one whole
+where it came after the report took its name; a failed run leaves last
+week's report; no run leaves a stray file.
 """
 import os
 import random
@@ -61,6 +65,21 @@ ACTIONS = {
 SIGNALS = {"SIGINT": signal.SIGINT, "SIGTERM": signal.SIGTERM, "SIGHUP": signal.SIGHUP}
 
 
+def report_now(zelka, folder):
+    """The report of a run on the folder's nodelists as they now are."""
+    again = tempfile.mkdtemp(prefix="zelka-races-")
+    try:
+        for name in ("NEWER.NL", "OLDER.NL"):
+            if os.path.exists(os.path.join(folder, name)):
+                shutil.copy2(os.path.join(folder, name), again)
+        run = start(zelka, again)
+        run.communicate()
+        path = os.path.join(again, "ZELKA.RES")
+        return (run.returncode, open(path, "rb").read()) if os.path.exists(path) else (run.returncode, None)
+    finally:
+        shutil.rmtree(again)
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
@@ -107,19 +126,24 @@ def main():
                 elif code == 5 and b"has earlier date" in console and text == LAST_WEEK:
                     # Changed before the date check: the older edition is now the later one.
                     outcome = "date question, last week's report"
+                elif code == 3 and (b"not found" in console or b"Error opening file" in console) and text == LAST_WEEK:
+                    outcome = "not found, last week's report"
+                elif code == 0 and what in ACTIONS and report_now(zelka, folder) == (0, text):
+                    outcome = "report of the changed nodelist"
                 elif code < 0 and text == LAST_WEEK:
                     outcome = "ended by the signal, last week's report"
+                elif code < 0 and text == right:
+                    # The report had taken its name, whole, before the signal came.
+                    outcome = "ended by the signal, the right report"
                 else:
                     outcome = "WRONG (exit %d, report of %d bytes)" % (code, len(text))
                 stray = [n for n in names if n not in ("NEWER.NL", "OLDER.NL", "ZELKA.RES")]
                 if stray:
                     outcome = "WRONG (stray %s)" % stray
-                allowed = {
-                    "replaced": ["right report"],
-                    "removed": ["right report"],
-                }.get(what, ["right report", "read error, last week's report", "date question, last week's report"]
-                      if what in ACTIONS else
-                      ["right report", "ended by the signal, last week's report"])
+                allowed = (["right report", "read error, last week's report", "date question, last week's report",
+                            "not found, last week's report", "report of the changed nodelist"]
+                           if what in ACTIONS else ["right report", "ended by the signal, last week's report",
+                                                    "ended by the signal, the right report"])
                 if outcome not in allowed:
                     failures += 1
                 outcomes[outcome] = outcomes.get(outcome, 0) + 1
