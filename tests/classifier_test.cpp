@@ -62,49 +62,21 @@ TEST(Classifier, EachKindOfSearchIndexesItsBlock) {
   } cases[] = {
       {"zone: every block of the zone",
        range(1, 0, 0),
-       {before,
-        {1, 0, 0, 0, 0},
-        {1, 0, 0, 10, 0},
-        {1, 11, 0, 0, 0},
-        {1, 11, 0, 20, 0},
-        {1, 11, 100, 0, 0},
-        {1, 11, 100, 50, 50},
-        {1, 11, 100, 51, 50},
-        {1, 11, 100, 52, 50},
-        {1, 11, 101, 0, 0},
-        {1, 11, 101, 1, 0},
-        {1, 12, 0, 0, 0},
-        {1, 12, 100, 0, 0},
-        {1, 12, 100, 2, 0},
-        {1, 0, 0, 0, 0},
-        {1, 13, 0, 0, 0},
-        {1, 13, 102, 0, 0},
-        {1, 13, 102, 4, 0}}},
+       {before, {1, 0, 0, 0, 0}, {1, 0, 0, 10, 0}, {1, 11, 0, 0, 0}, {1, 11, 0, 20, 0}, {1, 11, 100, 0, 0},
+        {1, 11, 100, 50, 50}, {1, 11, 100, 51, 50}, {1, 11, 100, 52, 50}, {1, 11, 101, 0, 0}, {1, 11, 101, 1, 0},
+        {1, 12, 0, 0, 0}, {1, 12, 100, 0, 0}, {1, 12, 100, 2, 0}, {1, 0, 0, 0, 0}, {1, 13, 0, 0, 0},
+        {1, 13, 102, 0, 0}, {1, 13, 102, 4, 0}}},
       {"region: the first region of that number only",
        range(0, 11, 0),
-       {before,
-        {0, 11, 0, 0, 0},
-        {0, 11, 0, 20, 0},
-        {0, 11, 100, 0, 0},
-        {0, 11, 100, 50, 50},
-        {0, 11, 100, 51, 50},
-        {0, 11, 100, 52, 50},
-        {0, 11, 101, 0, 0},
-        {0, 11, 101, 1, 0}}},
+       {before, {0, 11, 0, 0, 0}, {0, 11, 0, 20, 0}, {0, 11, 100, 0, 0}, {0, 11, 100, 50, 50},
+        {0, 11, 100, 51, 50}, {0, 11, 100, 52, 50}, {0, 11, 101, 0, 0}, {0, 11, 101, 1, 0}}},
       {"net: the first net of that number only",
        range(0, 0, 100),
        {before, {0, 0, 100, 0, 0}, {0, 0, 100, 50, 50}, {0, 0, 100, 51, 50}, {0, 0, 100, 52, 50}}},
       {"zone and region",
        range(1, 11, 0),
-       {before,
-        {1, 11, 0, 0, 0},
-        {1, 11, 0, 20, 0},
-        {1, 11, 100, 0, 0},
-        {1, 11, 100, 50, 50},
-        {1, 11, 100, 51, 50},
-        {1, 11, 100, 52, 50},
-        {1, 11, 101, 0, 0},
-        {1, 11, 101, 1, 0}}},
+       {before, {1, 11, 0, 0, 0}, {1, 11, 0, 20, 0}, {1, 11, 100, 0, 0}, {1, 11, 100, 50, 50},
+        {1, 11, 100, 51, 50}, {1, 11, 100, 52, 50}, {1, 11, 101, 0, 0}, {1, 11, 101, 1, 0}}},
       {"zone and net",
        range(1, 0, 100),
        {before, {1, 11, 100, 0, 0}, {1, 11, 100, 50, 50}, {1, 11, 100, 51, 50}, {1, 11, 100, 52, 50}}},
@@ -114,7 +86,9 @@ TEST(Classifier, EachKindOfSearchIndexesItsBlock) {
       {"zone, region and net",
        range(1, 11, 100),
        {before, {1, 11, 100, 0, 0}, {1, 11, 100, 50, 50}, {1, 11, 100, 51, 50}, {1, 11, 100, 52, 50}}},
-      {"zone and net in another zone", range(2, 0, 100), {before, {2, 11, 100, 0, 0}, {2, 11, 100, 3, 0}}},
+      {"zone and net in another zone",
+       range(2, 0, 100),
+       {before, {2, 11, 100, 0, 0}, {2, 11, 100, 3, 0}}},
   };
   for (const auto& c : cases) {
     Classifier classifier;
@@ -127,14 +101,8 @@ TEST(Classifier, FoundFlagsHoldOnlyForASearchedRegionOrNet) {
   Classifier zone;
   EXPECT_EQ(zone.classify({"Zone,1,Z", "Region,0,R", ",5,A", "Region,7,R", ",6,B", "Host,0,H", "Host,8,H", ",9,C"},
                           range(1, 0, 0)),
-            (std::vector<Indexed>{{1, 0, 0, 0, 0},
-                                  {1, 0, 0, 0, 0},
-                                  {1, 0, 0, 5, 0},
-                                  {1, 7, 0, 0, 0},
-                                  {1, 7, 0, 6, 0},
-                                  {1, 7, 0, 0, 0},
-                                  {1, 7, 8, 0, 0},
-                                  {1, 7, 8, 9, 0}}));
+            (std::vector<Indexed>{{1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {1, 0, 0, 5, 0}, {1, 7, 0, 0, 0},
+                                  {1, 7, 0, 6, 0}, {1, 7, 0, 0, 0}, {1, 7, 8, 0, 0}, {1, 7, 8, 9, 0}}));
 }
 
 TEST(Classifier, ANetStraightUnderItsZoneIsFoundUnlessARegionIsSearched) {
@@ -142,7 +110,8 @@ TEST(Classifier, ANetStraightUnderItsZoneIsFoundUnlessARegionIsSearched) {
   Classifier net;
   EXPECT_EQ(net.classify(lines, range(0, 0, 100)), (std::vector<Indexed>{{0, 0, 100, 0, 0}, {0, 0, 100, 2, 0}}));
   Classifier zoneAndNet;
-  EXPECT_EQ(zoneAndNet.classify(lines, range(3, 0, 200)), (std::vector<Indexed>{{3, 0, 200, 0, 0}, {3, 0, 200, 3, 0}}));
+  EXPECT_EQ(zoneAndNet.classify(lines, range(3, 0, 200)),
+            (std::vector<Indexed>{{3, 0, 200, 0, 0}, {3, 0, 200, 3, 0}}));
   Classifier regionAndNet;
   EXPECT_EQ(regionAndNet.classify(lines, range(0, 5, 100)), std::vector<Indexed>{});
 }
@@ -150,7 +119,8 @@ TEST(Classifier, ANetStraightUnderItsZoneIsFoundUnlessARegionIsSearched) {
 TEST(Classifier, OnlyTheFoundFlagsAreClearedBetweenTheTwoFiles) {
   Classifier classifier;
   const std::vector<std::string> first = {"Zone,1,Z", "Host,100,H", ",1,A", "Zone,2,Z", "Host,100,H", ",2,B"};
-  EXPECT_EQ(classifier.classify(first, range(1, 0, 100)), (std::vector<Indexed>{{1, 0, 100, 0, 0}, {1, 0, 100, 1, 0}}));
+  EXPECT_EQ(classifier.classify(first, range(1, 0, 100)),
+            (std::vector<Indexed>{{1, 0, 100, 0, 0}, {1, 0, 100, 1, 0}}));
   classifier.filter.regionFound = false;
   classifier.filter.netFound = false;
   // The first file ended in an unwanted zone: the second file's lines before
@@ -165,17 +135,9 @@ TEST(Classifier, HubsCarryToTheLinesOfTheirBlock) {
   EXPECT_EQ(classifier.classify({"Host,5,H", ",1,A", "Hub,10,Hb", "Down,11,D", "Hold,12,O", "Pvt,13,P", ",14,N",
                                  "Hub,20,Hb", ",21,N", "Host,6,H", ",22,N"},
                                 range(0, 0, 0)),
-            (std::vector<Indexed>{{0, 0, 5, 0, 0},
-                                  {0, 0, 5, 1, 0},
-                                  {0, 0, 5, 10, 10},
-                                  {0, 0, 5, 11, 10},
-                                  {0, 0, 5, 12, 10},
-                                  {0, 0, 5, 13, 10},
-                                  {0, 0, 5, 14, 10},
-                                  {0, 0, 5, 20, 20},
-                                  {0, 0, 5, 21, 20},
-                                  {0, 0, 6, 0, 0},
-                                  {0, 0, 6, 22, 0}}));
+            (std::vector<Indexed>{{0, 0, 5, 0, 0}, {0, 0, 5, 1, 0}, {0, 0, 5, 10, 10}, {0, 0, 5, 11, 10},
+                                  {0, 0, 5, 12, 10}, {0, 0, 5, 13, 10}, {0, 0, 5, 14, 10}, {0, 0, 5, 20, 20},
+                                  {0, 0, 5, 21, 20}, {0, 0, 6, 0, 0}, {0, 0, 6, 22, 0}}));
 }
 
 TEST(Classifier, LinesAreTakenByTheirLeadingCharactersAndFirstComma) {
@@ -222,9 +184,9 @@ TEST(Classifier, ASearchedNetUnderAZoneLineWithoutRegionStaysSkippedForARegionSe
   // With a region searched such a net lies in no region: it is skipped and,
   // being the searched net, ends the search for it.
   Classifier classifier;
-  EXPECT_EQ(
-      classifier.classify({"Zone,1,Z", "Host,100,H", ",1,A", "Region,5,R", "Host,100,H", ",2,B"}, range(0, 5, 100)),
-      std::vector<Indexed>{});
+  EXPECT_EQ(classifier.classify({"Zone,1,Z", "Host,100,H", ",1,A", "Region,5,R", "Host,100,H", ",2,B"},
+                                range(0, 5, 100)),
+            std::vector<Indexed>{});
 }
 
 }  // namespace

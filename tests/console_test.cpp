@@ -55,12 +55,8 @@ TEST(ConsoleTranscript, WritesEachLineOnceItIsFinal) {
        },
        "Looking37, Region 1337, Net 3, Node 109\n"},
       {"a counter at the end of the run stays on the last line",
-       [] {
-         showEntryProgress({0, 0, static_cast<int32_t>(4294967295u), 0});
-       },
-       "Net 4294967295, Node 0\n"},
-      {"a blanked last line is not written",
-       [] {
+       [] { showEntryProgress({0, 0, static_cast<int32_t>(4294967295u), 0}); }, "Net 4294967295, Node 0\n"},
+      {"a blanked last line is not written", [] {
          consolePrintf("Zone 1\r");
          consoleClearEol();
        },
@@ -123,8 +119,7 @@ struct Screen {
         newLine();
       } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
         size_t j = i + 2, n = 0;
-        while (j < bytes.size() && isdigit(static_cast<unsigned char>(bytes[j])))
-          n = n * 10 + static_cast<size_t>(bytes[j++] - '0');
+        while (j < bytes.size() && isdigit(static_cast<unsigned char>(bytes[j]))) n = n * 10 + static_cast<size_t>(bytes[j++] - '0');
         if (bytes[j] == 'K') {
           if (rows[row].size() > column) rows[row].resize(column);
         } else if (bytes[j] == 'C') {
@@ -166,8 +161,8 @@ struct PseudoTerminal {
   }
 };
 
-Screen screenAfter(size_t width, const std::function<void()>& calls, ConsoleBackend backend = ConsoleBackend::Terminal,
-                   std::string* sent = nullptr) {
+Screen screenAfter(size_t width, const std::function<void()>& calls,
+                   ConsoleBackend backend = ConsoleBackend::Terminal, std::string* sent = nullptr) {
   PseudoTerminal terminal;
   consoleStartWith(backend, terminal.slave, static_cast<int>(width));
   calls();
@@ -188,56 +183,32 @@ TEST(ConsoleTerminal, ScreenShowsTheModelAtTheEnd) {
     size_t row, column;
   } cases[] = {
       {"a bare \\n keeps the column", 80, [] { consolePrintf("abc\ndef"); }, {"abc", "   def"}, 1, 6},
-      {"clear to end of line under a counter",
-       80,
+      {"clear to end of line under a counter", 80,
        [] {
          consolePrintf("Zone 1, Region 2, Net 3, Node 12345\r");
          consoleClearEol();
          consolePrintf("Node 7\r");
        },
-       {"Node 7"},
-       0,
-       0},
-      {"a shorter counter through the fast path",
-       80,
+       {"Node 7"}, 0, 0},
+      {"a shorter counter through the fast path", 80,
        [] {
          showEntryProgress({1, 2, 3, 12345});
          showEntryProgress({0, 0, 0, 7});
        },
-       {"Node 7"},
-       0,
-       0},
+       {"Node 7"}, 0, 0},
       {"a long line is cut to the width", 10, [] { consolePrintf("0123456789AB"); }, {"0123456789"}, 0, 9},
       {"a full line then a line end", 10, [] { consolePrintf("0123456789\n\rnext"); }, {"0123456789", "next"}, 1, 4},
-      {"a counter on a narrow terminal",
-       12,
-       [] {
-         showEntryProgress({1, 2, 3, 4});
-       },
-       {"Zone 1, Regi"},
-       0,
-       0},
-      {"a long message and a line end",
-       12,
-       [] { consolePrintf("Looking for new nodes in nodelist X...\n\r"); },
-       {"Looking for", ""},
-       1,
-       0},
-      {"what a bare \\n leaves beyond the width is not shown",
-       10,
-       [] { consolePrintf("0123456789AB\nC"); },
-       {"0123456789", ""},
-       1,
-       9},
-      {"a message over a longer counter",
-       80,
+      {"a counter on a narrow terminal", 12, [] { showEntryProgress({1, 2, 3, 4}); }, {"Zone 1, Regi"}, 0, 0},
+      {"a long message and a line end", 12, [] { consolePrintf("Looking for new nodes in nodelist X...\n\r"); },
+       {"Looking for", ""}, 1, 0},
+      {"what a bare \\n leaves beyond the width is not shown", 10, [] { consolePrintf("0123456789AB\nC"); },
+       {"0123456789", ""}, 1, 9},
+      {"a message over a longer counter", 80,
        [] {
          showEntryProgress({1337, 1337, 3, 109});
          consolePrintf("Looking\n\r");
        },
-       {"Looking37, Region 1337, Net 3, Node 109", ""},
-       1,
-       0},
+       {"Looking37, Region 1337, Net 3, Node 109", ""}, 1, 0},
   };
   // A terminal without escape sequences shows the same.
   for (ConsoleBackend backend : {ConsoleBackend::Terminal, ConsoleBackend::PlainTerminal}) {

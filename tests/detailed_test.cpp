@@ -23,7 +23,8 @@ struct DetailFixture {
 };
 
 std::string header(bool numbersOnly) {
-  return reportHeader("NEW.NL", "Mon Sep 10 01:46:40 2001", "OLD.NL", "Sun Sep 09 01:46:40 2001", numbersOnly, "Net 5");
+  return reportHeader("NEW.NL", "Mon Sep 10 01:46:40 2001", "OLD.NL", "Sun Sep 09 01:46:40 2001", numbersOnly,
+                      "Net 5");
 }
 
 const std::string older = nodelistText({
@@ -48,10 +49,8 @@ const std::string newer = nodelistText({
 const std::string lineHeading = "\n\xFE Changes in node lines" + comparison + "\n";
 const std::string brief =
     "\n\xFE\xFE Brief Report (node lines only):\n\n"
-    "Net 5, Node 1\nOld Entry: ,1,Alpha,Town,Carl,1-555-01,300,CM\nNew Entry: "
-    ",1,Alpha_BBS,City,Carl_X,1-555-91,300,CM,XA\n"
-    "Net 5, Node 2\nOld Entry: ,2,Beta,Town,Dora,1-555-02,300,CM\nNew Entry: "
-    "Pvt,2,Beta,Town,Dora,-Unpublished-,300,CM\n"
+    "Net 5, Node 1\nOld Entry: ,1,Alpha,Town,Carl,1-555-01,300,CM\nNew Entry: ,1,Alpha_BBS,City,Carl_X,1-555-91,300,CM,XA\n"
+    "Net 5, Node 2\nOld Entry: ,2,Beta,Town,Dora,1-555-02,300,CM\nNew Entry: Pvt,2,Beta,Town,Dora,-Unpublished-,300,CM\n"
     "Net 5, Node 4\nOld Entry: ,4,Delta,Town,Finn,1-555-04,2400,CM\nNew Entry: ,4,Delta,Town,Finn,1-555-04,9600,CM\n"
     "Net 5, Node 5\nOld Entry: ,5,Eps,Town,Gus,1-555-05,300,CM\nNew Entry: ,05,Eps,Town,Gus,1-555-05,300,CM\n";
 const std::string detailed =
@@ -94,20 +93,18 @@ TEST(DetailedReport, NodeNumbersOnlyEndEachDifferenceAfterTheNode) {
   DetailFixture fixture(newer, older);
   ProgramRun result = fixture.run({"/D", "/X"});
   ASSERT_EQ(result.code, 0) << result.console;
-  EXPECT_EQ(
-      fixture.report(),
-      header(true) + crlf(lineHeading + "\n\xFE\xFE Detailed Report\n\n"
-                                        "\xFE\xFE\xFE Changes in node names:\n\nNet 5, Node 1: \n"
-                                        "\n\xFE\xFE\xFE Changes in site names:\n\nNet 5, Node 1: \n"
-                                        "\n\xFE\xFE\xFE Changes in sysop names:\n\nNet 5, Node 1: \n"
-                                        "\n\xFE\xFE\xFE Changes in phone numbers:\n\nNet 5, Node 1: \nNet 5, Node 2: \n"
-                                        "\n\xFE\xFE\xFE Changes in node flags:\n\nNet 5, Node 1: \nNet 5, Node 4: \n"
-                                        "\n\xFE\xFE\xFE Changes in node status:\n\nNet 5, Node 2: \n"));
+  EXPECT_EQ(fixture.report(), header(true) + crlf(lineHeading +
+                                                  "\n\xFE\xFE Detailed Report\n\n"
+                                                  "\xFE\xFE\xFE Changes in node names:\n\nNet 5, Node 1: \n"
+                                                  "\n\xFE\xFE\xFE Changes in site names:\n\nNet 5, Node 1: \n"
+                                                  "\n\xFE\xFE\xFE Changes in sysop names:\n\nNet 5, Node 1: \n"
+                                                  "\n\xFE\xFE\xFE Changes in phone numbers:\n\nNet 5, Node 1: \nNet 5, Node 2: \n"
+                                                  "\n\xFE\xFE\xFE Changes in node flags:\n\nNet 5, Node 1: \nNet 5, Node 4: \n"
+                                                  "\n\xFE\xFE\xFE Changes in node status:\n\nNet 5, Node 2: \n"));
 }
 
 TEST(DetailedReport, ChangesThatNoFieldHoldsLeaveEverySubsectionEmpty) {
-  DetailFixture fixture("Host,5,N\r\n,01,A,B,C,D,300\r\n,2,A,B,C,D,300",
-                        "Host,5,N\r\n,1,A,B,C,D,300\r\n,2,A,B,C,D,300\r\n\x1a");
+  DetailFixture fixture("Host,5,N\r\n,01,A,B,C,D,300\r\n,2,A,B,C,D,300", "Host,5,N\r\n,1,A,B,C,D,300\r\n,2,A,B,C,D,300\r\n\x1a");
   ProgramRun result = fixture.run({"/D"});
   ASSERT_EQ(result.code, 0) << result.console;
   std::string empty = "\n\xFE\xFE Detailed Report\n\n";
@@ -126,9 +123,8 @@ TEST(DetailedReport, IsUnnecessaryWhenNoLineChanged) {
   EXPECT_EQ(fixture.report(),
             header(false) + crlf(lineHeading + "No matching entries found\nDetailed Report is unnecessary\n"));
   ProgramRun both = fixture.run({"/B", "/D"});
-  EXPECT_EQ(fixture.report(),
-            header(false) + crlf(lineHeading + "\n\xFE\xFE Brief Report (node lines only):\n\n"
-                                               "No matching entries found\nDetailed Report is unnecessary\n"));
+  EXPECT_EQ(fixture.report(), header(false) + crlf(lineHeading + "\n\xFE\xFE Brief Report (node lines only):\n\n"
+                                                   "No matching entries found\nDetailed Report is unnecessary\n"));
 }
 
 }  // namespace

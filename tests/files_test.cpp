@@ -46,9 +46,11 @@ TEST(Paths, ANameIsFoundAsTypedThenUpperCasedThenInAnyCase) {
   const struct {
     std::string typed, real;
   } cases[] = {
-      {"/nodelist.044", "/nodelist.044"}, {"/NODELIST.044", "/NODELIST.044"},
-      {"/Nodelist.044", "/NODELIST.044"},                                  // not as typed: upper-cased first
-      {"/weekly.nl", "/Weekly.Nl"},       {"/out/z1.res", "/Out/z1.res"},  // a new file takes its name as typed
+      {"/nodelist.044", "/nodelist.044"},
+      {"/NODELIST.044", "/NODELIST.044"},
+      {"/Nodelist.044", "/NODELIST.044"},  // not as typed: upper-cased first
+      {"/weekly.nl", "/Weekly.Nl"},
+      {"/out/z1.res", "/Out/z1.res"},  // a new file takes its name as typed
   };
   for (const auto& c : cases) EXPECT_EQ(resolvePath(dir.path + c.typed), dir.path + c.real) << c.typed;
 }
@@ -84,16 +86,9 @@ TEST(Paths, InstalledProgramsStandInTheSystemsBinFolders) {
     std::string folder;
     bool installed;
   } cases[] = {
-      {"/usr/bin", true},
-      {"/usr/local/bin", true},
-      {"/bin", true},
-      {"/usr/sbin", true},
-      {"/usr/local/sbin", true},
-      {"/sbin", true},
-      {"/usr/bin/sub", false},
-      {"/usr", false},
-      {"/home/fido/bin", false},
-      {"", false},
+      {"/usr/bin", true},       {"/usr/local/bin", true}, {"/bin", true},           {"/usr/sbin", true},
+      {"/usr/local/sbin", true}, {"/sbin", true},          {"/usr/bin/sub", false}, {"/usr", false},
+      {"/home/fido/bin", false}, {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(holdsInstalledPrograms(c.folder), c.installed) << c.folder;
 }

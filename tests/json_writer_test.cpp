@@ -1,8 +1,8 @@
 // The comparison as JSON, through the real program: documents worked out by
 // hand, checked against the schema, and in agreement with the report.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <csignal>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -74,16 +74,10 @@ const Json expected = [] {
   Json document = {
       {"program", "ZELKA 1.11"},
       {"newer",
-       {{"name", "NEW.NL"},
-        {"path", "@\\NEW.NL"},
-        {"date", "2001-09-10T01:46:40+00:00"},
-        {"source", "bare"},
+       {{"name", "NEW.NL"}, {"path", "@\\NEW.NL"}, {"date", "2001-09-10T01:46:40+00:00"}, {"source", "bare"},
         {"crc", nullptr}}},
       {"older",
-       {{"name", "OLD.NL"},
-        {"path", "@\\OLD.NL"},
-        {"date", "2001-09-09T01:46:40+00:00"},
-        {"source", "bare"},
+       {{"name", "OLD.NL"}, {"path", "@\\OLD.NL"}, {"date", "2001-09-09T01:46:40+00:00"}, {"source", "bare"},
         {"crc", {{"stated", 1}, {"computed", olderCrc()}}}}},
       {"range", {{"zone", 2}, {"region", 0}, {"net", 0}}},
   };
@@ -137,8 +131,8 @@ struct Folder {
 
 // The document is the same whatever /X, /B and /D ask of the report.
 TEST(Json, HoldsTheComparisonWhateverTheReportShows) {
-  const std::vector<std::vector<std::string>> forms = {{"/B"},       {"/D"},       {"/B", "/D"},
-                                                       {"/X", "/B"}, {"/X", "/D"}, {"/X", "/B", "/D"}};
+  const std::vector<std::vector<std::string>> forms = {
+      {"/B"}, {"/D"}, {"/B", "/D"}, {"/X", "/B"}, {"/X", "/D"}, {"/X", "/B", "/D"}};
   for (std::vector<std::string> form : forms) {
     Folder folder;
     form.push_back("/Jout.json");

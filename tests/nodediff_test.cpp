@@ -62,30 +62,23 @@ const std::vector<std::string> olderLines =
              ",3,Old_Quay,Harbour_Town,Bram_Hale,7-555-0003,9600,CM",
              "Hub,10,Bell_Tower,Harbour_Town,Rafe_Lind,7-555-0010,9600,CM",
              ",2,Salt_Cellar,Harbour_Town,Nell_Garrow,7-555-0002,9600,CM"});
-const std::vector<std::string> newerLines = withCrc(
-    ";A Invented Nodelist for Friday, December 18, 2026 -- Day number 352",
-    {";S A note that stays", "Zone,7,Zone_Seven,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
-     "Host,70,Net_Seventy,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
-     ",1,Lantern_House,Harbour_Town,Otto_Brisk,7-555-0001,9600,CM,XA",
-     ",2,Salt_Cellar,Harbour_Town,Nell_Garrow,7-555-0002,9600,CM",
-     "Hub,10,Bell_Tower,Harbour_Town,Rafe_Lind,7-555-0010,9600,CM", ",11,Driftwood,Cove,Una_Pell,7-555-0011,9600,CM"});
+const std::vector<std::string> newerLines =
+    withCrc(";A Invented Nodelist for Friday, December 18, 2026 -- Day number 352",
+            {";S A note that stays", "Zone,7,Zone_Seven,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
+             "Host,70,Net_Seventy,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
+             ",1,Lantern_House,Harbour_Town,Otto_Brisk,7-555-0001,9600,CM,XA",
+             ",2,Salt_Cellar,Harbour_Town,Nell_Garrow,7-555-0002,9600,CM",
+             "Hub,10,Bell_Tower,Harbour_Town,Rafe_Lind,7-555-0010,9600,CM",
+             ",11,Driftwood,Cove,Una_Pell,7-555-0011,9600,CM"});
 
 TEST(Nodediffs, AreToldByTheirSecondLine) {
   const struct {
     std::string text;
     bool nodediff;
   } cases[] = {
-      {";A Head\r\nA5\r\n", true},
-      {";A Head\nD12\n", true},
-      {";A Head\r\nC1", true},
-      {";A Head\r\n,1,Alpha\r\n", false},
-      {";A Head\r\nA\r\n", false},
-      {";A Head\r\nA5 \r\n", false},
-      {";A Head\r\nB5\r\n", false},
-      {";A Head\r\n", false},
-      {";A Head\r\n\x1a"
-       "A5\r\n",
-       false},
+      {";A Head\r\nA5\r\n", true},        {";A Head\nD12\n", true},      {";A Head\r\nC1", true},
+      {";A Head\r\n,1,Alpha\r\n", false}, {";A Head\r\nA\r\n", false},    {";A Head\r\nA5 \r\n", false},
+      {";A Head\r\nB5\r\n", false},       {";A Head\r\n", false},         {";A Head\r\n\x1a" "A5\r\n", false},
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isNodediff(c.text), c.nodediff) << c.text;

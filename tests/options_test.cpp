@@ -64,12 +64,11 @@ TEST(CommandLine, SwitchesFollowTheirSigns) {
     std::vector<std::string> arguments;
     bool scanNew;
   } cases[] = {
-      {{"/SNEW"}, true},     {{"/SNEW-"}, false},          {{"/SNEW+-"}, false},
-      {{"/SNEW-+"}, false},  {{"/SNEW-", "/SNEW+"}, true}, {{"/snew-", "/SNEW"}, false},
+      {{"/SNEW"}, true},         {{"/SNEW-"}, false},          {{"/SNEW+-"}, false},
+      {{"/SNEW-+"}, false},      {{"/SNEW-", "/SNEW+"}, true}, {{"/snew-", "/SNEW"}, false},
       {{"/SNEWER-"}, false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(parsed(c.arguments).report.scans(DifferenceKind::NewNode), c.scanNew) << c.arguments.back();
+  for (const auto& c : cases) EXPECT_EQ(parsed(c.arguments).report.scans(DifferenceKind::NewNode), c.scanNew) << c.arguments.back();
   RunOptions all = parsed({"/SEXC-", "/SHUB-", "/SLIN-"});
   EXPECT_TRUE(all.report.scans(DifferenceKind::NewNode));
   EXPECT_FALSE(all.report.scans(DifferenceKind::ExcommunicatedNode));
@@ -82,20 +81,10 @@ TEST(Numbers, ReadLikeTheStandardDecimalReadAndWrapAt32Bits) {
     const char* text;
     int32_t value;
   } cases[] = {
-      {"2", 2},
-      {"  \t2", 2},
-      {"+2", 2},
-      {"-2", -2},
-      {"002", 2},
-      {"2:5/3", 2},
-      {"", 0},
-      {"abc", 0},
-      {"- 2", 0},
-      {"++2", 0},
-      {"2147483647", 2147483647},
-      {"2147483648", -2147483647 - 1},
-      {"4294967297", 1},
-      {"99999999999999999999", 1661992959},
+      {"2", 2},          {"  \t2", 2},     {"+2", 2},         {"-2", -2},
+      {"002", 2},        {"2:5/3", 2},     {"", 0},           {"abc", 0},
+      {"- 2", 0},        {"++2", 0},       {"2147483647", 2147483647},
+      {"2147483648", -2147483647 - 1},     {"4294967297", 1}, {"99999999999999999999", 1661992959},
   };
   for (const auto& c : cases) EXPECT_EQ(readNumber(c.text), c.value) << c.text;
 }

@@ -109,20 +109,17 @@ TEST(PackedEditions, TheMemberIsTheOnlyFileOrTheOneNamedAsTheNetworkNamesIt) {
     std::string reason;  // empty: the edition is found
   } cases[] = {
       {"one member of any name", "WEEKLY.ZIP", {{"whatever.txt", newerText}}, ""},
-      {"an edition and a nodediff", "TQWNET.Z68", {{"tqwnet.d68", "A5\r\n"}, {"tqwnet.068", newerText}}, ""},
-      {"a digit before the extension's last two", "FSXNET.Z00", {{"FSXNET.100", newerText}, {"FSXNET.TXT", "x"}}, ""},
-      {"folders inside the archive",
-       "TQWNET.Z68",
-       {{"outfile", "", 0, true}, {"outfile/README", "x"}, {"outfile/TQWNET.068", newerText}},
+      {"an edition and a nodediff", "TQWNET.Z68",
+       {{"tqwnet.d68", "A5\r\n"}, {"tqwnet.068", newerText}}, ""},
+      {"a digit before the extension's last two", "FSXNET.Z00", {{"FSXNET.100", newerText}, {"FSXNET.TXT", "x"}},
        ""},
-      {"none fitting", "TQWNET.Z68", {{"a.txt", "x"}, {"b.txt", "y"}}, "no member is the edition: a.txt, b.txt"},
-      {"two fitting",
-       "TQWNET.Z68",
-       {{"tqwnet.068", newerText}, {"old/tqwnet.168", newerText}},
+      {"folders inside the archive", "TQWNET.Z68",
+       {{"outfile", "", 0, true}, {"outfile/README", "x"}, {"outfile/TQWNET.068", newerText}}, ""},
+      {"none fitting", "TQWNET.Z68", {{"a.txt", "x"}, {"b.txt", "y"}},
+       "no member is the edition: a.txt, b.txt"},
+      {"two fitting", "TQWNET.Z68", {{"tqwnet.068", newerText}, {"old/tqwnet.168", newerText}},
        "more than one member is the edition: tqwnet.068, old/tqwnet.168"},
-      {"an extension without two last characters",
-       "NODELIST.Z",
-       {{"NODELIST.100", newerText}, {"x", "y"}},
+      {"an extension without two last characters", "NODELIST.Z", {{"NODELIST.100", newerText}, {"x", "y"}},
        "no member is the edition: NODELIST.100, x"},
   };
   const std::string expected = bareReport();
@@ -176,16 +173,10 @@ TEST(PackedEditions, AnEditionThatCannotBeUnpackedEndsTheRunFirst) {
          writeFile(path, bytes.substr(0, bytes.size() / 2));
        },
        ""},
-      {"encrypted",
-       [&](const std::string& path) {
-         writeArchive(path, zip, {{"NEW.NL", newerText}}, true);
-       },
+      {"encrypted", [&](const std::string& path) { writeArchive(path, zip, {{"NEW.NL", newerText}}, true); },
        "its edition is encrypted"},
       {"an empty archive", [&](const std::string& path) { writeArchive(path, zip, {}); }, "the archive holds no file"},
-      {"a zero-length member",
-       [&](const std::string& path) {
-         writeArchive(path, zip, {{"NEW.NL", ""}});
-       },
+      {"a zero-length member", [&](const std::string& path) { writeArchive(path, zip, {{"NEW.NL", ""}}); },
        "its edition is empty"},
       {"a member over 256 MiB",
        [&](const std::string& path) {
@@ -194,13 +185,12 @@ TEST(PackedEditions, AnEditionThatCannotBeUnpackedEndsTheRunFirst) {
                       {{"NEW.NL", "", 0, false, 300 << 20}});
        },
        "its edition is larger than 256 MiB"},
-      {"an ARC archive",
-       [](const std::string& path) { writeFile(path, std::string("\x1a\x08NODELIST.352\0\x10\x20", 17)); },
+      {"an ARC archive", [](const std::string& path) { writeFile(path, std::string("\x1a\x08NODELIST.352\0\x10\x20", 17)); },
        "it is an ARC archive, which ZELKA does not unpack; unpack it with nomarch"},
       {"an ARJ archive", [](const std::string& path) { writeFile(path, "\x60\xea\x29\x00\x1e\x0b\x01\x02"); },
        "it is an ARJ archive, which ZELKA does not unpack; unpack it with arj"},
-      {"a file that merely starts like an archive",
-       [](const std::string& path) { writeFile(path, "PK\x03\x04 and then a letter"); }, ""},
+      {"a file that merely starts like an archive", [](const std::string& path) { writeFile(path, "PK\x03\x04 and then a letter"); },
+       ""},
   };
   for (const auto& c : cases) {
     Folder packed;

@@ -1,9 +1,9 @@
 // The report is replaced whole or not at all: whatever ends a run early,
 // last week's report stays as it was and no other file is left beside it.
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <csignal>
 
 #include "test_support.h"
 
@@ -113,8 +113,7 @@ TEST(ReplacedReport, ASymbolicLinkStaysAndItsTargetTakesTheReport) {
 }
 
 TEST(ReplacedReport, AReportOnAnotherFileSystemIsReplacedThere) {
-  struct stat here {
-  }, there{};
+  struct stat here {}, there {};
   if (stat("/dev/shm", &there) != 0 || stat("/tmp", &here) != 0 || here.st_dev == there.st_dev)
     GTEST_SKIP() << "no second file system at /dev/shm";
   ReportFolder folder;

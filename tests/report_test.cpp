@@ -1,14 +1,14 @@
 // Whole reports of the real program, worked out by hand.
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <fstream>
 
 #include "console/console.h"
-#include "console/fatal.h"
 #include "nodelist/loader.h"
 #include "platform/files.h"
 #include "report/report.h"
+#include "console/fatal.h"
 #include "test_support.h"
 
 namespace {
@@ -78,29 +78,21 @@ TEST(Report, EveryScanOfAZoneWithNodeLines) {
   ProgramRun result = fixture.run({"/Z2", "/B"});
   ASSERT_EQ(result.code, 0) << result.console;
   EXPECT_EQ(fixture.report(),
-            header("Zone 2 ") +
-                crlf("\n\xFE New nodes" + comparison +
-                     ":\n\n"
-                     "Zone 2, Net 5, Node 3, Entry:,3,Gamma,Town,Jo_Kay,1-555-0103,300,CM\n"
-                     "Zone 2, Net 6, Node 7, Entry:,7,Seven,Town,Gus_Pratt,1-555-0107,300,CM\n"
-                     "\n\xFE Excommunicated nodes" +
-                     comparison +
-                     ":\n\n"
-                     "Zone 2, Net 5, Node 7, Entry:,7,Seven,Town,Gus_Pratt,1-555-0107,300,CM\n"
-                     "\n\xFE Hub changes for nodes" +
-                     comparison +
-                     ":\n\n"
-                     "Zone 2, Net 5, Node 2, Old Hub /0, New Hub /10, Entry:,2,Beta,town,Dora_Kim,1-555-0102,300,CM\n"
-                     "\n\xFE Changes in node lines" +
-                     comparison +
-                     "\n"
-                     "\n\xFE\xFE Brief Report (node lines only):\n\n"
-                     "Zone 2, Net 5, Node 2\n"
-                     "Old Entry: ,2,Beta,Town,Dora_Kim,1-555-0102,300,CM\n"
-                     "New Entry: ,2,Beta,town,Dora_Kim,1-555-0102,300,CM\n"
-                     "Zone 2, Net 6, Node 1\n"
-                     "Old Entry: ,1,Six_One,Village,Ida_Jun,1-555-0601,300,CM\n"
-                     "New Entry: ,1,Six_One,Village,Ida_Jun,1-555-0601,300, CM\n"));
+            header("Zone 2 ") + crlf("\n\xFE New nodes" + comparison + ":\n\n"
+                                     "Zone 2, Net 5, Node 3, Entry:,3,Gamma,Town,Jo_Kay,1-555-0103,300,CM\n"
+                                     "Zone 2, Net 6, Node 7, Entry:,7,Seven,Town,Gus_Pratt,1-555-0107,300,CM\n"
+                                     "\n\xFE Excommunicated nodes" + comparison + ":\n\n"
+                                     "Zone 2, Net 5, Node 7, Entry:,7,Seven,Town,Gus_Pratt,1-555-0107,300,CM\n"
+                                     "\n\xFE Hub changes for nodes" + comparison + ":\n\n"
+                                     "Zone 2, Net 5, Node 2, Old Hub /0, New Hub /10, Entry:,2,Beta,town,Dora_Kim,1-555-0102,300,CM\n"
+                                     "\n\xFE Changes in node lines" + comparison + "\n"
+                                     "\n\xFE\xFE Brief Report (node lines only):\n\n"
+                                     "Zone 2, Net 5, Node 2\n"
+                                     "Old Entry: ,2,Beta,Town,Dora_Kim,1-555-0102,300,CM\n"
+                                     "New Entry: ,2,Beta,town,Dora_Kim,1-555-0102,300,CM\n"
+                                     "Zone 2, Net 6, Node 1\n"
+                                     "Old Entry: ,1,Six_One,Village,Ida_Jun,1-555-0601,300,CM\n"
+                                     "New Entry: ,1,Six_One,Village,Ida_Jun,1-555-0601,300, CM\n"));
   EXPECT_EQ(withoutRunTime(result.console.substr(result.console.find("Looking"))),
             "Looking for new nodes in nodelist NEW.NL...\n"
             "Looking for excommunicated nodes in nodelist NEW.NL...\n"
@@ -114,21 +106,14 @@ TEST(Report, NodeNumbersOnlyOpensNoNodelistForTheFirstThreeScans) {
   ReportFixture fixture(newerZone, olderZone);
   ProgramRun result = fixture.run({"/Z2", "/B", "/X"});
   ASSERT_EQ(result.code, 0) << result.console;
-  EXPECT_EQ(fixture.report(), header("Zone 2 ", true) + crlf("\n\xFE New nodes" + comparison +
-                                                             ":\n\n"
+  EXPECT_EQ(fixture.report(), header("Zone 2 ", true) + crlf("\n\xFE New nodes" + comparison + ":\n\n"
                                                              "Zone 2, Net 5, Node 3\n"
                                                              "Zone 2, Net 6, Node 7\n"
-                                                             "\n\xFE Excommunicated nodes" +
-                                                             comparison +
-                                                             ":\n\n"
+                                                             "\n\xFE Excommunicated nodes" + comparison + ":\n\n"
                                                              "Zone 2, Net 5, Node 7\n"
-                                                             "\n\xFE Hub changes for nodes" +
-                                                             comparison +
-                                                             ":\n\n"
+                                                             "\n\xFE Hub changes for nodes" + comparison + ":\n\n"
                                                              "Zone 2, Net 5, Node 2, Old Hub /0, New Hub /10\n"
-                                                             "\n\xFE Changes in node lines" +
-                                                             comparison +
-                                                             "\n"
+                                                             "\n\xFE Changes in node lines" + comparison + "\n"
                                                              "\n\xFE\xFE Brief Report (node lines only):\n\n"
                                                              "Zone 2, Net 5, Node 2\n"
                                                              "Zone 2, Net 6, Node 1\n"));
@@ -166,8 +151,7 @@ TEST(Report, NodeNumbersOnlyReadsNoNodelistInTheFirstThreeScans) {
   unlink((loaded.dir / "NEW.NL").c_str());
   unlink((loaded.dir / "OLD.NL").c_str());
   EXPECT_EQ(loaded.report(), 0) << loaded.console();
-  EXPECT_NE(readFile(loaded.dir / "R.RES").find("Zone 2, Net 5, Node 2, Old Hub /0, New Hub /10\r\n"),
-            std::string::npos);
+  EXPECT_NE(readFile(loaded.dir / "R.RES").find("Zone 2, Net 5, Node 2, Old Hub /0, New Hub /10\r\n"), std::string::npos);
 }
 
 TEST(Report, AllScansOffLeaveTheHeaderAlone) {
@@ -228,17 +212,14 @@ TEST(Report, HubChangesTakeTheFirstOlderEntryWithAnotherHub) {
        {"Host,5,N", "Hub,100,H", ",1,A"},
        {"Host,5,N", "Hub,100,H", ",1,A", "Hub,200,H", ",1,A"},
        "Net 5, Node 1, Old Hub /200, New Hub /100\n"},
-      {"no hub changed",
-       {"Host,5,N", "Hub,100,H", ",1,A"},
-       {"Host,5,N", "Hub,100,H", ",1,A"},
+      {"no hub changed", {"Host,5,N", "Hub,100,H", ",1,A"}, {"Host,5,N", "Hub,100,H", ",1,A"},
        "No matching entries found\n"},
   };
   for (const auto& c : cases) {
     ReportFixture fixture(c.newer, c.older);
     ProgramRun result = fixture.run({"/N5", "/X", "/SNEW-", "/SEXC-", "/SLIN-"});
     ASSERT_EQ(result.code, 0) << c.what << result.console;
-    EXPECT_EQ(fixture.report(),
-              header("Net 5", true) + crlf("\n\xFE Hub changes for nodes" + comparison + ":\n\n" + c.section))
+    EXPECT_EQ(fixture.report(), header("Net 5", true) + crlf("\n\xFE Hub changes for nodes" + comparison + ":\n\n" + c.section))
         << c.what;
   }
 }
@@ -251,17 +232,15 @@ TEST(Report, LineChangesCountEveryByteTheyHoldUpTo254) {
   ProgramRun result = fixture.run({"/N5", "/B", "/SEXC-", "/SHUB-"});
   ASSERT_EQ(result.code, 0) << result.console;
   const std::string cut = ",5,Cut," + longTail.substr(0, 254 - 7);
-  EXPECT_EQ(fixture.report(), header("Net 5") + crlf("\n\xFE New nodes" + comparison +
-                                                     ":\n\n"
-                                                     "No matching entries found\n"
-                                                     "\n\xFE Changes in node lines" +
-                                                     comparison +
-                                                     "\n"
-                                                     "\n\xFE\xFE Brief Report (node lines only):\n\n"
-                                                     "Net 5, Node 1\nOld Entry: ,1,CASE\nNew Entry: ,1,Case\n"
-                                                     "Net 5, Node 2\nOld Entry: ,2,Blank\nNew Entry: ,2,Blank \n"
-                                                     "Net 5, Node 5\nOld Entry: ,5,Gone\nNew Entry: " +
-                                                     cut + "Net 5, Node 6\nOld Entry: ,6,End\nNew Entry: ,6,End"));
+  EXPECT_EQ(fixture.report(),
+            header("Net 5") + crlf("\n\xFE New nodes" + comparison + ":\n\n"
+                                   "No matching entries found\n"
+                                   "\n\xFE Changes in node lines" + comparison + "\n"
+                                   "\n\xFE\xFE Brief Report (node lines only):\n\n"
+                                   "Net 5, Node 1\nOld Entry: ,1,CASE\nNew Entry: ,1,Case\n"
+                                   "Net 5, Node 2\nOld Entry: ,2,Blank\nNew Entry: ,2,Blank \n"
+                                   "Net 5, Node 5\nOld Entry: ,5,Gone\nNew Entry: " + cut +
+                                   "Net 5, Node 6\nOld Entry: ,6,End\nNew Entry: ,6,End"));
 }
 
 TEST(Report, AnExistingLongerReportIsCutToTheNewOne) {

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/fatal.h"
 #include "platform/files.h"
+#include "console/fatal.h"
 #include "run/run.h"
 #include "test_support.h"
 
@@ -96,35 +96,21 @@ TEST(RunSequence, EachCommandLineEndsWithItsMessageAndExitCode) {
        {"/1NEW.NL", "/2OLD.NL", "/Z0", "/Rabc", "/N", "/B"},
        "Search range not specified\n" + aborted,
        5},
-      {"a key with a hyphen is ignored",
-       {"/1NEW.NL", "/2OLD.NL", "-Z2", "/B"},
-       "Search range not specified\n" + aborted,
-       5},
-      {"older file missing",
-       {"/1NEW.NL", "/2nothere.nl", "/Z2", "/B"},
-       "Older nodelist file @\\NOTHERE.NL not found\n" + aborted,
-       3},
-      {"newer file missing",
-       {"/1nothere.nl", "/2OLD.NL", "/Z2", "/B"},
-       "Newer nodelist file @\\NOTHERE.NL not found\n" + aborted,
-       3},
+      {"a key with a hyphen is ignored", {"/1NEW.NL", "/2OLD.NL", "-Z2", "/B"}, "Search range not specified\n" + aborted, 5},
+      {"older file missing", {"/1NEW.NL", "/2nothere.nl", "/Z2", "/B"},
+       "Older nodelist file @\\NOTHERE.NL not found\n" + aborted, 3},
+      {"newer file missing", {"/1nothere.nl", "/2OLD.NL", "/Z2", "/B"},
+       "Newer nodelist file @\\NOTHERE.NL not found\n" + aborted, 3},
       {"older checked before newer", {"/1a", "/2b", "/Z2"}, "Older nodelist file @\\B not found\n" + aborted, 3},
-      {"a directory is no nodelist",
-       {"/1NEW.NL", "/2sub", "/Z2", "/B"},
-       "Older nodelist file @\\SUB not found\n" + aborted,
-       3},
-      {"an empty name names the program directory",
-       {"/1", "/2OLD.NL", "/Z2", "/B"},
-       "Newer nodelist file @\\ not found\n" + aborted,
-       3},
+      {"a directory is no nodelist", {"/1NEW.NL", "/2sub", "/Z2", "/B"}, "Older nodelist file @\\SUB not found\n" + aborted, 3},
+      {"an empty name names the program directory", {"/1", "/2OLD.NL", "/Z2", "/B"},
+       "Newer nodelist file @\\ not found\n" + aborted, 3},
       {"no report format",
        {"/1NEW.NL", "/2OLD.NL", "/Z2"},
        "Format of report for changes in node lines not specified:\nflags /B, /D or both should be used\n" + aborted,
        5},
-      {"a /SLIN with both signs turns the scan off",
-       {"/1NEW.NL", "/2OLD.NL", "/Z2", "/slin+-"},
-       withoutLine(completed, "Looking for node lines"),
-       0},
+      {"a /SLIN with both signs turns the scan off", {"/1NEW.NL", "/2OLD.NL", "/Z2", "/slin+-"},
+       withoutLine(completed, "Looking for node lines"), 0},
       {"lower-case keys and names", {"/1new.nl", "/2old.nl", "/z2", "/b"}, completed, 0},
       {"a second /1 replaces the first", {"/1OLD.NL", "/1NEW.NL", "/2OLD.NL", "/Z2", "/D"}, completed, 0},
       {"the usage key anywhere", {"/1NEW.NL", "x/hy", "/Z2"}, usage, 0},

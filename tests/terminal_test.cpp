@@ -23,7 +23,7 @@ struct TerminalCall {
   std::string directory;
   unsigned short columns = 80;
   std::string term = "xterm";
-  std::string errorLog = "";     // standard error into this file instead of the terminal
+  std::string errorLog = "";  // standard error into this file instead of the terminal
   bool ownProcessGroup = false;  // as a shell starts a job: a group of its own, in front
 };
 
@@ -111,8 +111,7 @@ bool stopped(pid_t pid) {
 }
 
 int finish(int master, pid_t child, std::string& shown) {
-  readUntil(
-      master, shown, [] { return false; }, 5000);
+  readUntil(master, shown, [] { return false; }, 5000);
   int status = 0;
   waitpid(child, &status, 0);
   close(master);
