@@ -42,22 +42,24 @@ Json editionJson(const Edition& edition) {
               {"crc", crc}};
 }
 
-// A nodelist text as JSON: decoded from code page 437.
-Json textJson(std::string_view text) { return utf8FromCp437(text); }
+// A member's text, decoded from code page 437 into the storage the member
+// has.
+void setText(Json& member, std::string_view text) {
+  if (!member.is_string()) member = std::string();
+  std::string& value = member.get_ref<std::string&>();
+  value.clear();
+  appendUtf8FromCp437(value, text);
+}
 
 // A nodelist line as text, without its line end.
-Json lineJson(std::string_view line) {
+void setLine(Json& member, std::string_view line) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  return textJson(line);
+  setText(member, line);
 }
 
-// A field's old and new values.
-Json changeJson(std::string_view older, std::string_view newer) {
-  return Json{{"old", textJson(older)}, {"new", textJson(newer)}};
-}
-
-Json fieldsJson(const LineFields& older, const LineFields& newer) {
-  Json fields = Json::object();
+// The fields that differ, each with its old and new value.
+void setFields(Json& fields, const LineFields& older, const LineFields& newer) {
+  fields = Json::object();
   const struct {
     const char* name;
     const std::string LineFields::*field;
@@ -66,38 +68,43 @@ Json fieldsJson(const LineFields& older, const LineFields& newer) {
                {"sysop", &LineFields::sysop},
                {"phone", &LineFields::phone},
                {"flags", &LineFields::flags}};
-  for (const auto& text : texts)
-    if (older.*text.field != newer.*text.field) fields[text.name] = changeJson(older.*text.field, newer.*text.field);
-  if (older.status != newer.status) fields["status"] = changeJson(statusName(older.status), statusName(newer.status));
-  return fields;
+  for (const auto& text : texts) {
+    if (older.*text.field == newer.*text.field) continue;
+    setText(fields[text.name]["old"], older.*text.field);
+    setText(fields[text.name]["new"], newer.*text.field);
+  }
+  if (older.status != newer.status) {
+    setText(fields["status"]["old"], statusName(older.status));
+    setText(fields["status"]["new"], statusName(newer.status));
+  }
 }
 
 // One record as an element of its array; the numbers as the report prints
-// them.
-Json elementJson(const Difference& difference) {
+// them. An element is refilled record after record, so that its members
+// keep their order and their storage.
+void setElement(Json& element, const Difference& difference) {
   const NodeAddress& address = difference.entry.address;
-  Json element{{"zone", static_cast<uint32_t>(address.zone)},
-               {"region", static_cast<uint32_t>(address.region)},
-               {"net", static_cast<uint32_t>(address.net)},
-               {"node", static_cast<uint32_t>(address.node)}};
+  element["zone"] = static_cast<uint32_t>(address.zone);
+  element["region"] = static_cast<uint32_t>(address.region);
+  element["net"] = static_cast<uint32_t>(address.net);
+  element["node"] = static_cast<uint32_t>(address.node);
   switch (difference.kind) {
     case DifferenceKind::NewNode:
     case DifferenceKind::ExcommunicatedNode:
-      element["line"] = lineJson(difference.line);
+      setLine(element["line"], difference.line);
       break;
     case DifferenceKind::HubChange:
-      element["line"] = lineJson(difference.line);
+      setLine(element["line"], difference.line);
       element["old_hub"] = static_cast<uint32_t>(difference.olderEntry.hub);
       element["new_hub"] = static_cast<uint32_t>(difference.entry.hub);
       break;
     case DifferenceKind::LineChange:
-      element["old_line"] = lineJson(difference.olderLine);
-      element["new_line"] = lineJson(difference.line);
-      element["fields"] = fieldsJson(splitLine(difference.olderLine, difference.olderEntry.address),
-                                     splitLine(difference.line, difference.entry.address));
+      setLine(element["old_line"], difference.olderLine);
+      setLine(element["new_line"], difference.line);
+      setFields(element["fields"], splitLine(difference.olderLine, difference.olderEntry.address),
+                splitLine(difference.line, difference.entry.address));
       break;
   }
-  return element;
 }
 
 // The names that tell a moved node: the system's and the sysop's, the third
@@ -164,9 +171,11 @@ void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& olde
 
 void writeJsonArray(JsonReport& json, const char* member, const std::vector<Difference>& records) {
   json.pending += ',' + Json(member).dump() + ":[";
+  Json element;
   for (const Difference& difference : records) {
     if (&difference != &records.front()) json.pending += ',';
-    json.pending += elementJson(difference).dump();
+    setElement(element, difference);
+    json.pending += element.dump();
     passWhenFull(json);
   }
   json.pending += ']';
@@ -187,13 +196,16 @@ void writeJsonMoves(JsonReport& json, const std::vector<Difference>& fresh, cons
     if (found != tallies.end() && ++found->second.gone == 1) found->second.from = &difference;
   }
   json.pending += ",\"moved\":[";
+  Json move;
   bool first = true;
   for (const Difference& difference : fresh) {
     const Tally& tally = tallies[moveNames(difference.line)];
     if (tally.fresh != 1 || tally.gone != 1) continue;
     if (!first) json.pending += ',';
     first = false;
-    json.pending += Json{{"from", elementJson(*tally.from)}, {"to", elementJson(difference)}}.dump();
+    setElement(move["from"], *tally.from);
+    setElement(move["to"], difference);
+    json.pending += move.dump();
     passWhenFull(json);
   }
   json.pending += ']';
