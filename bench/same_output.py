@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Holds two builds of ZELKA to the same output.
 
-    same_output.py OLD-ZELKA NEW-ZELKA [NODELISTS]
+    same_output.py OLD-ZELKA NEW-ZELKA [NODELISTS [NODES ...]]
 
 Runs both builds on the same comparisons and compares, byte for byte, the
 report, the JSON document, the console transcript (run time aside) and the
 exit code of each: the real editions of NODELISTS (default ../shared/
 nodelists beside the project), bare, packed and as nodediffs, with every
-option set below, and two synthetic pairs made by make_nodelists.py. Prints
+option set below, and synthetic pairs made by make_nodelists.py (of 3000
+and 40000 node lines, or of the sizes given). Prints
 each comparison that differs and ends with code 1 if any does.
 """
 import os
@@ -82,7 +83,7 @@ def main():
                       ("TQWNET.D33", "TQW_20260716T072735_198.NL", ["/Z1337"]),
                       ("TQWNET.D42", "TQW_20260716T072735_198.NL", ["/Z1337"]),
                       ("TQW_20260522T123709_142.NL", "TQWNET.D42", ["/Z1337"])]
-        for nodes in (3000, 40000):
+        for nodes in [int(n) for n in sys.argv[4:]] or (3000, 40000):
             sub = os.path.join(folder, "synthetic%d" % nodes)
             subprocess.run([sys.executable, os.path.join(HERE, "make_nodelists.py"), str(nodes), sub], check=True)
             for name in ("NEWER.NL", "OLDER.NL"):

@@ -169,8 +169,9 @@ void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& olde
   json.pending.pop_back();  // the closing brace comes at the end
 }
 
-void writeJsonArray(JsonReport& json, const char* member, const std::vector<Difference>& records) {
-  json.pending += ',' + Json(member).dump() + ":[";
+void writeJsonArray(JsonReport& json, const Section& section, const std::vector<Difference>& records) {
+  if (!section.jsonMember) return;
+  json.pending += ',' + Json(section.jsonMember).dump() + ":[";
   Json element;
   for (const Difference& difference : records) {
     if (&difference != &records.front()) json.pending += ',';

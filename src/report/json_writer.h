@@ -12,6 +12,7 @@
 #include "nodelist/range.h"
 #include "platform/replaced_file.h"
 #include "report/differences.h"
+#include "report/sections.h"
 
 struct JsonReport {
   std::string path;  // upper-cased, for messages; empty for standard output
@@ -30,8 +31,9 @@ bool openJsonReport(JsonReport& json, const std::string& path, bool unnamedAllow
 // The document's head: the program, both editions and the range.
 void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& older, const SearchRange& range);
 
-// A section's records as the array `member`.
-void writeJsonArray(JsonReport& json, const char* member, const std::vector<Difference>& records);
+// A section's records as the array its row names; nothing for a row that
+// names none.
+void writeJsonArray(JsonReport& json, const Section& section, const std::vector<Difference>& records);
 
 // The moved nodes, a join of the new and the excommunicated nodes: a node
 // whose system and sysop names stand once among each moved, in the new

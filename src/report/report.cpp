@@ -50,7 +50,7 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
     scan(section);
     const std::vector<Difference>& found = records[indexOf(section.kind)];
     writeSectionText(report, text, section, found);
-    if (options.json) writeJsonArray(json, section.jsonMember, found);
+    if (options.json) writeJsonArray(json, section, found);
   }
   // The moved nodes are looked for where both the new and the
   // excommunicated nodes are.
