@@ -48,12 +48,18 @@ TEST(ConsoleTranscript, WritesEachLineOnceItIsFinal) {
          consolePrintf("Processing X\r\n");
        },
        "Processing X\n"},
-      {"a message over a longer counter leaves its end visible",
+      {"a message over a longer counter takes its place whole",
        [] {
          showEntryProgress({1337, 1337, 3, 109});
          consolePrintf("Looking\n\r");
        },
-       "Looking37, Region 1337, Net 3, Node 109\n"},
+       "Looking\n"},
+      {"a message written after a counter's line ends leaves the counter",
+       [] {
+         showEntryProgress({1337, 1337, 3, 109});
+         consolePrintf("\n\rLooking\n\r");
+       },
+       "Zone 1337, Region 1337, Net 3, Node 109\nLooking\n"},
       {"a counter at the end of the run stays on the last line",
        [] { showEntryProgress({0, 0, static_cast<int32_t>(4294967295u), 0}); }, "Net 4294967295, Node 0\n"},
       {"a blanked last line is not written", [] {
@@ -203,12 +209,12 @@ TEST(ConsoleTerminal, ScreenShowsTheModelAtTheEnd) {
        {"Looking for", ""}, 1, 0},
       {"what a bare \\n leaves beyond the width is not shown", 10, [] { consolePrintf("0123456789AB\nC"); },
        {"0123456789", ""}, 1, 9},
-      {"a message over a longer counter", 80,
+      {"a message over a longer counter takes its place whole", 80,
        [] {
          showEntryProgress({1337, 1337, 3, 109});
          consolePrintf("Looking\n\r");
        },
-       {"Looking37, Region 1337, Net 3, Node 109", ""}, 1, 0},
+       {"Looking", ""}, 1, 0},
   };
   // A terminal without escape sequences shows the same.
   for (ConsoleBackend backend : {ConsoleBackend::Terminal, ConsoleBackend::PlainTerminal}) {

@@ -314,3 +314,39 @@ TEST(ReportFaults, ANodelistChangedAfterTheProbeChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long numbers make the counters longer than the messages written over
+// them.
+const std::vector<std::string> newerFar = {"Zone,2000000000,Z,City,Ann,-Unpublished-,300,CM",
+                                           "Host,2000000001,N,City,Bob,-Unpublished-,300,CM",
+                                           ",1000000000,Alpha,City,Carl,1-555-01,300,CM,XA",
+                                           ",1000000001,Beta,City,Dora,1-555-02,300,CM"};
+const std::vector<std::string> olderFar = {"Zone,2000000000,Z,City,Ann,-Unpublished-,300,CM",
+                                           "Host,2000000001,N,City,Bob,-Unpublished-,300,CM",
+                                           ",1000000000,Alpha,City,Carl,1-555-01,300,CM",
+                                           ",1000000002,Gamma,City,Eve,1-555-03,300,CM"};
+
+// A message written over a progress counter clears what the counter left
+// beyond it; and a file size limit is a write error, not an end by a
+// signal.
+TEST(ReportFaults, AMessageOverACounterLeavesNothingOfIt) {
+  ReportFixture fixture(newerFar, olderFar);
+  const ProgramRun detailed = fixture.run({"/Z2000000000", "/D"});
+  ASSERT_EQ(detailed.code, 0) << detailed.console;
+  EXPECT_NE(detailed.console.find("\nProducing detailed report...\nZELKA successfully completed\n"),
+            std::string::npos)
+      << detailed.console;
+
+  ProgramCall call{{"/1NEW.NL", "/2OLD.NL", "/Z2000000000", "/B", "/FR"}, fixture.dir.path, "", ""};
+  call.fileSizeLimit = 400;  // the header, and not the first section
+  call.fileSizeSignalIgnored = false;
+  const ProgramRun limited = runProgram(call);
+  EXPECT_EQ(limited.code, 3) << limited.console;
+  EXPECT_EQ(limited.console.substr(limited.console.find("Looking")),
+            "Looking for new nodes in nodelist NEW.NL...\nError writing file \"R\"\nERROR! Aborting ZELKA\n\n");
+  EXPECT_FALSE(fileExists(fixture.dir / "R"));
+}
+
+}  // namespace

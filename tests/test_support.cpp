@@ -117,7 +117,7 @@ ProgramRun runProgram(const ProgramCall& call) {
     }
     if (call.fileSizeLimit != 0) {
       // A write past the limit then fails as on a full disk.
-      signal(SIGXFSZ, SIG_IGN);
+      if (call.fileSizeSignalIgnored) signal(SIGXFSZ, SIG_IGN);
       rlimit limit{call.fileSizeLimit, call.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }

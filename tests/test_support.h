@@ -47,11 +47,12 @@ struct ProgramRun {
 
 struct ProgramCall {
   std::vector<std::string> arguments;
-  std::string directory;         // the working directory
-  std::string programDirectory;  // ZELKA_PROGRAM_DIR; the working directory when empty
-  std::string input;             // standard input, then its end
-  size_t memoryLimit = 0;        // bytes of address space, when not 0
-  size_t fileSizeLimit = 0;      // the largest file it may write, when not 0
+  std::string directory;              // the working directory
+  std::string programDirectory;       // ZELKA_PROGRAM_DIR; the working directory when empty
+  std::string input;                  // standard input, then its end
+  size_t memoryLimit = 0;             // bytes of address space, when not 0
+  size_t fileSizeLimit = 0;           // the largest file it may write, when not 0
+  bool fileSizeSignalIgnored = true;  // with a limit: SIGXFSZ ignored before the program starts
   int umask = 022;
   std::vector<std::pair<std::string, std::string>> environment = {};  // set besides the usual
   std::string binary = ZELKA_BINARY;

@@ -34,6 +34,11 @@ struct ConsoleState {
   size_t shownLength = 0;  // terminal: the cells the screen's line shows, to blank without escape sequences
   bool progressPending = false;
   NodeAddress pendingAddress;
+  // A counter stands on the cursor's line, and other text has been written
+  // over it up to this column: what the counter shows beyond is cleared
+  // when the line is done.
+  bool counterOnLine = false;
+  size_t writtenOverCounter = 0;
   unsigned progressCalls = 0;
   timespec lastDraw{};
 };
@@ -101,8 +106,17 @@ void drawLine() {
   clock_gettime(CLOCK_MONOTONIC, &console.lastDraw);
 }
 
+// Text written over a counter takes the counter's place whole: what the
+// counter showed beyond it goes, so that no "...ode 104" stays behind.
+void clearCounterResidue() {
+  if (console.counterOnLine && console.writtenOverCounter > 0 && console.line.size() > console.writtenOverCounter)
+    console.line.resize(console.writtenOverCounter);
+  console.counterOnLine = false;
+}
+
 // The cursor leaves its line downwards; the line is final.
 void finishLine(size_t newColumn) {
+  clearCounterResidue();
   if (console.backend == ConsoleBackend::Transcript) {
     console.out.append(console.line, 0, trimmedLength(console.line));
     console.out += '\n';
@@ -137,6 +151,7 @@ void putChar(char c) {
   else
     console.line[console.column] = c;
   ++console.column;
+  console.writtenOverCounter = std::max(console.writtenOverCounter, console.column);
   console.dirty = true;
 }
 
@@ -146,6 +161,7 @@ void putText(std::string_view text) {
 
 void clearEolNow() {
   if (console.column < console.line.size()) console.line.resize(console.column);
+  if (console.column == 0) console.counterOnLine = false;
   console.dirty = true;
 }
 
@@ -155,6 +171,8 @@ void progressNow(const NodeAddress& address) {
   appendNodeName(text, address);
   text += '\r';
   putText(text);
+  console.counterOnLine = true;
+  console.writtenOverCounter = 0;
 }
 
 // A counter kept back for speed is put into the model before anything else
@@ -339,6 +357,7 @@ int consoleAsk(std::string_view question) {
 
 void consoleFinish() {
   settleProgress();
+  clearCounterResidue();
   if (console.backend == ConsoleBackend::Transcript) {
     size_t length = trimmedLength(console.line);
     if (length > 0) {
