@@ -174,3 +174,76 @@ TEST(ReplacedReport, AFolderThatTakesNoNewFileStillHasItsReportWrittenInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the JSON beside the report, each made aside under a name of its own
+// where the file system has no unnamed files, a signal removes both names.
+TEST(ReplacedReport, AnInterruptedRunWithTheJsonLeavesNeitherOfTheirTemporaryNames) {
+  for (bool named : {false, true}) {
+    for (const char* by : {"2", "15"}) {
+      ReportFolder folder;
+      ProgramCall call;
+      call.arguments = {"/JOUT.JSON"};
+      call.environment = {{"ZELKA_STOP_AT", "lines"}, {"ZELKA_STOP_BY", by}};
+      const ProgramRun result = folder.run(call, named);
+      EXPECT_NE(result.code, 0) << result.console;
+      folder.expectUntouched(std::string("by ") + by + (named ? ", named" : ""));
+    }
+  }
+}
+
+// The calls that put the files in place, as the preloaded shim notes them.
+ProgramRun runWithShim(ReportFolder& folder, std::vector<std::string> arguments, const std::string& fail,
+                       bool named = false) {
+  ProgramCall call;
+  call.arguments = std::move(arguments);
+  call.environment = {{"LD_PRELOAD", ZELKA_FILE_CALLS_SHIM},
+                      {"ZELKA_SHIM_LOG", folder.dir.path + ".calls"},
+                      {"ZELKA_SHIM_FAIL", fail},
+                      {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
+  return folder.run(call, named);
+}
+
+// Each file's data are on the disk before either takes its name, and the
+// report and the JSON take their names only when both are complete.
+TEST(ReplacedReport, BothFilesAreOnTheDiskBeforeEitherTakesItsName) {
+  if (std::getenv("ZELKA_TEST_WRAPPER")) GTEST_SKIP() << "the shim would be preloaded into the wrapper";
+  for (bool named : {false, true}) {
+    ReportFolder folder;
+    const ProgramRun result = runWithShim(folder, {"/JOUT.JSON"}, "", named);
+    ASSERT_EQ(result.code, 0) << result.console;
+    EXPECT_EQ(readFile(folder.dir.path + ".calls"), "fchmod\nfsync\nfsync\nrename\nrename\n") << named;
+    unlink((folder.dir.path + ".calls").c_str());
+  }
+}
+
+// A failed fsync or fchmod is a write error, and leaves last week's report.
+TEST(ReplacedReport, AFailedFsyncOrFchmodIsAWriteErrorThatLeavesLastWeeksReport) {
+  if (std::getenv("ZELKA_TEST_WRAPPER")) GTEST_SKIP() << "the shim would be preloaded into the wrapper";
+  for (const char* call : {"fsync", "fchmod"}) {
+    for (bool named : {false, true}) {
+      ReportFolder folder;
+      const ProgramRun result = runWithShim(folder, {}, call, named);
+      EXPECT_EQ(result.code, 3) << call << ": " << result.console;
+      EXPECT_NE(result.console.find("Error writing file \""), std::string::npos) << call << ": " << result.console;
+      unlink((folder.dir.path + ".calls").c_str());
+      folder.expectUntouched(std::string(call) + (named ? ", named" : ""));
+    }
+  }
+}
+
+// A JSON document that cannot be written leaves last week's report as well.
+TEST(ReplacedReport, AJsonThatCannotBeWrittenLeavesLastWeeksReport) {
+  for (bool named : {false, true}) {
+    ReportFolder folder;
+    ProgramCall call;
+    call.arguments = {"/J/dev/full"};
+    const ProgramRun result = folder.run(call, named);
+    EXPECT_EQ(result.code, 3) << result.console;
+    EXPECT_NE(result.console.find("Error writing file \"/DEV/FULL\""), std::string::npos) << result.console;
+    folder.expectUntouched(named ? "named" : "unnamed");
+  }
+}
+
+}  // namespace

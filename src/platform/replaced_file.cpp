@@ -14,20 +14,25 @@
 
 namespace {
 
-// A text with a name of its own is removed when a signal ends the process
-// before the name passes to the target.
-char namedText[PATH_MAX + 1];
-volatile sig_atomic_t namedTextArmed = 0;
+// The texts with a name of their own (the report's and the JSON's, on a file
+// system without unnamed files) are removed when a signal ends the process
+// before their names pass to their targets.
+constexpr int armedNames = 4;
+char namedTexts[armedNames][PATH_MAX + 1];
+volatile sig_atomic_t namedTextArmed[armedNames] = {};
 constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-void removeNamedTextAndEnd(int signalNumber) {
-  if (namedTextArmed) unlink(namedText);
-  namedTextArmed = 0;
+void removeNamedTextsAndEnd(int signalNumber) {
+  for (int k = 0; k < armedNames; ++k) {
+    if (namedTextArmed[k]) unlink(namedTexts[k]);
+    namedTextArmed[k] = 0;
+  }
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
 }
 
-void armRemoval(const std::string& path) {
+// Arms the removal of a name; the slot, or -1 when none is free.
+int armRemoval(const std::string& path) {
   static bool installed = false;
   if (!installed) {
     installed = true;
@@ -37,17 +42,25 @@ void armRemoval(const std::string& path) {
       // A signal the caller chose to ignore stays ignored.
       if (previous.sa_handler == SIG_IGN) continue;
       struct sigaction action {};
-      action.sa_handler = removeNamedTextAndEnd;
+      action.sa_handler = removeNamedTextsAndEnd;
       sigemptyset(&action.sa_mask);
       sigaction(signalNumber, &action, nullptr);
     }
   }
-  if (path.size() > PATH_MAX) return;
-  std::memcpy(namedText, path.c_str(), path.size() + 1);
-  namedTextArmed = 1;
+  if (path.size() > PATH_MAX) return -1;
+  for (int k = 0; k < armedNames; ++k) {
+    if (namedTextArmed[k]) continue;
+    std::memcpy(namedTexts[k], path.c_str(), path.size() + 1);
+    namedTextArmed[k] = 1;
+    return k;
+  }
+  return -1;
 }
 
-void disarmRemoval() { namedTextArmed = 0; }
+void disarmRemoval(int& slot) {
+  if (slot >= 0) namedTextArmed[slot] = 0;
+  slot = -1;
+}
 
 std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -86,13 +99,13 @@ bool openInPlace(ReplacedFile& file, const std::string& path) {
 bool claimTempName(ReplacedFile& file, const std::function<bool(const std::string& name)>& make) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string name = tempNameFor(file.target, attempt);
-    armRemoval(name);
+    file.removalSlot = armRemoval(name);
     if (make(name)) {
       file.tempPath = name;
       return true;
     }
     const int failure = errno;
-    disarmRemoval();
+    disarmRemoval(file.removalSlot);
     if (failure != EEXIST) {
       errno = failure;
       return false;
@@ -131,7 +144,7 @@ bool nameUnnamed(ReplacedFile& file) {
 void forgetTempName(ReplacedFile& file) {
   if (!file.tempPath.empty()) unlink(file.tempPath.c_str());
   file.tempPath.clear();
-  disarmRemoval();
+  disarmRemoval(file.removalSlot);
 }
 
 // A name for one of the process's own descriptors, such as /dev/stdout:
@@ -169,26 +182,39 @@ bool openReplaced(ReplacedFile& file, const std::string& realPath, bool unnamedA
     if (fchown(file.fd, status.st_uid, status.st_gid) != 0) {
       // Another user's file: the new text is the caller's.
     }
-    fchmod(file.fd, status.st_mode & 07777);
+    // Told when the text is put in place.
+    if (fchmod(file.fd, status.st_mode & 07777) != 0) file.failed = true;
   }
   return true;
 }
 
-bool commitReplaced(ReplacedFile& file) {
-  if (file.fd < 0) return true;
-  if (file.inPlace) {
-    const int fd = file.fd;
-    file.fd = -1;
-    return ::close(fd) == 0;
-  }
-  bool done = !file.unnamed || nameUnnamed(file);
+bool prepareReplaced(ReplacedFile& file) {
+  if (file.fd < 0) return !file.failed;
+  bool done = !file.failed;
+  // The data on the disk before the text takes a name that outlives the
+  // run. A terminal or a pipe written in place has nothing to keep.
+  struct stat status {};
+  const bool keeps = fstat(file.fd, &status) == 0 && S_ISREG(status.st_mode);
+  if (keeps && fsync(file.fd) != 0) done = false;
+  if (done && !file.inPlace && file.unnamed) done = nameUnnamed(file);
   const int fd = file.fd;
   file.fd = -1;
   if (::close(fd) != 0) done = false;
-  done = done && rename(file.tempPath.c_str(), file.target.c_str()) == 0;
+  if (!done) {
+    file.failed = true;
+    if (!file.inPlace) forgetTempName(file);
+  }
+  return done;
+}
+
+bool commitReplaced(ReplacedFile& file) {
+  if (file.fd >= 0 && !prepareReplaced(file)) return false;
+  if (file.failed) return false;
+  if (file.inPlace || file.tempPath.empty()) return true;
+  const bool done = rename(file.tempPath.c_str(), file.target.c_str()) == 0;
   if (done) {
     file.tempPath.clear();
-    disarmRemoval();
+    disarmRemoval(file.removalSlot);
   } else {
     forgetTempName(file);
   }

@@ -12,6 +12,8 @@ struct ReplacedFile {
   std::string tempPath;  // the name the text has until it takes the target's; "" while it has none
   bool inPlace = false;  // written where it stands
   bool unnamed = false;  // made without a name (O_TMPFILE), which vanishes with the process
+  bool failed = false;   // a step failed: the text does not take the target's place
+  int removalSlot = -1;  // where a signal finds the temporary name to remove
 };
 
 // Opens the file at a real path for a new text; false, with errno, when it
@@ -24,8 +26,15 @@ struct ReplacedFile {
 // systems get).
 bool openReplaced(ReplacedFile& file, const std::string& realPath, bool unnamedAllowed = true);
 
-// Puts the complete text in place of the target; false on failure, the
-// target then as it was.
+// Makes the complete text ready to take the target's place: its data on the
+// disk (fsync), a name of its own beside the target, the file closed. False
+// on failure (the permissions could not be passed on, the data could not be
+// written out), the target then as it was. A file written in place is done
+// here.
+bool prepareReplaced(ReplacedFile& file);
+
+// Puts the text in place of the target, preparing it first where that was
+// not done; false on failure, the target then as it was.
 bool commitReplaced(ReplacedFile& file);
 
 // Drops the new text, the target left as it was; a file written in place

@@ -221,5 +221,7 @@ bool finishJsonReport(JsonReport& json) {
       if (!writeAll(fd, piece)) json.writeFailed = true;
   }
   if (json.path.empty()) return !json.writeFailed;
-  return !json.writeFailed && commitReplaced(json.file);
+  return !json.writeFailed && prepareReplaced(json.file);
 }
+
+bool putJsonInPlace(JsonReport& json) { return json.path.empty() || commitReplaced(json.file); }

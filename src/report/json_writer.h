@@ -40,6 +40,9 @@ void writeJsonArray(JsonReport& json, const Section& section, const std::vector<
 // nodes' order.
 void writeJsonMoves(JsonReport& json, const std::vector<Difference>& fresh, const std::vector<Difference>& gone);
 
-// The document's end; puts the document in place. False when any of it
-// could not be written.
+// The document's end: written out whole, its data on the disk, ready to
+// take its name. False when any of it could not be written.
 bool finishJsonReport(JsonReport& json);
+
+// Puts the finished document in place; false when it cannot take its name.
+bool putJsonInPlace(JsonReport& json);

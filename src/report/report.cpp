@@ -58,6 +58,11 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   const std::vector<Difference>& gone = records[indexOf(DifferenceKind::ExcommunicatedNode)];
   if (options.json && options.scans(DifferenceKind::NewNode) && options.scans(DifferenceKind::ExcommunicatedNode))
     writeJsonMoves(json, fresh, gone);
-  closeReport(report);
-  if (options.json && !finishJsonReport(json)) abortWriteError(json.path.empty() ? "-" : json.path);
+  // Both files complete, and what goes to standard output written, before
+  // either takes its name: a JSON that fails leaves last week's report too.
+  finishReport(report);
+  const std::string jsonShown = json.path.empty() ? "-" : json.path;
+  if (options.json && !finishJsonReport(json)) abortWriteError(jsonShown);
+  putReportInPlace(report);
+  if (options.json && !putJsonInPlace(json)) abortWriteError(jsonShown);
 }

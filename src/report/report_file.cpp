@@ -19,8 +19,7 @@ constexpr size_t flushThreshold = 64 * 1024;
 }  // namespace
 
 ReportFile::~ReportFile() {
-  if (file.fd < 0) return;
-  if (file.inPlace) writeAll(file.fd, buffer);
+  if (file.fd >= 0 && file.inPlace) writeAll(file.fd, buffer);
   discardReplaced(file);
 }
 
@@ -63,7 +62,11 @@ void reportFlush(ReportFile& report) {
   if (!written) abortWriteError(report.path);
 }
 
-void closeReport(ReportFile& report) {
+void finishReport(ReportFile& report) {
   reportFlush(report);
+  if (!prepareReplaced(report.file)) abortWriteError(report.path);
+}
+
+void putReportInPlace(ReportFile& report) {
   if (!commitReplaced(report.file)) abortWriteError(report.path);
 }

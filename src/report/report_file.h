@@ -36,5 +36,9 @@ void reportNodeName(ReportFile& report, const NodeAddress& address);
 // Writes out what is buffered; a failure ends the run.
 void reportFlush(ReportFile& report);
 
-// Flushes, closes, and puts the report in place; a failure ends the run.
-void closeReport(ReportFile& report);
+// Flushes the report and makes it ready to take its name, its data on the
+// disk; a failure ends the run.
+void finishReport(ReportFile& report);
+
+// Puts the finished report in place; a failure ends the run.
+void putReportInPlace(ReportFile& report);

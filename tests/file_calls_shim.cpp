@@ -1,0 +1,54 @@
+// A shim preloaded into the program by the fault tests: it notes the calls
+// that put a file in place, in their order, and fails those it is told to.
+//   ZELKA_SHIM_LOG      a file that each call appends its name to
+//   ZELKA_SHIM_FAIL     the name of a call that fails with EIO
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Notes the call; true when it is to fail.
+bool noted(const char* name) {
+  if (const char* log = std::getenv("ZELKA_SHIM_LOG")) {
+    const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      if (::write(fd, name, std::strlen(name)) < 0 || ::write(fd, "\n", 1) < 0) {
+      }
+      ::close(fd);
+    }
+  }
+  const char* fail = std::getenv("ZELKA_SHIM_FAIL");
+  if (fail && std::strcmp(fail, name) == 0) {
+    errno = EIO;
+    return true;
+  }
+  return false;
+}
+
+template <typename Call>
+Call real(const char* name) {
+  return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  if (noted("fsync")) return -1;
+  return real<int (*)(int)>("fsync")(fd);
+}
+
+extern "C" int fchmod(int fd, mode_t mode) {
+  if (noted("fchmod")) return -1;
+  return real<int (*)(int, mode_t)>("fchmod")(fd, mode);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+  if (noted("rename")) return -1;
+  return real<int (*)(const char*, const char*)>("rename")(from, to);
+}
