@@ -173,6 +173,23 @@ TEST(PackedEditions, AnEditionThatCannotBeUnpackedEndsTheRunFirst) {
          writeFile(path, bytes.substr(0, bytes.size() / 2));
        },
        ""},
+      // libarchive reads past both without a word; the gzip check does not.
+      {"a gzip edition with a byte of its data flipped",
+       [&](const std::string& path) {
+         writeArchive(path, {"gzip", nullptr, archive_write_add_filter_gzip}, {{"NEW.NL", newerText}});
+         std::string bytes = readFile(path);
+         bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x01);
+         writeFile(path, bytes);
+       },
+       "it is damaged (its gzip check fails)"},
+      {"a gzip edition with a byte of its trailer flipped",
+       [&](const std::string& path) {
+         writeArchive(path, {"gzip", nullptr, archive_write_add_filter_gzip}, {{"NEW.NL", newerText}});
+         std::string bytes = readFile(path);
+         bytes[bytes.size() - 6] = static_cast<char>(bytes[bytes.size() - 6] ^ 0x01);
+         writeFile(path, bytes);
+       },
+       "it is damaged (its gzip check fails)"},
       {"encrypted", [&](const std::string& path) { writeArchive(path, zip, {{"NEW.NL", newerText}}, true); },
        "its edition is encrypted"},
       {"an empty archive", [&](const std::string& path) { writeArchive(path, zip, {}); }, "the archive holds no file"},

@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <memory>
@@ -75,6 +76,50 @@ const char* unreadableFormat(std::string_view packed) {
       return "it is an ARC archive, which ZELKA does not unpack; unpack it with nomarch";
   }
   return nullptr;
+}
+
+// The most a gzip stream may inflate to while it is checked: four times the
+// largest edition leaves room for an archive's other members.
+constexpr uint64_t mostGzipBytes = 4 * largestEdition;
+
+enum class GzipCheck { NotGzip, Passes, Fails, TooLarge };
+
+// Inflates a gzip stream, member after member, and checks each member's
+// trailer (its CRC-32 and its length), which libarchive does not. Bytes
+// after the last member that begin no other are left alone, as gzip does.
+GzipCheck checkGzip(std::string_view packed) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(packed.data());
+  if (packed.size() < 2 || bytes[0] != 0x1f || bytes[1] != 0x8b) return GzipCheck::NotGzip;
+  z_stream stream{};
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
+  std::vector<unsigned char> out(archiveBlock);
+  stream.next_in = const_cast<unsigned char*>(bytes);
+  stream.avail_in = static_cast<uInt>(packed.size());
+  uint64_t inflated = 0;
+  GzipCheck result = GzipCheck::Passes;
+  for (;;) {
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    inflated += out.size() - stream.avail_out;
+    if (inflated > mostGzipBytes) {
+      result = GzipCheck::TooLarge;
+      break;
+    }
+    if (status == Z_STREAM_END) {
+      if (stream.avail_in >= 2 && stream.next_in[0] == 0x1f && stream.next_in[1] == 0x8b &&
+          inflateReset(&stream) == Z_OK)
+        continue;
+      break;
+    }
+    // A damaged stream, or one that ends before its trailer.
+    if (status != Z_OK || (stream.avail_in == 0 && stream.avail_out != 0)) {
+      result = GzipCheck::Fails;
+      break;
+    }
+  }
+  inflateEnd(&stream);
+  return result;
 }
 
 struct Member {
@@ -182,6 +227,17 @@ Unpacking unpackEdition(std::string_view packed, const std::string& path, Unpack
   if (const char* unreadable = unreadableFormat(packed)) {
     reason = unreadable;
     return Unpacking::Failed;
+  }
+  switch (checkGzip(packed)) {
+    case GzipCheck::Fails:
+      reason = "it is damaged (its gzip check fails)";
+      return Unpacking::Failed;
+    case GzipCheck::TooLarge:
+      reason = "it is too large to unpack";
+      return Unpacking::Failed;
+    case GzipCheck::NotGzip:
+    case GzipCheck::Passes:
+      break;
   }
   int opened;
   Archive reader = openArchive(packed, false, opened);
