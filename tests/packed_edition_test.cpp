@@ -202,6 +202,24 @@ TEST(PackedEditions, AnEditionThatCannotBeUnpackedEndsTheRunFirst) {
                       {{"NEW.NL", "", 0, false, 300 << 20}});
        },
        "its edition is larger than 256 MiB"},
+      {"a tar of more than 10000 entries",
+       [&](const std::string& path) {
+         std::vector<Member> members(10001, Member{"", ""});
+         for (size_t k = 0; k < members.size(); ++k) members[k].name = "EMPTY." + std::to_string(k);
+         members.push_back({"NEW.NL", newerText});
+         writeArchive(path, {"tar", archive_write_set_format_ustar, nullptr}, members);
+       },
+       "it holds more than 10000 entries"},
+      // A 7z directory is read whole before its first entry: the unpacking
+      // child's limits bound what that costs.
+      {"a 7z of more than 10000 entries",
+       [&](const std::string& path) {
+         std::vector<Member> members(20000, Member{"", ""});
+         for (size_t k = 0; k < members.size(); ++k) members[k].name = "EMPTY." + std::to_string(k);
+         members.push_back({"NEW.NL", newerText});
+         writeArchive(path, {"7z", archive_write_set_format_7zip, nullptr}, members);
+       },
+       "it holds more than 10000 entries"},
       {"an ARC archive", [](const std::string& path) { writeFile(path, std::string("\x1a\x08NODELIST.352\0\x10\x20", 17)); },
        "it is an ARC archive, which ZELKA does not unpack; unpack it with nomarch"},
       {"an ARJ archive", [](const std::string& path) { writeFile(path, "\x60\xea\x29\x00\x1e\x0b\x01\x02"); },
@@ -270,6 +288,23 @@ TEST(PackedEditions, TheRealArchivesHoldTheirEditions) {
       EXPECT_NE(text.substr(0, text.find('\n')).find("068"), std::string::npos) << text.substr(0, 100);
     }
   }
+}
+
+// The unpacking runs in a child process: one that cannot finish (here: it
+// cannot hold the member within the memory it may use) gives a reason,
+// and the run ends as for any archive that cannot be unpacked.
+TEST(PackedEditions, AnUnpackingThatCannotFinishEndsTheRunWithAReason) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer needs more address space than the limit";
+#endif
+  if (getenv("ZELKA_TEST_WRAPPER")) GTEST_SKIP() << "a wrapper needs more address space than the limit";
+  Folder packed;
+  writeArchive(packed.dir / "NEW.ZIP", {"gzip", nullptr, archive_write_add_filter_gzip},
+               {{"NEW.NL", ",1," + std::string(100 << 20, 'x') + "\r\n"}});
+  const ProgramRun result = packed.compare("NEW.ZIP", 160u << 20);
+  EXPECT_EQ(result.code, 3) << result.console;
+  EXPECT_NE(result.console.find("NEW.ZIP: it is too large to unpack\n"), std::string::npos) << result.console;
+  EXPECT_EQ(packed.report(), "last week's report\r\n");
 }
 
 }  // namespace

@@ -5,9 +5,16 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "nodelist/edition.h"
 #include "platform/files.h"
@@ -18,6 +25,11 @@ namespace {
 constexpr size_t archiveBlock = 64 * 1024;
 // At most so many members are named in a reason.
 constexpr size_t namedMembers = 10;
+// An archive of more entries is refused.
+constexpr size_t mostEntries = 10000;
+// What the unpacking child may use beyond what it starts with.
+constexpr rlim_t childAddressSpace = rlim_t{1} << 30;
+constexpr rlim_t childSeconds = 60;
 
 using Archive = std::unique_ptr<archive, int (*)(archive*)>;
 
@@ -223,7 +235,7 @@ Unpacking unpackCompressed(std::string_view packed, Unpacked& member, std::strin
 
 }  // namespace
 
-Unpacking unpackEdition(std::string_view packed, const std::string& path, Unpacked& member, std::string& reason) {
+Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Unpacked& member, std::string& reason) {
   if (const char* unreadable = unreadableFormat(packed)) {
     reason = unreadable;
     return Unpacking::Failed;
@@ -254,6 +266,11 @@ Unpacking unpackEdition(std::string_view packed, const std::string& path, Unpack
   archive_entry* entry = nullptr;
   int result = archive_read_next_header(a, &entry);
   for (size_t position = 0; gotHeader(result); ++position) {
+    // A few MB of empty entries must not cost gigabytes.
+    if (position == mostEntries) {
+      reason = "it holds more than " + std::to_string(mostEntries) + " entries";
+      return Unpacking::Failed;
+    }
     const char* name = archive_entry_pathname(entry);
     if (archive_entry_filetype(entry) == AE_IFREG) members.push_back({name ? name : "", position});
     result = archive_read_next_header(a, &entry);
@@ -272,4 +289,111 @@ Unpacking unpackEdition(std::string_view packed, const std::string& path, Unpack
     return Unpacking::Failed;
   }
   return takeMember(member, a, entry, reason);
+}
+
+namespace {
+
+// The child's answer: a letter (B bare, U unpacked, F failed), then for an
+// unpacked edition its time, whether the archive records it, and its bytes;
+// for a failure the reason.
+std::string answerOf(Unpacking result, const Unpacked& member, const std::string& reason) {
+  std::string answer(1, result == Unpacking::Bare ? 'B' : result == Unpacking::Unpacked ? 'U' : 'F');
+  if (result == Unpacking::Unpacked) {
+    const int64_t modified = member.modified;
+    answer.append(reinterpret_cast<const char*>(&modified), sizeof modified);
+    answer += member.dated ? '1' : '0';
+    answer += member.bytes;
+  } else if (result == Unpacking::Failed) {
+    answer += reason;
+  }
+  return answer;
+}
+
+// The address space the process has now, in bytes.
+rlim_t addressSpaceNow() {
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (statm) {
+    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Unpacks and writes the answer; 0 when it was written whole. Its records
+// are freed when it returns.
+int unpackToPipe(std::string_view packed, const std::string& path, int answerFd) {
+  try {
+    Unpacked member;
+    std::string reason;
+    const Unpacking result = unpackEditionHere(packed, path, member, reason);
+    return writeAll(answerFd, answerOf(result, member, reason)) ? 0 : 1;
+  } catch (...) {
+    return 1;  // out of memory: the parent gives the reason
+  }
+}
+
+[[noreturn]] void unpackInChild(std::string_view packed, const std::string& path, int answerFd) {
+  const rlim_t space = addressSpaceNow() + childAddressSpace;
+  const rlimit spaceLimit{space, space};
+  const rlimit seconds{childSeconds, childSeconds};
+  setrlimit(RLIMIT_AS, &spaceLimit);
+  setrlimit(RLIMIT_CPU, &seconds);
+  _exit(unpackToPipe(packed, path, answerFd));
+}
+
+}  // namespace
+
+Unpacking unpackEdition(std::string_view packed, const std::string& path, Unpacked& member, std::string& reason) {
+  // libarchive reads untrusted input, and some formats read a whole
+  // directory before their first entry: a child process with limits
+  // unpacks, and hands the member's bytes back through a pipe.
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::bad_alloc();
+  const pid_t child = fork();
+  if (child < 0) {
+    ::close(ends[0]);
+    ::close(ends[1]);
+    throw std::bad_alloc();
+  }
+  if (child == 0) {
+    ::close(ends[0]);
+    unpackInChild(packed, path, ends[1]);
+  }
+  ::close(ends[1]);
+  std::string answer;
+  char block[archiveBlock];
+  for (;;) {
+    const ssize_t n = ::read(ends[0], block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    answer.append(block, static_cast<size_t>(n));
+  }
+  ::close(ends[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  const size_t head = 1 + sizeof(int64_t) + 1;
+  const bool whole =
+      WIFEXITED(status) && WEXITSTATUS(status) == 0 && !answer.empty() && (answer[0] != 'U' || answer.size() > head);
+  if (!whole) {
+    reason = "it is too large to unpack";
+    return Unpacking::Failed;
+  }
+  switch (answer[0]) {
+    case 'B':
+      return Unpacking::Bare;
+    case 'U': {
+      int64_t modified = 0;
+      std::memcpy(&modified, answer.data() + 1, sizeof modified);
+      member.modified = static_cast<time_t>(modified);
+      member.dated = answer[1 + sizeof modified] == '1';
+      answer.erase(0, head);
+      member.bytes = std::move(answer);
+      return Unpacking::Unpacked;
+    }
+    default:
+      reason = answer.substr(1);
+      return Unpacking::Failed;
+  }
 }

@@ -21,4 +21,12 @@ struct Unpacked {
 // member where an archive holds several. Unpacked: the member's text and
 // date. Failed: `reason` says why (damaged, encrypted, larger than the
 // largest edition, no fitting member, ARC or ARJ).
+// The unpacking runs in a child process limited to 1 GiB more address space
+// and 60 s of processor time, which hands the member back through a pipe;
+// one that cannot finish gives "it is too large to unpack". An archive of
+// more than 10000 entries is refused; a gzip stream's trailer is checked.
 Unpacking unpackEdition(std::string_view packed, const std::string& path, Unpacked& member, std::string& reason);
+
+// The same in the calling process, without the child and its limits: for
+// the fuzz target, which must see the code it runs.
+Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Unpacked& member, std::string& reason);

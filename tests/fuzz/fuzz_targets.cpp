@@ -50,7 +50,7 @@ void fuzzUnpack(const uint8_t* data, size_t size) {
   const std::string_view packed(reinterpret_cast<const char*>(data), size);
   Unpacked member;
   std::string reason;
-  const Unpacking result = unpackEdition(packed, "FUZZ.Z52", member, reason);
+  const Unpacking result = unpackEditionHere(packed, "FUZZ.Z52", member, reason);
   if (result == Unpacking::Unpacked && (member.bytes.empty() || member.bytes.size() > largestEdition)) __builtin_trap();
   if (result == Unpacking::Bare && !member.bytes.empty()) __builtin_trap();
   if (result == Unpacking::Failed && reason.empty()) __builtin_trap();
