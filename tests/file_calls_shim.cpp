@@ -48,7 +48,7 @@ extern "C" int fchmod(int fd, mode_t mode) {
   return real<int (*)(int, mode_t)>("fchmod")(fd, mode);
 }
 
-extern "C" int rename(const char* from, const char* to) {
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
   if (noted("rename")) return -1;
-  return real<int (*)(const char*, const char*)>("rename")(from, to);
+  return real<int (*)(int, const char*, int, const char*)>("renameat")(fromFolder, from, toFolder, to);
 }

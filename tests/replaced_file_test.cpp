@@ -247,3 +247,55 @@ TEST(ReplacedReport, AJsonThatCannotBeWrittenLeavesLastWeeksReport) {
 }
 
 }  // namespace
+
+namespace {
+
+// A link put in the report's place after its path was checked (here: just
+// before the report is made) is replaced by the report, never followed: the
+// nodelist it points to keeps its bytes.
+TEST(ReplacedReport, ALinkPutInTheReportsPlaceLaterIsReplacedNotFollowed) {
+  for (bool named : {false, true}) {
+    ReportFolder folder;
+    const std::string older = readFile(folder.dir / "OLD.NL");
+    ProgramCall call;
+    call.environment = {{"ZELKA_SWAP_LINK", folder.dir / "ZELKA.RES"}, {"ZELKA_SWAP_TARGET", "OLD.NL"}};
+    const ProgramRun result = folder.run(call, named);
+    EXPECT_EQ(result.code, 0) << result.console;
+    EXPECT_EQ(readFile(folder.dir / "OLD.NL"), older) << named;
+    struct stat status {};
+    ASSERT_EQ(lstat((folder.dir / "ZELKA.RES").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode)) << named;
+    EXPECT_NE(readFile(folder.dir / "ZELKA.RES").find("Results of comparison"), std::string::npos) << named;
+  }
+}
+
+// A dangling link's target, and a file reached through /proc, are made
+// aside and replaced whole like any report: a run that fails leaves no
+// partial file at either.
+TEST(ReplacedReport, ADanglingLinksTargetAndAProcPathAreReplacedWhole) {
+  for (bool named : {false, true}) {
+    ReportFolder dangling;
+    ASSERT_EQ(symlink("WEEK.RES", (dangling.dir / "LINK.RES").c_str()), 0);
+    ProgramCall limited;
+    limited.arguments = {"/F" + dangling.dir / "LINK.RES"};
+    limited.fileSizeLimit = 400;
+    EXPECT_EQ(dangling.run(limited, named).code, 3);
+    EXPECT_FALSE(fileExists(dangling.dir / "WEEK.RES")) << named;
+    ProgramCall whole;
+    whole.arguments = {"/F" + dangling.dir / "LINK.RES"};
+    EXPECT_EQ(dangling.run(whole, named).code, 0);
+    EXPECT_NE(readFile(dangling.dir / "WEEK.RES").find("Results of comparison"), std::string::npos) << named;
+    struct stat status {};
+    ASSERT_EQ(lstat((dangling.dir / "LINK.RES").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << named;
+
+    ReportFolder proc;
+    ProgramCall throughProc;
+    throughProc.arguments = {"/F/proc/self/cwd/ZELKA.RES"};
+    throughProc.fileSizeLimit = 400;
+    EXPECT_EQ(proc.run(throughProc, named).code, 3);
+    proc.expectUntouched(std::string("through /proc") + (named ? ", named" : ""));
+  }
+}
+
+}  // namespace

@@ -1,12 +1,15 @@
 // The program with a stop between the stages of its run, for the fault
 // tests. ZELKA_STOP_AT names the section before which it stops (new,
 // excommunicated, hubs, lines), ZELKA_STOP_BY how: a signal number raised
-// there, or "pipe" for a console whose reader has gone. ZELKA_NAMED_TEXTS
-// makes the new report a named file, as on file systems that cannot make
-// unnamed ones.
+// there, or "pipe" for a console whose reader has gone. ZELKA_SWAP_LINK and
+// ZELKA_SWAP_TARGET: just before the report is created, the first is made a
+// symbolic link to the second, in place of what stood there.
+// ZELKA_NAMED_TEXTS makes the new report a named file, as on file systems
+// that cannot make unnamed ones.
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <unistd.h>
 
@@ -32,6 +35,13 @@ void stop(DifferenceKind kind) {
   raise(std::atoi(stopBy));
 }
 
+void swapLink() {
+  const char* link = std::getenv("ZELKA_SWAP_LINK");
+  const char* target = std::getenv("ZELKA_SWAP_TARGET");
+  const std::string aside = std::string(link) + ".swap";
+  if (symlink(target, aside.c_str()) != 0 || rename(aside.c_str(), link) != 0) _exit(98);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +62,7 @@ int main(int argc, char** argv) {
   ReportHooks hooks;
   if (at && by) hooks.beforeSection = stop;
   hooks.unnamedFiles = !std::getenv("ZELKA_NAMED_TEXTS");
+  if (std::getenv("ZELKA_SWAP_LINK") && std::getenv("ZELKA_SWAP_TARGET")) hooks.beforeReport = swapLink;
   consoleStart(STDERR_FILENO);
   const int code = runZelka(argc, argv, hooks);
   consoleFinish();

@@ -38,7 +38,7 @@ FileRead readAll(int fd, std::string& bytes, size_t expected) {
 
 }  // namespace
 
-FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& modified) {
+FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& modified, FileIdentity* identity) {
   // Not blocking on a FIFO that stands where a nodelist was; only a regular
   // file is read.
   const int fd = openPath(path, O_RDONLY | O_NONBLOCK);
@@ -57,5 +57,6 @@ FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& mo
   if (result == FileRead::Read && (fstat(fd, &after) != 0 || !sameFileState(before, after))) result = FileRead::Changed;
   ::close(fd);
   modified = before.st_mtime;
+  if (identity) *identity = {before.st_dev, before.st_ino};
   return result;
 }

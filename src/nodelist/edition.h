@@ -10,6 +10,7 @@
 
 #include "nodelist/edition_crc.h"
 #include "nodelist/index.h"
+#include "platform/files.h"
 
 // Where an edition's text came from.
 enum class EditionOrigin { Bare, Packed, Nodediff };
@@ -19,9 +20,10 @@ struct Edition {
   std::string path;  // as stored, upper-cased, for messages
   time_t date = 0;   // the file's time of last write, or the packed member's
   EditionOrigin origin = EditionOrigin::Bare;
-  std::string bytes;  // the text as stored
-  CrcCheck crc;       // what its first line states, checked at the probe
-  NodeList list;      // its entries in range, once loaded
+  std::string bytes;      // the text as stored
+  FileIdentity identity;  // the file it was read from
+  CrcCheck crc;           // what its first line states, checked at the probe
+  NodeList list;          // its entries in range, once loaded
 };
 
 // The largest edition a run reads: a guard against archive bombs and stray
@@ -34,4 +36,5 @@ enum class FileRead { Read, NotOpened, Failed, Changed, TooLarge };
 // of last write. Changed: its length, time of last write or time of last
 // change differed after the read from before it. TooLarge: over
 // largestEdition, and not read.
-FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& modified);
+FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& modified,
+                         FileIdentity* identity = nullptr);

@@ -53,6 +53,13 @@ void upperCaseLetters(std::span<char> text);  // the same, in place
 // Equal but for the letter case of a to z.
 bool equalIgnoringCase(std::string_view a, std::string_view b);
 
+// Which file a path named when it was opened: a file that takes another
+// name stays the same file, and one put in its place is another.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
 // Writes all the bytes, again after an interruption; false when the
 // descriptor takes no more.
 bool writeAll(int fd, std::string_view bytes);

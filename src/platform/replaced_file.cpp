@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -18,21 +17,22 @@ namespace {
 // system without unnamed files) are removed when a signal ends the process
 // before their names pass to their targets.
 constexpr int armedNames = 4;
-char namedTexts[armedNames][PATH_MAX + 1];
+char namedTexts[armedNames][NAME_MAX + 1];
+int namedFolders[armedNames];
 volatile sig_atomic_t namedTextArmed[armedNames] = {};
 constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 void removeNamedTextsAndEnd(int signalNumber) {
   for (int k = 0; k < armedNames; ++k) {
-    if (namedTextArmed[k]) unlink(namedTexts[k]);
+    if (namedTextArmed[k]) unlinkat(namedFolders[k], namedTexts[k], 0);
     namedTextArmed[k] = 0;
   }
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
 }
 
-// Arms the removal of a name; the slot, or -1 when none is free.
-int armRemoval(const std::string& path) {
+// Arms the removal of a name in a folder; the slot, or -1 when none is free.
+int armRemoval(int folder, const std::string& name) {
   static bool installed = false;
   if (!installed) {
     installed = true;
@@ -47,10 +47,11 @@ int armRemoval(const std::string& path) {
       sigaction(signalNumber, &action, nullptr);
     }
   }
-  if (path.size() > PATH_MAX) return -1;
+  if (name.size() > NAME_MAX) return -1;
   for (int k = 0; k < armedNames; ++k) {
     if (namedTextArmed[k]) continue;
-    std::memcpy(namedTexts[k], path.c_str(), path.size() + 1);
+    std::memcpy(namedTexts[k], name.c_str(), name.size() + 1);
+    namedFolders[k] = folder;
     namedTextArmed[k] = 1;
     return k;
   }
@@ -68,28 +69,39 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string nameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // A name beside the target that no file has yet: hidden, and telling whose
 // it is.
-std::string tempNameFor(const std::string& target, unsigned attempt) {
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+std::string tempNameFor(const std::string& name, unsigned attempt) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  return folder + "." + base + ".zelka-" + std::to_string(getpid()) + "-" +
+  return "." + name + ".zelka-" + std::to_string(getpid()) + "-" +
          std::to_string((static_cast<unsigned long>(now.tv_nsec) + attempt * 7919u) % 1000000u);
 }
 
-int openWithRetry(const char* path, int flags, mode_t mode) {
+int retried(const std::function<int()>& call) {
   int fd;
-  do fd = ::open(path, flags | O_CLOEXEC, mode);
+  do fd = call();
   while (fd < 0 && errno == EINTR);
   return fd;
 }
 
 bool openInPlace(ReplacedFile& file, const std::string& path) {
   file.inPlace = true;
-  file.fd = openWithRetry(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  file.fd = retried([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
+  return file.fd >= 0;
+}
+
+// An existing file written where it stands, in the held folder.
+bool openInPlaceThere(ReplacedFile& file) {
+  file.inPlace = true;
+  const ReplacedTarget& target = file.target;
+  file.fd = retried(
+      [&] { return ::openat(target.folder, target.name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC); });
   return file.fd >= 0;
 }
 
@@ -98,10 +110,10 @@ bool openInPlace(ReplacedFile& file, const std::string& path) {
 // the name exists.
 bool claimTempName(ReplacedFile& file, const std::function<bool(const std::string& name)>& make) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = tempNameFor(file.target, attempt);
-    file.removalSlot = armRemoval(name);
+    const std::string name = tempNameFor(file.target.name, attempt);
+    file.removalSlot = armRemoval(file.target.folder, name);
     if (make(name)) {
-      file.tempPath = name;
+      file.tempName = name;
       return true;
     }
     const int failure = errno;
@@ -117,17 +129,18 @@ bool claimTempName(ReplacedFile& file, const std::function<bool(const std::strin
 // A new text beside the target: unnamed where the file system can, else
 // under a name of its own.
 bool openAside(ReplacedFile& file, bool unnamedAllowed) {
+  const int folder = file.target.folder;
   if (unnamedAllowed) {
-    const std::string folder = folderOf(file.target);
-    file.fd = openWithRetry(folder.c_str(), O_TMPFILE | O_WRONLY, 0666);
+    file.fd = retried([&] { return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
     if (file.fd >= 0) {
       file.unnamed = true;
       return true;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
   }
-  return claimTempName(file, [&file](const std::string& name) {
-    file.fd = openWithRetry(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  return claimTempName(file, [&](const std::string& name) {
+    file.fd = retried(
+        [&] { return ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
     return file.fd >= 0;
   });
 }
@@ -136,46 +149,94 @@ bool openAside(ReplacedFile& file, bool unnamedAllowed) {
 // target's.
 bool nameUnnamed(ReplacedFile& file) {
   const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
-  return claimTempName(file, [&self](const std::string& name) {
-    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  return claimTempName(file, [&](const std::string& name) {
+    return linkat(AT_FDCWD, self.c_str(), file.target.folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   });
 }
 
 void forgetTempName(ReplacedFile& file) {
-  if (!file.tempPath.empty()) unlink(file.tempPath.c_str());
-  file.tempPath.clear();
+  if (!file.tempName.empty()) unlinkat(file.target.folder, file.tempName.c_str(), 0);
+  file.tempName.clear();
   disarmRemoval(file.removalSlot);
 }
 
-// A name for one of the process's own descriptors, such as /dev/stdout:
-// whatever stands behind it, the descriptor is written, not replaced.
-bool namesDescriptor(const std::string& path) {
-  return path.rfind("/proc/", 0) == 0 || path.rfind("/dev/fd/", 0) == 0 || path == "/dev/stdout" ||
-         path == "/dev/stderr";
+void copyTarget(ReplacedTarget& copy, const ReplacedTarget& target) {
+  copy = ReplacedTarget{};
+  copy.folder = target.folder < 0 ? -1 : fcntl(target.folder, F_DUPFD_CLOEXEC, 0);
+  copy.name = target.name;
+  copy.path = target.path;
+  copy.inPlace = target.inPlace;
 }
 
 }  // namespace
 
-bool openReplaced(ReplacedFile& file, const std::string& realPath, bool unnamedAllowed) {
-  file = ReplacedFile{};
-  file.target = realPath;
-  if (namesDescriptor(realPath)) return openInPlace(file, realPath);
+ReplacedTarget::ReplacedTarget(ReplacedTarget&& other) noexcept { *this = std::move(other); }
+
+ReplacedTarget& ReplacedTarget::operator=(ReplacedTarget&& other) noexcept {
+  if (this == &other) return *this;
+  if (folder >= 0) ::close(folder);
+  folder = other.folder;
+  name = std::move(other.name);
+  path = std::move(other.path);
+  inPlace = other.inPlace;
+  other.folder = -1;
+  return *this;
+}
+
+ReplacedTarget::~ReplacedTarget() {
+  if (folder >= 0) ::close(folder);
+}
+
+bool resolveTarget(ReplacedTarget& target, const std::string& realPath) {
+  target = ReplacedTarget{};
+  target.path = realPath;
   struct stat status {};
-  if (lstat(realPath.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-    // The link stays; its target takes the new text.
-    char* resolved = realpath(realPath.c_str(), nullptr);
-    if (!resolved) return openInPlace(file, realPath);  // a link to nothing yet: created through it
-    file.target = resolved;
-    std::free(resolved);
+  if (stat(realPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    target.inPlace = true;
+    return true;
   }
-  const bool exists = stat(file.target.c_str(), &status) == 0;
-  if (exists && !S_ISREG(status.st_mode)) return openInPlace(file, file.target);
+  // Links followed to the final name, which a dangling link's target may be.
+  std::string final = realPath;
+  for (int hops = 0; hops < 40; ++hops) {
+    if (lstat(final.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    char linked[PATH_MAX + 1];
+    const ssize_t n = readlink(final.c_str(), linked, PATH_MAX);
+    if (n <= 0) break;
+    const std::string next(linked, static_cast<size_t>(n));
+    final = next[0] == '/' ? next : folderOf(final) + "/" + next;
+  }
+  target.name = nameOf(final);
+  if (target.name.empty() || target.name == "." || target.name == "..") {
+    errno = EISDIR;
+    return false;
+  }
+  target.folder = retried([&] { return ::open(folderOf(final).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  return target.folder >= 0;
+}
+
+bool openReplaced(ReplacedFile& file, const std::string& realPath, bool unnamedAllowed) {
+  ReplacedTarget target;
+  if (!resolveTarget(target, realPath)) return false;
+  return openReplaced(file, target, unnamedAllowed);
+}
+
+bool openReplaced(ReplacedFile& file, const ReplacedTarget& target, bool unnamedAllowed) {
+  file = ReplacedFile{};
+  if (target.inPlace) return openInPlace(file, target.path);
+  copyTarget(file.target, target);
+  if (file.target.folder < 0) return false;
+  const int folder = file.target.folder;
+  const char* name = file.target.name.c_str();
+  struct stat status {};
+  // A link put in the name's place since is replaced, not followed.
+  const bool exists = fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(status.st_mode);
+  if (exists && !S_ISREG(status.st_mode)) return openInPlaceThere(file);
   // What could not be written in place is not replaced either.
-  if (exists && faccessat(AT_FDCWD, file.target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  if (exists && faccessat(folder, name, W_OK, AT_EACCESS) != 0) return false;
   if (!openAside(file, unnamedAllowed)) {
     // A folder that takes no new file: an existing file is still written,
     // in place.
-    if (exists && (errno == EACCES || errno == EPERM)) return openInPlace(file, file.target);
+    if (exists && (errno == EACCES || errno == EPERM)) return openInPlaceThere(file);
     return false;
   }
   if (exists) {
@@ -207,18 +268,27 @@ bool prepareReplaced(ReplacedFile& file) {
   return done;
 }
 
-bool commitReplaced(ReplacedFile& file) {
-  if (file.fd >= 0 && !prepareReplaced(file)) return false;
-  if (file.failed) return false;
-  if (file.inPlace || file.tempPath.empty()) return true;
-  const bool done = rename(file.tempPath.c_str(), file.target.c_str()) == 0;
-  if (done) {
-    file.tempPath.clear();
-    disarmRemoval(file.removalSlot);
-  } else {
-    forgetTempName(file);
+Commit commitReplaced(ReplacedFile& file, const std::vector<FileIdentity>& kept, size_t* keptAt) {
+  if (file.fd >= 0 && !prepareReplaced(file)) return Commit::Failed;
+  if (file.failed) return Commit::Failed;
+  if (file.inPlace || file.tempName.empty()) return Commit::Done;
+  const int folder = file.target.folder;
+  struct stat status {};
+  if (fstatat(folder, file.target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    for (size_t k = 0; k < kept.size(); ++k) {
+      if (status.st_dev != kept[k].device || status.st_ino != kept[k].inode) continue;
+      forgetTempName(file);
+      if (keptAt) *keptAt = k;
+      return Commit::WouldOverwrite;
+    }
   }
-  return done;
+  if (renameat(folder, file.tempName.c_str(), folder, file.target.name.c_str()) != 0) {
+    forgetTempName(file);
+    return Commit::Failed;
+  }
+  file.tempName.clear();
+  disarmRemoval(file.removalSlot);
+  return Commit::Done;
 }
 
 void discardReplaced(ReplacedFile& file) {

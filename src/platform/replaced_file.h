@@ -1,29 +1,56 @@
 // A file written aside and put in place whole when it is complete, so that
 // a run that fails leaves the file it would have replaced as it was, and no
 // stray file beside it. A path that names no regular file (a terminal, a
-// FIFO, /dev/stdout) is written in place, as it stands.
+// FIFO, /dev/stdout on a pipe) is written in place, as it stands.
+//
+// Where the text goes is told once (resolveTarget): symbolic links are
+// followed to a final name in a folder, and that folder is held open; the
+// text is made aside in it and takes the name in it at the end, so a link
+// put in the name's place meanwhile is replaced, never followed.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+struct ReplacedTarget {
+  int folder = -1;       // the final name's folder, held open
+  std::string name;      // the final name in it
+  std::string path;      // the real path as given: written in place when `inPlace`
+  bool inPlace = false;  // no regular file: written where it stands
+  ReplacedTarget() = default;
+  ReplacedTarget(const ReplacedTarget&) = delete;
+  ReplacedTarget& operator=(const ReplacedTarget&) = delete;
+  ReplacedTarget(ReplacedTarget&& other) noexcept;
+  ReplacedTarget& operator=(ReplacedTarget&& other) noexcept;
+  ~ReplacedTarget();  // lets the folder go
+};
+
+// Tells where a new text for a real path goes; false, with errno, when the
+// final name's folder cannot be had.
+bool resolveTarget(ReplacedTarget& target, const std::string& realPath);
 
 struct ReplacedFile {
   int fd = -1;
-  std::string target;    // the real path that takes the new text
-  std::string tempPath;  // the name the text has until it takes the target's; "" while it has none
+  ReplacedTarget target;
+  std::string tempName;  // the name the text has in the folder until it takes the target's; "" while it has none
   bool inPlace = false;  // written where it stands
   bool unnamed = false;  // made without a name (O_TMPFILE), which vanishes with the process
   bool failed = false;   // a step failed: the text does not take the target's place
   int removalSlot = -1;  // where a signal finds the temporary name to remove
 };
 
-// Opens the file at a real path for a new text; false, with errno, when it
-// cannot be had: where the target could not be written in place either (a
-// read-only file, a folder that cannot take a new file). A new text takes
-// the permissions a new file gets; an existing file's permissions and owner
-// pass to its new text. A symbolic link stays, and its target takes the new
-// text. `unnamedAllowed`: the new text is made without a name where the file
+// Opens a new text for the target; false, with errno, when it cannot be had:
+// where the target could not be written in place either (a read-only file, a
+// folder that cannot take a new file). A new text takes the permissions a new
+// file gets; an existing file's permissions and owner pass to its new text.
+// `unnamedAllowed`: the new text is made without a name where the file
 // system can (tests turn it off to try the named text that other file
 // systems get).
+bool openReplaced(ReplacedFile& file, const ReplacedTarget& target, bool unnamedAllowed = true);
+
+// The same for a real path, its target told now.
 bool openReplaced(ReplacedFile& file, const std::string& realPath, bool unnamedAllowed = true);
 
 // Makes the complete text ready to take the target's place: its data on the
@@ -33,9 +60,12 @@ bool openReplaced(ReplacedFile& file, const std::string& realPath, bool unnamedA
 // here.
 bool prepareReplaced(ReplacedFile& file);
 
+enum class Commit { Done, Failed, WouldOverwrite };
+
 // Puts the text in place of the target, preparing it first where that was
-// not done; false on failure, the target then as it was.
-bool commitReplaced(ReplacedFile& file);
+// not done. WouldOverwrite: the name now holds one of the `kept` files (its
+// index in `keptAt`), which is left as it is; Failed: the target as it was.
+Commit commitReplaced(ReplacedFile& file, const std::vector<FileIdentity>& kept = {}, size_t* keptAt = nullptr);
 
 // Drops the new text, the target left as it was; a file written in place
 // only closes.

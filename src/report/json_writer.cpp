@@ -151,9 +151,10 @@ void passWhenFull(JsonReport& json) {
 
 JsonReport::~JsonReport() { discardReplaced(file); }
 
-bool openJsonReport(JsonReport& json, const std::string& path, bool unnamedAllowed) {
+bool openJsonReport(JsonReport& json, const std::string& path, bool unnamedAllowed, const ReplacedTarget* target) {
   json.path = upperCased(path);
   if (path.empty()) return true;
+  if (target && (target->folder >= 0 || target->inPlace)) return openReplaced(json.file, *target, unnamedAllowed);
   return openReplaced(json.file, resolvePath(path), unnamedAllowed);
 }
 
@@ -224,4 +225,6 @@ bool finishJsonReport(JsonReport& json) {
   return !json.writeFailed && prepareReplaced(json.file);
 }
 
-bool putJsonInPlace(JsonReport& json) { return json.path.empty() || commitReplaced(json.file); }
+Commit putJsonInPlace(JsonReport& json, const std::vector<FileIdentity>& kept, size_t& keptAt) {
+  return json.path.empty() ? Commit::Done : commitReplaced(json.file, kept, &keptAt);
+}

@@ -25,8 +25,9 @@ struct JsonReport {
 
 // Opens the JSON file at a path as typed, or standard output for an empty
 // one; false when the file cannot be created. `unnamedAllowed` as for
-// openReplaced.
-bool openJsonReport(JsonReport& json, const std::string& path, bool unnamedAllowed = true);
+// openReplaced; `target` as for createReport.
+bool openJsonReport(JsonReport& json, const std::string& path, bool unnamedAllowed = true,
+                    const ReplacedTarget* target = nullptr);
 
 // The document's head: the program, both editions and the range.
 void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& older, const SearchRange& range);
@@ -44,5 +45,5 @@ void writeJsonMoves(JsonReport& json, const std::vector<Difference>& fresh, cons
 // take its name. False when any of it could not be written.
 bool finishJsonReport(JsonReport& json);
 
-// Puts the finished document in place; false when it cannot take its name.
-bool putJsonInPlace(JsonReport& json);
+// Puts the finished document in place, as putReportInPlace does the report.
+Commit putJsonInPlace(JsonReport& json, const std::vector<FileIdentity>& kept, size_t& keptAt);

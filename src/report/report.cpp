@@ -15,14 +15,22 @@ ReportTextSettings textSettingsOf(const ReportOptions& options, const Edition& n
           options.briefReport, options.detailedReport};
 }
 
+[[noreturn]] void refuseOverwrite(const char* what, const std::string& path, const std::string& nodelist) {
+  consolePrintf("%s file %s would overwrite nodelist file %s\n\r", what, path.c_str(), nodelist.c_str());
+  abortRun(exitRefused);
+}
+
 }  // namespace
 
 void writeReport(const ReportOptions& options, const Edition& newer, const Edition& older) {
+  if (options.hooks.beforeReport) options.hooks.beforeReport();
   ReportFile report;
-  if (!createReport(report, options.reportPath, options.hooks.unnamedFiles)) abortOpenError(report.path);
+  if (!createReport(report, options.reportPath, options.hooks.unnamedFiles, options.reportTarget))
+    abortOpenError(report.path);
   JsonReport json;
   if (options.json) {
-    if (!openJsonReport(json, options.jsonPath, options.hooks.unnamedFiles)) abortOpenError(json.path);
+    if (!openJsonReport(json, options.jsonPath, options.hooks.unnamedFiles, options.jsonTarget))
+      abortOpenError(json.path);
     beginJsonReport(json, newer, older, options.range);
   }
   const ReportTextSettings text = textSettingsOf(options, newer, older);
@@ -63,6 +71,14 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   finishReport(report);
   const std::string jsonShown = json.path.empty() ? "-" : json.path;
   if (options.json && !finishJsonReport(json)) abortWriteError(jsonShown);
-  putReportInPlace(report);
-  if (options.json && !putJsonInPlace(json)) abortWriteError(jsonShown);
+  // No nodelist is overwritten, whatever became of the names meanwhile.
+  const std::vector<FileIdentity> nodelists = {newer.identity, older.identity};
+  const Edition* const editions[] = {&newer, &older};
+  size_t keptAt = 0;
+  if (putReportInPlace(report, nodelists, keptAt) == Commit::WouldOverwrite)
+    refuseOverwrite("Report", report.path, editions[keptAt]->path);
+  if (!options.json) return;
+  const Commit commit = putJsonInPlace(json, nodelists, keptAt);
+  if (commit == Commit::Failed) abortWriteError(jsonShown);
+  if (commit == Commit::WouldOverwrite) refuseOverwrite("JSON", json.path, editions[keptAt]->path);
 }

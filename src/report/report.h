@@ -6,12 +6,14 @@
 
 #include "nodelist/edition.h"
 #include "nodelist/range.h"
+#include "platform/replaced_file.h"
 #include "report/sections.h"
 
 // What tests ask of a run besides its command line.
 struct ReportHooks {
-  // Called before each section's scan when set: tests act there, between
-  // the stages of a run.
+  // Called before the report is created, and before each section's scan,
+  // when set: tests act there, between the stages of a run.
+  void (*beforeReport)() = nullptr;
   void (*beforeSection)(DifferenceKind kind) = nullptr;
   // New files are made without a name where the file system can; off, as
   // on file systems that cannot.
@@ -32,6 +34,10 @@ struct ReportOptions {
   bool json = false;
   bool jsonToStandardOutput = false;
   std::string jsonPath;
+  // Where the report and the JSON go, as told when the run checked their
+  // paths; none: told when they are created.
+  const ReplacedTarget* reportTarget = nullptr;
+  const ReplacedTarget* jsonTarget = nullptr;
   ReportHooks hooks;
 
   bool& scans(DifferenceKind kind) { return sections[indexOf(kind)]; }

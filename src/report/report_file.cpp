@@ -23,9 +23,10 @@ ReportFile::~ReportFile() {
   discardReplaced(file);
 }
 
-bool createReport(ReportFile& report, const std::string& path, bool unnamedAllowed) {
+bool createReport(ReportFile& report, const std::string& path, bool unnamedAllowed, const ReplacedTarget* target) {
   report.path = upperCased(path);
   report.buffer.clear();
+  if (target && (target->folder >= 0 || target->inPlace)) return openReplaced(report.file, *target, unnamedAllowed);
   return openReplaced(report.file, resolvePath(path), unnamedAllowed);
 }
 
@@ -67,6 +68,8 @@ void finishReport(ReportFile& report) {
   if (!prepareReplaced(report.file)) abortWriteError(report.path);
 }
 
-void putReportInPlace(ReportFile& report) {
-  if (!commitReplaced(report.file)) abortWriteError(report.path);
+Commit putReportInPlace(ReportFile& report, const std::vector<FileIdentity>& kept, size_t& keptAt) {
+  const Commit commit = commitReplaced(report.file, kept, &keptAt);
+  if (commit == Commit::Failed) abortWriteError(report.path);
+  return commit;
 }

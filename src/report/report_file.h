@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/node_address.h"
 #include "platform/replaced_file.h"
@@ -19,8 +20,11 @@ struct ReportFile {
 };
 
 // Begins the report at a path as typed; false when it cannot be created, or
-// an existing file cannot be written. `unnamedAllowed` as for openReplaced.
-bool createReport(ReportFile& report, const std::string& path, bool unnamedAllowed = true);
+// an existing file cannot be written. `target`: where it goes, as told when
+// the run checked the path; none, told now. `unnamedAllowed` as for
+// openReplaced.
+bool createReport(ReportFile& report, const std::string& path, bool unnamedAllowed = true,
+                  const ReplacedTarget* target = nullptr);
 
 // Every "\n" is stored as CR LF; every other byte as it is.
 void reportWrite(ReportFile& report, std::string_view text);
@@ -40,5 +44,7 @@ void reportFlush(ReportFile& report);
 // disk; a failure ends the run.
 void finishReport(ReportFile& report);
 
-// Puts the finished report in place; a failure ends the run.
-void putReportInPlace(ReportFile& report);
+// Puts the finished report in place; a failure ends the run. Where its name
+// now holds one of the `kept` files, that file is left as it is and the
+// answer says which.
+Commit putReportInPlace(ReportFile& report, const std::vector<FileIdentity>& kept, size_t& keptAt);

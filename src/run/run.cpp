@@ -24,7 +24,7 @@ void probeNodelist(Edition& edition, const std::string& path, const std::string&
   edition.path = upperCased(path);
   edition.name = name;
   const std::string& shown = edition.path;
-  switch (readEditionFile(path, edition.bytes, edition.date)) {
+  switch (readEditionFile(path, edition.bytes, edition.date, &edition.identity)) {
     case FileRead::NotOpened:
       abortOpenError(shown);
     case FileRead::Failed:
@@ -96,6 +96,16 @@ void probeNodelists(RunState& run) {
   run.older.crc = checkEditionCrc(run.older.bytes);
 }
 
+// The report's and the JSON's final names are told once, here: a link put
+// in their place later is replaced, never followed. Where a folder cannot
+// be had, the file's creation says so later, as ever.
+void tellTargets(RunState& run) {
+  ReportOptions& report = run.options.report;
+  if (resolveTarget(run.reportTarget, resolvePath(report.reportPath))) report.reportTarget = &run.reportTarget;
+  if (report.json && !report.jsonToStandardOutput && resolveTarget(run.jsonTarget, resolvePath(report.jsonPath)))
+    report.jsonTarget = &run.jsonTarget;
+}
+
 void confirmDates(RunState& run) {
   if (run.newer.date >= run.older.date) return;
   const std::string question = "Warning! Newer nodelist file " + run.options.newerBaseName +
@@ -126,6 +136,7 @@ void runSequence(RunState& run, int argc, const char* const* argv) {
 
   parseCommandLine(options, argc, argv);
   validateOptions(options);
+  tellTargets(run);
 
   probeNodelists(run);
   confirmDates(run);

@@ -5,6 +5,7 @@
 
 #include "nodelist/classifier.h"
 #include "nodelist/edition.h"
+#include "platform/replaced_file.h"
 #include "run/options.h"
 
 struct RunState {
@@ -15,4 +16,7 @@ struct RunState {
   // Read at the probe, and held until the end of the run.
   Edition newer;
   Edition older;
+  // Where the report and the JSON go, told when their paths were checked.
+  ReplacedTarget reportTarget;
+  ReplacedTarget jsonTarget;
 };
