@@ -46,6 +46,8 @@ TEST(EditionCrc, AFirstLineStatesItAfterAColon) {
       {";A Nodelist : 0x616", false, 0},
       {"02616", false, 0},
       {"", false, 0},
+      {"Host,3,Net_Three,City,Sysop,-Unpublished-,300,ITN:60177", false, 0},
+      {":02616", false, 0},
   };
   for (const auto& c : cases) {
     uint32_t value = 0;
@@ -115,6 +117,17 @@ TEST(EditionCrc, AFailedCheckIsAWarningAndTheRunGoesOn) {
                 static_cast<unsigned>(crc), static_cast<unsigned>(crc));
   EXPECT_NE(result.console.find(warnings), std::string::npos) << result.console;
   EXPECT_NE(readFile(dir / "ZELKA.RES").find("Brief Report"), std::string::npos);
+}
+
+// A net segment begins with its Host line, which may end in a port: no CRC
+// is stated there, and none is checked.
+TEST(EditionCrc, ADataLineEndingInAPortStatesNoCrc) {
+  TempDir dir;
+  writeEditionPair(dir, {"Host,5,Net_Five,City,Ann,-Unpublished-,300,ITN:60177", ",1,Alpha,City,Bob,1-555,300,CM"},
+                   {"Host,5,Net_Five,City,Ann,-Unpublished-,300,ITN:60176", ",1,Alpha,City,Bob,1-555,300,CM"});
+  const ProgramRun result = runProgram({{"/1NEW.NL", "/2OLD.NL", "/N5", "/B"}, dir.path, "", ""});
+  EXPECT_EQ(result.code, 0) << result.console;
+  EXPECT_EQ(result.console.find("CRC"), std::string::npos) << result.console;
 }
 
 }  // namespace

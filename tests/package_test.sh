@@ -13,8 +13,9 @@ trap 'rm -rf "$root"' EXIT
 check_installed() {
   bin=$1 man=$2
   docs=$(dirname "$man")/../../doc/zelka
-  [ -f "$docs/README.md" ] && gzip -dc "$docs/changelog.gz" | grep -q "^zelka 1.11" ||
-    { echo "no README and changelog in $docs"; exit 1; }
+  [ -f "$docs/README.md" ] && [ -f "$docs/zelka-report.schema.json" ] &&
+    gzip -dc "$docs/changelog.gz" | grep -q "^zelka 1.11" ||
+    { echo "no README, JSON Schema and changelog in $docs"; exit 1; }
   out=$("$bin" /h 2>&1) || { echo "installed zelka /h failed"; exit 1; }
   echo "$out" | grep -q "Usage: ZELKA \[keys\] \[switches\]" || { echo "no usage text from $bin"; exit 1; }
   gzip -dc "$man" | grep -q '^\.TH ZELKA 1' || { echo "no manual page at $man"; exit 1; }

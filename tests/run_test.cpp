@@ -258,4 +258,21 @@ TEST(FreeSpace, AProgramDirectoryThatCannotBeAskedIsAnInvalidDrive) {
   EXPECT_EQ(result.code, 5);
 }
 
+// The run time is measured, in hundredths: a run held for 0.3 s says so.
+TEST(RunSequence, TheRunTimeIsMeasuredInHundredths) {
+  TempDir dir;
+  writeEditionPair(dir, {"Zone,2,Z", ",1,A"}, {"Zone,2,Z", ",1,A"});
+  ProgramCall call{{"/1NEW.NL", "/2OLD.NL", "/Z2", "/B"}, dir.path, "", ""};
+  call.binary = ZELKA_STOPPED_BINARY;
+  call.environment = {{"ZELKA_STOP_AT", "new"}, {"ZELKA_STOP_BY", "sleep"}};
+  const ProgramRun result = runProgram(call);
+  ASSERT_EQ(result.code, 0) << result.console;
+  const size_t at = result.console.find("Total runtime: ");
+  ASSERT_NE(at, std::string::npos) << result.console;
+  const double seconds = std::stod(result.console.substr(at + 15));
+  EXPECT_GE(seconds, 0.30) << result.console;
+  EXPECT_LT(seconds, 10.0) << result.console;
+  EXPECT_NE(result.console.find(" seconds\n", at), std::string::npos) << result.console;
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // The program with a stop between the stages of its run, for the fault
 // tests. ZELKA_STOP_AT names the section before which it stops (new,
 // excommunicated, hubs, lines), ZELKA_STOP_BY how: a signal number raised
-// there, or "pipe" for a console whose reader has gone. ZELKA_SWAP_LINK and
+// there, "pipe" for a console whose reader has gone, or "sleep" for a pause
+// of 0.3 s. ZELKA_SWAP_LINK and
 // ZELKA_SWAP_TARGET: just before the report is created, the first is made a
 // symbolic link to the second, in place of what stood there.
 // ZELKA_NAMED_TEXTS makes the new report a named file, as on file systems
@@ -24,6 +25,10 @@ const char* stopBy = "";
 
 void stop(DifferenceKind kind) {
   if (kind != stopAt) return;
+  if (std::strcmp(stopBy, "sleep") == 0) {
+    usleep(300'000);
+    return;
+  }
   if (std::strcmp(stopBy, "pipe") == 0) {
     int ends[2];
     if (pipe(ends) != 0) _exit(99);

@@ -167,12 +167,12 @@ ProgramRun runProgram(const ProgramCall& call) {
 
 std::string withoutRunTime(const std::string& console) {
   const std::string label = "Total runtime: ";
-  size_t at = console.find(label);
+  const size_t at = console.find(label);
   if (at == std::string::npos) return console;
-  size_t digits = at + label.size();
-  size_t end = console.find(".00 seconds", digits);
+  const size_t digits = at + label.size();
+  const size_t end = console.find(" seconds", digits);
   if (end == std::string::npos) return console;
-  return console.substr(0, digits) + "0" + console.substr(end);
+  return console.substr(0, digits) + "0.00" + console.substr(end);
 }
 
 std::string reportHeader(const std::string& newer, const std::string& newerDate, const std::string& older,

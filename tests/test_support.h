@@ -63,7 +63,7 @@ struct ProgramCall {
 ProgramRun runProgram(const ProgramCall& call);
 
 // The console text with its run time, which depends on the clock, read as
-// 0.00 seconds; every run time ends in two decimal zeros.
+// 0.00 seconds.
 std::string withoutRunTime(const std::string& console);
 
 // The six header lines of a report (with CR LF), for an expected report.

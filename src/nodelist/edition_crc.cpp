@@ -59,6 +59,8 @@ uint16_t crc16(uint16_t crc, std::string_view bytes) {
 }
 
 bool statedCrc(std::string_view line, uint32_t& value) {
+  // Only a comment states one: a data line may end in a port (ITN:60177).
+  if (line.empty() || line[0] != ';') return false;
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   size_t digits = 0;
   while (digits < line.size() && line[line.size() - 1 - digits] >= '0' && line[line.size() - 1 - digits] <= '9')

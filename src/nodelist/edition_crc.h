@@ -15,8 +15,9 @@ struct CrcCheck {
 // carried on over more bytes.
 uint16_t crc16(uint16_t crc, std::string_view bytes);
 
-// The CRC a first line states: it ends in a colon, optional blanks and one
-// to five digits (";A ... Day number 003 : 02616"); false when it states none.
+// The CRC a first line states: it is a comment (it begins with ";") and
+// ends in a colon, optional blanks and one to five digits (";A ... Day
+// number 003 : 02616"); false when it states none.
 bool statedCrc(std::string_view firstLine, uint32_t& value);
 
 // Checks a text when its first line states a CRC: the CRC of every byte

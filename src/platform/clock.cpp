@@ -4,6 +4,12 @@
 
 time_t currentTime() { return std::time(nullptr); }
 
+double monotonicSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 std::string dateText(time_t time) {
   static const char* const days[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

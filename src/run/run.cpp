@@ -120,8 +120,7 @@ void confirmDates(RunState& run) {
 
 [[noreturn]] void finishRun(const RunState& run) {
   consolePrintf("ZELKA successfully completed\n\n\r");
-  time_t endTime = currentTime();
-  consolePrintf("Total runtime: %.2f seconds\r\n", static_cast<double>(endTime - run.startTime));
+  consolePrintf("Total runtime: %.2f seconds\r\n", monotonicSeconds() - run.startSeconds);
   throw RunEnd{exitCompleted};
 }
 
@@ -142,7 +141,7 @@ void runSequence(RunState& run, int argc, const char* const* argv) {
   confirmDates(run);
 
   consolePrintf("ZELKA started\n\r");
-  run.startTime = currentTime();
+  run.startSeconds = monotonicSeconds();
 
   loadEditions(run.newer, run.older, options.report.range, run.address, run.filter);
 

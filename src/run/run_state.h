@@ -10,7 +10,7 @@
 
 struct RunState {
   RunOptions options;
-  time_t startTime = 0;
+  double startSeconds = 0;  // on the monotonic clock
   CurrentAddress address;
   RangeFilter filter;
   // Read at the probe, and held until the end of the run.
