@@ -89,4 +89,16 @@ TEST(Numbers, ReadLikeTheStandardDecimalReadAndWrapAt32Bits) {
   for (const auto& c : cases) EXPECT_EQ(readNumber(c.text), c.value) << c.text;
 }
 
+TEST(Numbers, FitWhereTheirDigitsStayWithinThe32BitSignedRange) {
+  const struct {
+    const char* text;
+    bool fits;
+  } cases[] = {
+      {"2147483647", true},  {"-2147483648", true}, {"2147483648", false}, {"-2147483649", false},
+      {"4294967317", false}, {"0002147483647", true}, {"", true},         {"abc", true},
+      {"99999999999999999999", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(numberFits(c.text), c.fits) << c.text;
+}
+
 }  // namespace

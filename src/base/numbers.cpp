@@ -12,6 +12,20 @@ int32_t readNumber(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
+bool numberFits(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const uint64_t most = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+  uint64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+    if (value > most) return false;
+  }
+  return true;
+}
+
 char* writeUnsigned(char* at, uint32_t value) {
   char digits[10];
   int n = 0;

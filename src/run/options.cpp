@@ -28,6 +28,15 @@ const Section* sectionSwitched(std::string_view argument) {
   return nullptr;
 }
 
+// A number key's value; one that would wrap ends the run.
+int32_t rangeNumber(std::string_view digits, const char* typed) {
+  if (!numberFits(digits)) {
+    consolePrintf("Invalid number in key %s\n\r", typed);
+    abortRun(exitRefused);
+  }
+  return readNumber(digits);
+}
+
 void setSwitch(std::string_view argument, bool& flag) {
   if (contains(argument, "+")) flag = true;
   if (contains(argument, "-")) flag = false;
@@ -113,11 +122,11 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
       setNodelistName(options, typed, options.olderPath, options.olderBaseName);
       options.olderSupplied = true;
     } else if (startsWith(argument, "/Z")) {
-      options.report.range.zone = readNumber(rest);
+      options.report.range.zone = rangeNumber(rest, argv[i]);
     } else if (startsWith(argument, "/R")) {
-      options.report.range.region = readNumber(rest);
+      options.report.range.region = rangeNumber(rest, argv[i]);
     } else if (startsWith(argument, "/N")) {
-      options.report.range.net = readNumber(rest);
+      options.report.range.net = rangeNumber(rest, argv[i]);
     } else if (startsWith(argument, "/F")) {
       options.reportName = typed;
       options.reportSupplied = true;
