@@ -117,8 +117,14 @@ TEST(PackedEditions, TheMemberIsTheOnlyFileOrTheOneNamedAsTheNetworkNamesIt) {
        {{"outfile", "", 0, true}, {"outfile/README", "x"}, {"outfile/TQWNET.068", newerText}}, ""},
       {"none fitting", "TQWNET.Z68", {{"a.txt", "x"}, {"b.txt", "y"}},
        "no member is the edition: a.txt, b.txt"},
-      {"two fitting", "TQWNET.Z68", {{"tqwnet.068", newerText}, {"old/tqwnet.168", newerText}},
+      {"two fitting of the same time", "TQWNET.Z68", {{"tqwnet.068", newerText}, {"old/tqwnet.168", newerText}},
        "more than one member is the edition: tqwnet.068, old/tqwnet.168"},
+      // As tqwNet's TQWNET.Z36 keeps tqwnet.136 of May 2020 beside tqwnet.036
+      // of January 2021.
+      {"two fitting: the newest is taken", "TQWNET.Z36",
+       {{"tqwnet.136", "not this one", 1'590'000'000}, {"tqwnet.036", newerText, 1'610'000'000}}, ""},
+      {"two fitting: the newest is taken wherever it stands", "TQWNET.Z36",
+       {{"tqwnet.036", newerText, 1'610'000'000}, {"tqwnet.136", "not this one", 1'590'000'000}}, ""},
       {"an extension without two last characters", "NODELIST.Z", {{"NODELIST.100", newerText}, {"x", "y"}},
        "no member is the edition: NODELIST.100, x"},
   };

@@ -137,12 +137,15 @@ GzipCheck checkGzip(std::string_view packed) {
 struct Member {
   std::string name;
   size_t position = 0;  // among the archive's entries
+  time_t modified = 0;  // as the archive records it; 0 where it records none
 };
 
 // The member that is the edition: the only regular file, or the one named
 // as the network names its edition within the archive: the archive's stem,
 // a dot and three digits that end in the last two characters of its
-// extension (FSXNET.Z00 holds FSXNET.100).
+// extension (FSXNET.Z00 holds FSXNET.100). Of several that fit, the one the
+// archive records as the newest: real archives keep last year's beside this
+// year's.
 bool chooseMember(const std::vector<Member>& members, const std::string& archivePath, size_t& chosen,
                   std::string& reason) {
   if (members.empty()) {
@@ -166,9 +169,21 @@ bool chooseMember(const std::vector<Member>& members, const std::string& archive
         digit <= '9' && equalIgnoringCase(name.substr(stem.size() + 2), extension.substr(extension.size() - 2)))
       fitting.push_back(k);
   }
-  if (fitting.size() == 1) {
-    chosen = fitting[0];
-    return true;
+  if (!fitting.empty()) {
+    size_t newest = fitting[0];
+    bool shared = false;
+    for (size_t k : fitting) {
+      if (members[k].modified > members[newest].modified) {
+        newest = k;
+        shared = false;
+      } else if (k != newest && members[k].modified == members[newest].modified) {
+        shared = true;
+      }
+    }
+    if (!shared) {
+      chosen = newest;
+      return true;
+    }
   }
   reason = fitting.empty() ? "no member is the edition: " : "more than one member is the edition: ";
   for (size_t k = 0; k < members.size() && k < namedMembers; ++k) reason += (k ? ", " : "") + members[k].name;
@@ -272,7 +287,9 @@ Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Un
       return Unpacking::Failed;
     }
     const char* name = archive_entry_pathname(entry);
-    if (archive_entry_filetype(entry) == AE_IFREG) members.push_back({name ? name : "", position});
+    if (archive_entry_filetype(entry) == AE_IFREG)
+      members.push_back(
+          {name ? name : "", position, archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : time_t{0}});
     result = archive_read_next_header(a, &entry);
   }
   if (result != ARCHIVE_EOF) return failed(a, reason);
