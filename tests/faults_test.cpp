@@ -106,8 +106,10 @@ TEST(Faults, RandomBytesNeitherCrashNorLeaveAReportBehind) {
     writeFile(fixture.dir / "NEW.NL", bytes);
     setFileTime(fixture.dir / "NEW.NL", 1'000'086'400);
     ProgramRun result = fixture.run({"/1NEW.NL", "/2NEW.NL", "/N-1", "/B", "/D", "/Fr.res"});
-    EXPECT_TRUE(result.code == 0 || result.code == 5) << "round " << round << " code " << result.code;
-    if (result.code == 5) {
+    // Random bytes are mostly no nodelist at all (exit code 3).
+    EXPECT_TRUE(result.code == 0 || result.code == 3 || result.code == 5)
+        << "round " << round << " code " << result.code;
+    if (result.code != 0) {
       EXPECT_FALSE(fileExists(fixture.dir / "R.RES"));
     }
   }
@@ -158,6 +160,20 @@ TEST(Faults, AnInterruptAtTheDateWarningRestoresTheTerminal) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
   EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG));
   EXPECT_FALSE(fileExists(fixture.dir / "ZELKA.RES"));
+}
+
+// A PDF given by mistake is no nodelist: refused before any report is made.
+TEST(Faults, AFileWithoutANodelistEntryIsRefusedBeforeTheReport) {
+  FaultFixture fixture;
+  std::string pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog, /Pages 2 0 R >>\nendobj\n";
+  for (int k = 0; k < 200; ++k) pdf += "stream,x\x01\x02\n0,0 0 0 rg\nendstream\n";
+  writeFile(fixture.dir / "NODELIST.PDF", pdf);
+  setFileTime(fixture.dir / "NODELIST.PDF", 1'000'086'400);
+  ProgramRun result = fixture.run({"/1NODELIST.PDF", "/2OLD.NL", "/Z2", "/B", "/Fr.res"});
+  EXPECT_EQ(result.code, 3) << result.console;
+  EXPECT_NE(result.console.find("NODELIST.PDF holds no nodelist entries\nERROR! Aborting ZELKA\n"), std::string::npos)
+      << result.console;
+  EXPECT_FALSE(fileExists(fixture.dir / "R.RES"));
 }
 
 }  // namespace

@@ -178,15 +178,24 @@ TEST(Loader, AnEmptyListEndsTheRunNamingTheFile) {
     std::string first;
     std::string second;
     std::string console;
+    int code;
   } cases[] = {
       {"the first", nodelistText({"Zone,9,Z", ",1,A"}), nodelistText({"Zone,1,Z", ",1,A"}),
-       "Processing FIRST\nNo matching entries in file DIR/FIRST\nERROR! Aborting ZELKA\n\n"},
-      {"the second", nodelistText({"Zone,1,Z", ",1,A"}), "",
-       "Processing FIRST\nProcessing SECOND\nNo matching entries in file DIR/SECOND\nERROR! Aborting ZELKA\n\n"},
+       "Processing FIRST\nNo matching entries in file DIR/FIRST\nERROR! Aborting ZELKA\n\n", 5},
+      {"the second", nodelistText({"Zone,1,Z", ",1,A"}), nodelistText({"Zone,9,Z", ",1,A"}),
+       "Processing FIRST\nProcessing SECOND\nNo matching entries in file DIR/SECOND\nERROR! Aborting ZELKA\n\n", 5},
+      // No nodelist at all: a README given by mistake, or an empty file.
+      {"a first without a nodelist entry", "A README,\r\nwith lines, and commas,1\r\n",
+       nodelistText({"Zone,1,Z", ",1,A"}),
+       "Processing FIRST\nNodelist file DIR/FIRST holds no nodelist entries\nERROR! Aborting ZELKA\n\n", 3},
+      {"an empty second", nodelistText({"Zone,1,Z", ",1,A"}), "",
+       "Processing FIRST\nProcessing SECOND\nNodelist file DIR/SECOND holds no nodelist entries\nERROR! Aborting "
+       "ZELKA\n\n",
+       3},
   };
   for (const auto& c : cases) {
     const PairLoad result = loadPair(c.first, c.second, {1, 0, 0});
-    EXPECT_EQ(result.code, 5) << c.what;
+    EXPECT_EQ(result.code, c.code) << c.what;
     EXPECT_EQ(result.console, c.console) << c.what;
   }
 }

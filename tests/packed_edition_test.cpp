@@ -257,8 +257,9 @@ TEST(PackedEditions, AnEmptyFileIsStillABareEdition) {
   Folder bare;
   writeFile(bare.dir / "NEW.NL", "");
   const ProgramRun result = bare.compare("NEW.NL");
-  EXPECT_EQ(result.code, 5);
-  EXPECT_NE(result.console.find("No matching entries in file"), std::string::npos) << result.console;
+  EXPECT_EQ(result.code, 3);
+  EXPECT_NE(result.console.find("NEW.NL holds no nodelist entries"), std::string::npos) << result.console;
+  EXPECT_EQ(result.console.find("Cannot unpack"), std::string::npos) << result.console;
 }
 
 // A bare edition is no packed one, whatever its name.

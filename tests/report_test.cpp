@@ -183,7 +183,7 @@ TEST(Report, TheRangeLineAndPrefixesShowTheNumbersGiven) {
 }
 
 TEST(Report, ANegativeRangeNumberIsPrintedUnsigned) {
-  ReportFixture fixture(std::vector<std::string>{"Zone,-1,Z", ",5,New"}, std::vector<std::string>{"Zone,-1,Z"});
+  ReportFixture fixture(std::vector<std::string>{"Zone,-1,Z", ",5,New"}, std::vector<std::string>{"Zone,-1,Z", ",3,Old"});
   ProgramRun result = fixture.run({"/Z-1", "/R-2", "/X", "/SEXC-", "/SHUB-", "/SLIN-"});
   // A region search skips the zone's own lines: nothing lies in range.
   EXPECT_EQ(result.code, 5);

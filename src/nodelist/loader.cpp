@@ -14,12 +14,33 @@ struct Loaded {
   NodeList list;
   CurrentAddress address;
   RangeFilter filter;
+  bool holdsEntries = false;
 };
+
+// A nodelist entry, in range or not: its first field empty or one of the
+// seven keywords, and its second field beginning with a digit. A PDF or a
+// README given by mistake has none.
+bool isNodelistEntry(std::string_view line) {
+  line = line.substr(0, line.find('\0'));
+  const size_t comma = line.find(',');
+  if (comma == std::string_view::npos || comma + 1 >= line.size()) return false;
+  if (line[comma + 1] < '0' || line[comma + 1] > '9') return false;
+  const std::string_view first = line.substr(0, comma);
+  static const char* const keywords[] = {"Zone", "Region", "Host", "Hub", "Pvt", "Hold", "Down"};
+  if (first.empty()) return true;
+  for (const char* keyword : keywords)
+    if (first == keyword) return true;
+  return false;
+}
 
 // The end of an edition's step: the run ends where it has no entry in
 // range; else the counter's line is cleared and a failed CRC check warned
 // of.
-void finishEdition(const Edition& edition) {
+void finishEdition(const Edition& edition, bool holdsEntries) {
+  if (!holdsEntries) {
+    consolePrintf("Nodelist file %s holds no nodelist entries\n\r", edition.path.c_str());
+    abortRun(exitFileError);
+  }
   if (edition.list.entries.empty()) {
     consolePrintf("No matching entries in file %s\r\n", edition.path.c_str());
     abortRun(exitRefused);
@@ -32,8 +53,8 @@ void finishEdition(const Edition& edition) {
 
 void loadEdition(Edition& edition, const SearchRange& range, CurrentAddress& address, RangeFilter& filter) {
   consolePrintf("Processing %s\r\n", edition.name.c_str());
-  loadNodelist(edition.list, edition.bytes, range, address, filter);
-  finishEdition(edition);
+  const bool holdsEntries = loadNodelist(edition.list, edition.bytes, range, address, filter);
+  finishEdition(edition, holdsEntries);
 }
 
 // Whether an edition's entries owe nothing to where the edition before it
@@ -58,8 +79,9 @@ bool loadsOnItsOwn(std::string_view text, const SearchRange& range) {
 
 }  // namespace
 
-void loadNodelist(NodeList& list, std::string_view text, const SearchRange& range, CurrentAddress& address,
+bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& range, CurrentAddress& address,
                   RangeFilter& filter, bool showProgress) {
+  bool holdsEntries = false;
   // Room for the shortest plausible lines.
   list.entries.reserve(text.size() / 24 + 64);
   const size_t limit = lineLimitOf(text.size());
@@ -68,6 +90,7 @@ void loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
     size_t next = position;
     const size_t count = readTextLine(text, position, limit, buffer, next);
     if (count == 0) break;
+    if (!holdsEntries) holdsEntries = isNodelistEntry(std::string_view(buffer, count));
     if (classifyLine(std::string_view(buffer, count), range, address, filter) == 0) {
       list.entries.push_back(
           {{address.zone, address.region, address.net, address.node}, address.hub, static_cast<uint32_t>(position)});
@@ -75,6 +98,7 @@ void loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
     }
     position = next;
   }
+  return holdsEntries;
 }
 
 void loadEditions(Edition& newer, Edition& older, const SearchRange& range, CurrentAddress& address,
@@ -86,7 +110,7 @@ void loadEditions(Edition& newer, Edition& older, const SearchRange& range, Curr
     try {
       aside = std::async(std::launch::async, [&older, range] {
         Loaded loaded;
-        loadNodelist(loaded.list, older.bytes, range, loaded.address, loaded.filter, false);
+        loaded.holdsEntries = loadNodelist(loaded.list, older.bytes, range, loaded.address, loaded.filter, false);
         buildIndex(loaded.list);
         return loaded;
       });
@@ -113,5 +137,5 @@ void loadEditions(Edition& newer, Edition& older, const SearchRange& range, Curr
     // Each counter replaces the one before: the last one is what shows.
     showEntryProgress(older.list.entries.back().address);
   }
-  finishEdition(older);
+  finishEdition(older, loaded.holdsEntries);
 }

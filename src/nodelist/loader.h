@@ -10,7 +10,8 @@
 
 // Indexes the newer edition, then the older one, each after its
 // "Processing" message and with a progress counter for each entry; between
-// them the classifier's found flags are cleared. An edition whose CRC check
+// them the classifier's found flags are cleared. An edition none of whose
+// lines is a nodelist entry ends the run ("holds no nodelist entries"). An edition whose CRC check
 // failed gets a warning once its progress is done. Ends the run when an
 // edition has no line in the range. The older list's index is built: the
 // newer edition's entries are looked up in it. An older edition of at least
@@ -21,6 +22,7 @@ void loadEditions(Edition& newer, Edition& older, const SearchRange& range, Curr
                   RangeFilter& filter, uint64_t fewestBytesAside = uint64_t{1} << 20);
 
 // Appends an entry for every line of the text that lies in the range, with
-// a progress counter for each where asked.
-void loadNodelist(NodeList& list, std::string_view text, const SearchRange& range, CurrentAddress& address,
+// a progress counter for each where asked. Returns whether any line is a
+// nodelist entry, in range or not.
+bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& range, CurrentAddress& address,
                   RangeFilter& filter, bool showProgress = true);
