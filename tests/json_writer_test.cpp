@@ -274,6 +274,14 @@ TEST(Json, APathNamingANodelistOrTheReportIsRefused) {
     EXPECT_EQ(readFile(folder.dir / "ZELKA.RES"), "last week's report\r\n");
     EXPECT_EQ(readFile(folder.dir / "NEW.NL"), nodelistText(newerLines));
   }
+  // The same folder and name are the same file, though none stands there
+  // yet: the report's default place, and the JSON named in the same folder.
+  Folder fresh;
+  const ProgramRun result = fresh.run({"/B", "/JZELKA.RES"});
+  EXPECT_EQ(result.code, 5) << result.console;
+  EXPECT_NE(result.console.find("JSON file ZELKA.RES would overwrite report file"), std::string::npos)
+      << result.console;
+  EXPECT_FALSE(fileExists(fresh.dir / "ZELKA.RES"));
 }
 
 // A JSON file that cannot be written in whole leaves the previous one.

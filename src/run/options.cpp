@@ -1,6 +1,7 @@
 #include "run/options.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include <unistd.h>
@@ -159,10 +160,21 @@ void refuseNodelist(const RunOptions& options, const char* what, const std::stri
   }
 }
 
-// The same file, or one file yet to be made under the same name.
-bool samePlace(const std::string& a, const std::string& b) {
-  return sameFile(a, b) || resolvePath(a) == resolvePath(b);
+// A path's folder as the system names it, and its name there: the same for
+// two paths that name the same place, whether a file stands there or not.
+std::string placeOf(const std::string& path) {
+  const std::string real = resolvePath(path);
+  const size_t slash = real.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : real.substr(0, slash == 0 ? 1 : slash);
+  char* canonical = realpath(folder.c_str(), nullptr);
+  const std::string place = (canonical ? std::string(canonical) : folder) + "/" + real.substr(slash + 1);
+  std::free(canonical);
+  return place;
 }
+
+// The same file, or one file yet to be made under the same name in the
+// same folder.
+bool samePlace(const std::string& a, const std::string& b) { return sameFile(a, b) || placeOf(a) == placeOf(b); }
 
 }  // namespace
 
