@@ -299,3 +299,30 @@ TEST(ReplacedReport, ADanglingLinksTargetAndAProcPathAreReplacedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// "/F-" is standard output, as "/J-" is; at most one of them.
+TEST(ReplacedReport, ADashSendsTheReportToStandardOutput) {
+  ReportFolder folder;
+  ProgramCall call;
+  call.arguments = {"/F-"};
+  call.binary = ZELKA_BINARY;
+  const ProgramRun result = folder.run(call);
+  ASSERT_EQ(result.code, 0) << result.console;
+  EXPECT_EQ(result.output.find("\xFE Results of comparison between nodelist files:\r\n"), 0u) << result.output;
+  EXPECT_NE(result.output.find("Old Entry: ,1,Alpha"), std::string::npos);
+  folder.expectUntouched("/F-");
+
+  ProgramCall both;
+  both.arguments = {"/F-", "/J-"};
+  const ProgramRun refused = folder.run(both);
+  EXPECT_EQ(refused.code, 5) << refused.console;
+  EXPECT_NE(refused.console.find("Only one of the report, the JSON and the web page can go to standard output\n"),
+            std::string::npos)
+      << refused.console;
+  EXPECT_EQ(refused.output, "");
+  folder.expectUntouched("/F- /J-");
+}
+
+}  // namespace

@@ -25,7 +25,8 @@ ReportTextSettings textSettingsOf(const ReportOptions& options, const Edition& n
 void writeReport(const ReportOptions& options, const Edition& newer, const Edition& older) {
   if (options.hooks.beforeReport) options.hooks.beforeReport();
   ReportFile report;
-  if (!createReport(report, options.reportPath, options.hooks.unnamedFiles, options.reportTarget))
+  if (!createReport(report, options.reportToStandardOutput ? "" : options.reportPath, options.hooks.unnamedFiles,
+                    options.reportTarget))
     abortOpenError(report.path);
   JsonReport json;
   if (options.json) {

@@ -29,6 +29,8 @@ struct ReportOptions {
   bool nodeNumbersOnly = false;
   bool briefReport = false;
   bool detailedReport = false;
+  // The report to standard output ("/F-"), written whole at the end.
+  bool reportToStandardOutput = false;
   // The comparison also as JSON: to this path as typed, or to standard
   // output.
   bool json = false;

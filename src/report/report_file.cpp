@@ -24,8 +24,10 @@ ReportFile::~ReportFile() {
 }
 
 bool createReport(ReportFile& report, const std::string& path, bool unnamedAllowed, const ReplacedTarget* target) {
-  report.path = upperCased(path);
+  report.path = path.empty() ? "-" : upperCased(path);
   report.buffer.clear();
+  report.toStandardOutput = path.empty();
+  if (report.toStandardOutput) return true;
   if (target && (target->folder >= 0 || target->inPlace)) return openReplaced(report.file, *target, unnamedAllowed);
   return openReplaced(report.file, resolvePath(path), unnamedAllowed);
 }
@@ -64,6 +66,11 @@ void reportFlush(ReportFile& report) {
 }
 
 void finishReport(ReportFile& report) {
+  if (report.toStandardOutput) {
+    if (!writeAll(STDOUT_FILENO, report.buffer)) abortWriteError(report.path);
+    report.buffer.clear();
+    return;
+  }
   reportFlush(report);
   if (!prepareReplaced(report.file)) abortWriteError(report.path);
 }

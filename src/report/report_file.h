@@ -16,11 +16,13 @@ struct ReportFile {
   std::string path;  // as stored, for messages
   ReplacedFile file;
   std::string buffer;
-  ~ReportFile();  // on an aborted run: drops the new text; one written in place keeps what it can
+  bool toStandardOutput = false;  // held whole, written at the end
+  ~ReportFile();                  // on an aborted run: drops the new text; one written in place keeps what it can
 };
 
-// Begins the report at a path as typed; false when it cannot be created, or
-// an existing file cannot be written. `target`: where it goes, as told when
+// Begins the report at a path as typed, or for standard output where the
+// path is empty (held whole until it is finished); false when it cannot be
+// created, or an existing file cannot be written. `target`: where it goes, as told when
 // the run checked the path; none, told now. `unnamedAllowed` as for
 // openReplaced.
 bool createReport(ReportFile& report, const std::string& path, bool unnamedAllowed = true,

@@ -208,15 +208,22 @@ void validateOptions(RunOptions& options) {
   }
   options.report.reportPath =
       options.reportSupplied ? options.reportName : options.programDirectory + "\\" + "ZELKA.RES";
-  // Creating the report cuts its file to nothing: it must never be a nodelist.
-  refuseNodelist(options, "Report", options.report.reportPath);
-  // Nor may the JSON file be any of them.
+  // "/F-", as "/J-", is standard output.
+  options.report.reportToStandardOutput = options.reportSupplied && options.reportName == "-";
   const ReportOptions& report = options.report;
-  if (!report.json || report.jsonToStandardOutput) return;
-  refuseNodelist(options, "JSON", report.jsonPath);
-  if (samePlace(report.jsonPath, report.reportPath)) {
-    consolePrintf("JSON file %s would overwrite report file %s\n\r", upperCased(report.jsonPath).c_str(),
-                  upperCased(report.reportPath).c_str());
+  // Creating the report cuts its file to nothing: it must never be a nodelist.
+  if (!report.reportToStandardOutput) refuseNodelist(options, "Report", report.reportPath);
+  // Nor may the JSON file be any of them.
+  if (report.json && !report.jsonToStandardOutput) {
+    refuseNodelist(options, "JSON", report.jsonPath);
+    if (!report.reportToStandardOutput && samePlace(report.jsonPath, report.reportPath)) {
+      consolePrintf("JSON file %s would overwrite report file %s\n\r", upperCased(report.jsonPath).c_str(),
+                    upperCased(report.reportPath).c_str());
+      abortRun(exitRefused);
+    }
+  }
+  if (report.reportToStandardOutput && report.json && report.jsonToStandardOutput) {
+    consolePrintf("Only one of the report, the JSON and the web page can go to standard output\n\r");
     abortRun(exitRefused);
   }
 }

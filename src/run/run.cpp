@@ -101,7 +101,8 @@ void probeNodelists(RunState& run) {
 // be had, the file's creation says so later, as ever.
 void tellTargets(RunState& run) {
   ReportOptions& report = run.options.report;
-  if (resolveTarget(run.reportTarget, resolvePath(report.reportPath))) report.reportTarget = &run.reportTarget;
+  if (!report.reportToStandardOutput && resolveTarget(run.reportTarget, resolvePath(report.reportPath)))
+    report.reportTarget = &run.reportTarget;
   if (report.json && !report.jsonToStandardOutput && resolveTarget(run.jsonTarget, resolvePath(report.jsonPath)))
     report.jsonTarget = &run.jsonTarget;
 }
