@@ -18,30 +18,11 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from bench import timed  # noqa: E402
 ROUNDS = 25
-
-
-def timed(command, cwd, env=None):
-    """Wall time, processor time (user plus system) and peak resident
-    kilobytes of one run."""
-    null = os.open(os.devnull, os.O_RDWR)
-    actions = [(os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)]
-    here = os.getcwd()
-    start = time.perf_counter()
-    os.chdir(cwd)
-    try:
-        pid = os.posix_spawn(command[0], command, env or os.environ, file_actions=actions)
-    finally:
-        os.chdir(here)
-    _, status, usage = os.wait4(pid, 0)
-    elapsed = time.perf_counter() - start
-    os.close(null)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit("failed: %s" % " ".join(command))
-    return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
 def measure(old, new, nodes, folder):
@@ -67,7 +48,7 @@ def measure(old, new, nodes, folder):
     peaks = {name: 0 for name in variants}
     for _ in range(ROUNDS):
         for name, command in variants.items():
-            wall, cpu, rss = timed(command, folder, env)
+            wall, rss, cpu = timed(command, folder, env)
             walls[name].append(wall)
             cpus[name].append(cpu)
             peaks[name] = max(peaks[name], rss)

@@ -29,7 +29,8 @@ RUNS = 15
 
 
 def timed(command, cwd, env=None, stderr=None, terminal=False, columns=80):
-    """Wall time and peak resident kilobytes of one run. Every variant is
+    """Wall time, peak resident kilobytes and processor time (user plus
+    system) of one run. Every variant is
     started the same way, so that only where its console goes differs: a
     file (or nothing), or a pseudo-terminal read as it is written."""
     null = os.open(os.devnull, os.O_RDWR)
@@ -62,7 +63,7 @@ def timed(command, cwd, env=None, stderr=None, terminal=False, columns=80):
         os.close(master)
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("failed: %s" % " ".join(command))
-    return elapsed, usage.ru_maxrss
+    return elapsed, usage.ru_maxrss, usage.ru_utime + usage.ru_stime
 
 
 def medians_of(variants):
@@ -73,7 +74,7 @@ def medians_of(variants):
     peaks = [0 for _ in variants]
     for _ in range(RUNS):
         for k, variant in enumerate(variants):
-            elapsed, rss = timed(**variant)
+            elapsed, rss, _ = timed(**variant)
             times[k].append(elapsed)
             peaks[k] = max(peaks[k], rss)
     return [(statistics.median(t), p) for t, p in zip(times, peaks)]

@@ -154,6 +154,14 @@ TEST(PackedEditions, AtMostTenMembersAreNamed) {
   EXPECT_NE(result.console.find("file8, file9, ...\n"), std::string::npos) << result.console;
 }
 
+// An archive of so many empty entries, and the edition after them.
+void writeManyEntries(const std::string& path, const Packing& packing, size_t count) {
+  std::vector<Member> members(count, Member{"", ""});
+  for (size_t k = 0; k < members.size(); ++k) members[k].name = "EMPTY." + std::to_string(k);
+  members.push_back({"NEW.NL", newerText});
+  writeArchive(path, packing, members);
+}
+
 // Each: the message, exit code 3, last week's report as it was, and the
 // run stopped before anything else.
 TEST(PackedEditions, AnEditionThatCannotBeUnpackedEndsTheRunFirst) {
@@ -209,22 +217,12 @@ TEST(PackedEditions, AnEditionThatCannotBeUnpackedEndsTheRunFirst) {
        },
        "its edition is larger than 256 MiB"},
       {"a tar of more than 10000 entries",
-       [&](const std::string& path) {
-         std::vector<Member> members(10001, Member{"", ""});
-         for (size_t k = 0; k < members.size(); ++k) members[k].name = "EMPTY." + std::to_string(k);
-         members.push_back({"NEW.NL", newerText});
-         writeArchive(path, {"tar", archive_write_set_format_ustar, nullptr}, members);
-       },
+       [&](const std::string& path) { writeManyEntries(path, {"tar", archive_write_set_format_ustar, nullptr}, 10001); },
        "it holds more than 10000 entries"},
       // A 7z directory is read whole before its first entry: the unpacking
       // child's limits bound what that costs.
       {"a 7z of more than 10000 entries",
-       [&](const std::string& path) {
-         std::vector<Member> members(20000, Member{"", ""});
-         for (size_t k = 0; k < members.size(); ++k) members[k].name = "EMPTY." + std::to_string(k);
-         members.push_back({"NEW.NL", newerText});
-         writeArchive(path, {"7z", archive_write_set_format_7zip, nullptr}, members);
-       },
+       [&](const std::string& path) { writeManyEntries(path, {"7z", archive_write_set_format_7zip, nullptr}, 20000); },
        "it holds more than 10000 entries"},
       {"an ARC archive", [](const std::string& path) { writeFile(path, std::string("\x1a\x08NODELIST.352\0\x10\x20", 17)); },
        "it is an ARC archive, which ZELKA does not unpack; unpack it with nomarch"},
