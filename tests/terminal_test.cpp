@@ -167,8 +167,11 @@ TEST(OnATerminal, AStopAtTheQuestionRestoresTheTerminalAndGoingOnMakesItRawAgain
   EXPECT_TRUE(held.c_lflag & ICANON);
   EXPECT_TRUE(held.c_lflag & ECHO);
   ASSERT_EQ(kill(program, SIGCONT), 0);
-  readUntil(master, shown, [&] { return rawMode(master); });
+  // The question again, over what the shell wrote meanwhile.
+  const size_t first = shown.find(question);
+  readUntil(master, shown, [&] { return rawMode(master) && shown.find(question, first + 1) != std::string::npos; });
   EXPECT_TRUE(rawMode(master));
+  EXPECT_NE(shown.find(question, first + 1), std::string::npos) << shown;
   ASSERT_EQ(write(master, "y", 1), 1);
   EXPECT_EQ(finish(master, child, shown), 0) << shown;
   EXPECT_NE(shown.find("ZELKA successfully completed"), std::string::npos) << shown;

@@ -236,10 +236,24 @@ void stopWithTerminalRestored(int) {
   errno = saved;
 }
 
-// Continued after a stop that could not be caught: raw mode again.
+// The question being asked, shown again when the run goes on after a stop:
+// the shell has written over the screen meanwhile ("fg").
+char askedQuestion[2048];
+size_t askedLength = 0;
+
+// Continued after a stop: raw mode again, and the question again on the
+// terminal, from a new line.
 void rawAgainOnContinue(int) {
   const int saved = errno;
-  if (terminalRaw) tcsetattr(STDIN_FILENO, TCSANOW, &rawTerminal);
+  if (terminalRaw) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &rawTerminal);
+    const int terminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal >= 0 && askedLength > 0) {
+      writeAll(terminal, "\r\n");
+      writeAll(terminal, std::string_view(askedQuestion, askedLength));
+    }
+    if (terminal >= 0) ::close(terminal);
+  }
   errno = saved;
 }
 
@@ -344,6 +358,7 @@ int consoleGetKey() {
 }
 
 int consoleAsk(std::string_view question) {
+  askedLength = question.copy(askedQuestion, sizeof askedQuestion);
   consoleWrite(question);
   if (console.backend == ConsoleBackend::Transcript && isatty(STDIN_FILENO)) {
     const int terminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -352,7 +367,9 @@ int consoleAsk(std::string_view question) {
       ::close(terminal);
     }
   }
-  return consoleGetKey();
+  const int key = consoleGetKey();
+  askedLength = 0;
+  return key;
 }
 
 void consoleFinish() {
