@@ -108,16 +108,14 @@ TEST(Loader, SmallFilesReadAtMostTheirLengthLessOneCharacter) {
   }
 }
 
-// Two editions loaded as a run loads them; the second beside the first
-// wherever it may, or never.
+// Two editions loaded as a run loads them.
 struct PairLoad {
   int code = 0;
   NodeList second;
   std::string console;
 };
 
-PairLoad loadPair(const std::string& first, const std::string& second, SearchRange range, CrcCheck firstCrc = {},
-                  bool aside = false) {
+PairLoad loadPair(const std::string& first, const std::string& second, SearchRange range, CrcCheck firstCrc = {}) {
   TempDir dir;
   const int consoleFd = startConsoleTranscript(dir);
   PairLoad result;
@@ -132,7 +130,7 @@ PairLoad loadPair(const std::string& first, const std::string& second, SearchRan
     newer.crc = firstCrc;
     CurrentAddress address;
     RangeFilter filter;
-    loadEditions(newer, older, range, address, filter, aside ? 0 : UINT64_MAX);
+    loadEditions(newer, older, range, address, filter);
     result.second = std::move(older.list);
   } catch (const RunEnd& end) {
     result.code = end.code;
@@ -211,60 +209,6 @@ TEST(Loader, AFailedCrcCheckIsWarnedOfOnceTheEditionsProgressIsDone) {
   EXPECT_EQ(result.console,
             "Processing FIRST\nWarning! Nodelist file FIRST fails its CRC check: 00045 computed, 00123 stated\n"
             "Processing SECOND\n");
-}
-
-// The second edition loaded on a thread of its own, where it may, loads as
-// it loads in turn; where it may not, it loads in turn.
-TEST(Loader, TheSecondEditionLoadedBesideTheFirstLoadsAsInTurn) {
-  const std::vector<std::string> comments(30, ";A a comment before the first Zone line");
-  // The first list ends in zone 2, outside a search of zone 1.
-  const std::string first = nodelistText(joined({{"Zone,1,Z", "Region,10,R", "Host,100,N"},
-                                                 numberedLines(",", 50),
-                                                 {"Zone,2,Z", "Region,20,R", "Host,200,N"},
-                                                 numberedLines(",", 50)}));
-  const struct {
-    const char* what;
-    std::vector<std::string> second;
-    SearchRange range;
-  } cases[] = {
-      {"comments, then a zone",
-       joined({comments, {"Zone,1,Z", "Region,10,R", "Host,100,N"}, numberedLines(",", 3000)}),
-       {1, 0, 0}},
-      {"lines without a comma before the first Zone line",
-       joined({{"no comma", "Region"}, {"Zone,1,Z"}, numberedLines(",", 300)}),
-       {1, 0, 0}},
-      {"nodes before the first Zone line, which the first list's state skips",
-       joined({numberedLines(",", 200), {"Zone,1,Z", "Region,10,R", "Host,100,N"}, numberedLines(",", 200)}),
-       {1, 0, 0}},
-      {"the same in a search of zone 2, which keeps them",
-       joined({numberedLines(",", 200), {"Zone,1,Z", "Region,10,R", "Host,100,N"}, numberedLines(",", 200)}),
-       {2, 0, 0}},
-      {"a search of a region", joined({comments, {"Zone,1,Z", "Region,10,R"}, numberedLines(",", 150)}), {0, 10, 0}},
-      {"a search of a net", joined({comments, {"Zone,2,Z", "Host,200,N"}, numberedLines(",", 150)}), {0, 0, 200}},
-      {"no Zone line at all", numberedLines(",", 500), {2, 0, 0}},
-      {"nothing in range", joined({comments, {"Zone,7,Z"}, numberedLines(",", 300)}), {1, 0, 0}},
-      {"an empty second file", {}, {1, 0, 0}},
-  };
-  for (const auto& c : cases) {
-    const std::string second = c.second.empty() ? "" : nodelistText(c.second);
-    const PairLoad inTurn = loadPair(first, second, c.range);
-    const PairLoad beside = loadPair(first, second, c.range, {}, true);
-    EXPECT_EQ(beside.code, inTurn.code) << c.what;
-    EXPECT_EQ(beside.console, inTurn.console) << c.what;
-    EXPECT_EQ(beside.second.entries, inTurn.second.entries) << c.what;
-    // Both indexes answer alike.
-    for (const NodeEntry& entry : inTurn.second.entries)
-      ASSERT_EQ(findNodeEntry(beside.second, entry.address) - beside.second.entries.data(),
-                findNodeEntry(inTurn.second, entry.address) - inTurn.second.entries.data())
-          << c.what;
-  }
-}
-
-TEST(Loader, AFirstListThatEndsTheRunWaitsForTheSecondLoadedBesideIt) {
-  const std::string second = nodelistText(joined({{"Zone,1,Z"}, numberedLines(",", 20000)}));
-  const PairLoad result = loadPair(nodelistText({"Zone,9,Z", ",1,A"}), second, {1, 0, 0}, {}, true);
-  EXPECT_EQ(result.code, 5);
-  EXPECT_EQ(result.console, "Processing FIRST\nNo matching entries in file DIR/FIRST\nERROR! Aborting ZELKA\n\n");
 }
 
 }  // namespace

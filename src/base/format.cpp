@@ -4,7 +4,7 @@
 #include <string>
 
 std::string_view formatText(const char* format, va_list args) {
-  thread_local std::string buffer(1024, '\0');
+  static std::string buffer(1024, '\0');  // kept for the next call
   va_list again;
   va_copy(again, args);
   int n = std::vsnprintf(buffer.data(), buffer.size(), format, args);

@@ -4,6 +4,6 @@
 #include <cstdarg>
 #include <string_view>
 
-// Formats into a buffer of the calling thread and returns the text, valid
+// Formats into a buffer of its own and returns the text, valid
 // until the next call.
 std::string_view formatText(const char* format, va_list args);

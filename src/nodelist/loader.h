@@ -1,7 +1,6 @@
 // The loader: the lines of an edition into its index.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 #include "nodelist/classifier.h"
@@ -11,18 +10,15 @@
 // Indexes the newer edition, then the older one, each after its
 // "Processing" message and with a progress counter for each entry; between
 // them the classifier's found flags are cleared. An edition none of whose
-// lines is a nodelist entry ends the run ("holds no nodelist entries"). An edition whose CRC check
-// failed gets a warning once its progress is done. Ends the run when an
-// edition has no line in the range. The older list's index is built: the
-// newer edition's entries are looked up in it. An older edition of at least
-// `fewestBytesAside` bytes that loads the same from any state (a search by
-// zone alone, nothing but comments before its first Zone line) loads on a
-// second thread meanwhile; a smaller one would not repay the thread.
+// lines is a nodelist entry ends the run ("holds no nodelist entries"), and
+// so does one with no line in the range. An edition whose CRC check failed
+// gets a warning once its progress is done. The older list's index is
+// built: the newer edition's entries are looked up in it.
 void loadEditions(Edition& newer, Edition& older, const SearchRange& range, CurrentAddress& address,
-                  RangeFilter& filter, uint64_t fewestBytesAside = uint64_t{1} << 20);
+                  RangeFilter& filter);
 
 // Appends an entry for every line of the text that lies in the range, with
-// a progress counter for each where asked. Returns whether any line is a
-// nodelist entry, in range or not.
+// a progress counter for each. Returns whether any line is a nodelist
+// entry, in range or not.
 bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& range, CurrentAddress& address,
-                  RangeFilter& filter, bool showProgress = true);
+                  RangeFilter& filter);
