@@ -192,7 +192,13 @@ void writeJsonMoves(JsonReport& json, const std::vector<Difference>& fresh, cons
     const Difference* from = nullptr;
   };
   std::unordered_map<std::string, Tally> tallies;
-  for (const Difference& difference : fresh) ++tallies[moveNames(difference.line)].fresh;
+  std::vector<Tally*> freshTallies;  // each new node's, in their order
+  freshTallies.reserve(fresh.size());
+  for (const Difference& difference : fresh) {
+    Tally& tally = tallies[moveNames(difference.line)];
+    ++tally.fresh;
+    freshTallies.push_back(&tally);
+  }
   for (const Difference& difference : gone) {
     const auto found = tallies.find(moveNames(difference.line));
     if (found != tallies.end() && ++found->second.gone == 1) found->second.from = &difference;
@@ -200,13 +206,13 @@ void writeJsonMoves(JsonReport& json, const std::vector<Difference>& fresh, cons
   json.pending += ",\"moved\":[";
   Json move;
   bool first = true;
-  for (const Difference& difference : fresh) {
-    const Tally& tally = tallies[moveNames(difference.line)];
+  for (size_t k = 0; k < fresh.size(); ++k) {
+    const Tally& tally = *freshTallies[k];
     if (tally.fresh != 1 || tally.gone != 1) continue;
     if (!first) json.pending += ',';
     first = false;
     setElement(move["from"], *tally.from);
-    setElement(move["to"], difference);
+    setElement(move["to"], fresh[k]);
     json.pending += move.dump();
     passWhenFull(json);
   }
