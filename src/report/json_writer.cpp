@@ -154,7 +154,7 @@ JsonReport::~JsonReport() { discardReplaced(file); }
 bool openJsonReport(JsonReport& json, const std::string& path, bool unnamedAllowed, const ReplacedTarget* target) {
   json.path = upperCased(path);
   if (path.empty()) return true;
-  if (target && (target->folder >= 0 || target->inPlace)) return openReplaced(json.file, *target, unnamedAllowed);
+  if (target) return openReplaced(json.file, *target, unnamedAllowed);
   return openReplaced(json.file, resolvePath(path), unnamedAllowed);
 }
 

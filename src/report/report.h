@@ -37,7 +37,7 @@ struct ReportOptions {
   bool jsonToStandardOutput = false;
   std::string jsonPath;
   // Where the report and the JSON go, as told when the run checked their
-  // paths; none: told when they are created.
+  // paths (set only where that was told); none: told when they are created.
   const ReplacedTarget* reportTarget = nullptr;
   const ReplacedTarget* jsonTarget = nullptr;
   ReportHooks hooks;

@@ -28,7 +28,7 @@ bool createReport(ReportFile& report, const std::string& path, bool unnamedAllow
   report.buffer.clear();
   report.toStandardOutput = path.empty();
   if (report.toStandardOutput) return true;
-  if (target && (target->folder >= 0 || target->inPlace)) return openReplaced(report.file, *target, unnamedAllowed);
+  if (target) return openReplaced(report.file, *target, unnamedAllowed);
   return openReplaced(report.file, resolvePath(path), unnamedAllowed);
 }
 
