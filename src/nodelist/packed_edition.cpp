@@ -310,20 +310,17 @@ Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Un
 
 namespace {
 
-// The child's answer: a letter (B bare, U unpacked, F failed), then for an
-// unpacked edition its time, whether the archive records it, and its bytes;
-// for a failure the reason.
-std::string answerOf(Unpacking result, const Unpacked& member, const std::string& reason) {
-  std::string answer(1, result == Unpacking::Bare ? 'B' : result == Unpacking::Unpacked ? 'U' : 'F');
+// The head of the child's answer: a letter (B bare, U unpacked, F failed),
+// then for an unpacked edition its time and whether the archive records it.
+// The edition's bytes, or the reason of a failure, follow it.
+std::string answerHead(Unpacking result, const Unpacked& member) {
+  std::string head(1, result == Unpacking::Bare ? 'B' : result == Unpacking::Unpacked ? 'U' : 'F');
   if (result == Unpacking::Unpacked) {
     const int64_t modified = member.modified;
-    answer.append(reinterpret_cast<const char*>(&modified), sizeof modified);
-    answer += member.dated ? '1' : '0';
-    answer += member.bytes;
-  } else if (result == Unpacking::Failed) {
-    answer += reason;
+    head.append(reinterpret_cast<const char*>(&modified), sizeof modified);
+    head += member.dated ? '1' : '0';
   }
-  return answer;
+  return head;
 }
 
 // The address space the process has now, in bytes.
@@ -344,7 +341,8 @@ int unpackToPipe(std::string_view packed, const std::string& path, int answerFd)
     Unpacked member;
     std::string reason;
     const Unpacking result = unpackEditionHere(packed, path, member, reason);
-    return writeAll(answerFd, answerOf(result, member, reason)) ? 0 : 1;
+    const std::string_view rest = result == Unpacking::Unpacked ? std::string_view(member.bytes) : reason;
+    return writeAll(answerFd, answerHead(result, member)) && writeAll(answerFd, rest) ? 0 : 1;
   } catch (...) {
     return 1;  // out of memory: the parent gives the reason
   }
