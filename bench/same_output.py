@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Holds two builds of ZELKA to the same output.
 
-    same_output.py OLD-ZELKA NEW-ZELKA [NODELISTS [NODES ...]]
+    same_output.py [--without MEMBER,...] OLD-ZELKA NEW-ZELKA [NODELISTS [NODES ...]]
 
 Runs both builds on the same comparisons and compares, byte for byte, the
 report, the JSON document, the console transcript (run time aside) and the
@@ -10,7 +10,10 @@ nodelists beside the project), bare, packed and as nodediffs, with every
 option set below, and synthetic pairs made by make_nodelists.py (of 3000
 and 40000 node lines, or of the sizes given). Prints
 each comparison that differs and ends with code 1 if any does.
+--without drops the JSON members named, wherever they stand, before the
+documents are compared: for a change that adds or alters those on purpose.
 """
+import json
 import os
 import re
 import shutil
@@ -27,6 +30,17 @@ OPTION_SETS = [
 ]
 
 
+WITHOUT = set()
+
+
+def without(value):
+    if isinstance(value, dict):
+        return {k: without(v) for k, v in value.items() if k not in WITHOUT}
+    if isinstance(value, list):
+        return [without(v) for v in value]
+    return value
+
+
 def run(zelka, folder, newer, older, range_keys, options):
     for name in ("ZELKA.RES", "OUT.JSON"):
         if os.path.exists(os.path.join(folder, name)):
@@ -40,6 +54,8 @@ def run(zelka, folder, newer, older, range_keys, options):
     for name in ("ZELKA.RES", "OUT.JSON"):
         path = os.path.join(folder, name)
         files.append(open(path, "rb").read() if os.path.exists(path) else None)
+    if WITHOUT and files[1] is not None:
+        files[1] = json.dumps(without(json.loads(files[1])))
     return done.returncode, console, done.stdout, files
 
 
@@ -55,6 +71,9 @@ def compare(old, new, folder, newer, older, range_keys, options, failures):
 
 
 def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--without":
+        WITHOUT.update(sys.argv[2].split(","))
+        del sys.argv[1:3]
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     old, new = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])

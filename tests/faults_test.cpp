@@ -36,8 +36,7 @@ TEST(Faults, AReportLinkedToANodelistIsRefusedAndTheNodelistKept) {
   const std::string before = readFile(fixture.dir / "NEW.NL");
   ProgramRun result = fixture.run({"/1NEW.NL", "/2OLD.NL", "/Z2", "/B", "/Flink.res"});
   EXPECT_EQ(result.code, 5);
-  EXPECT_EQ(fixture.tail(result), "Report file LINK.RES would overwrite nodelist file " + upperCased(fixture.dir.path) +
-                                      "\\NEW.NL\n" + aborted);
+  EXPECT_EQ(fixture.tail(result), "Report file link.res would overwrite nodelist file " + fixture.dir.path + "/NEW.NL\n" + aborted);
   EXPECT_EQ(readFile(fixture.dir / "NEW.NL"), before);
 }
 
@@ -49,7 +48,30 @@ TEST(Faults, AFifoOrADirectoryIsNoNodelist) {
     ProgramRun result = fixture.run({"/1NEW.NL", std::string("/2") + name, "/Z2", "/B"});
     EXPECT_EQ(result.code, 3) << name;
     EXPECT_EQ(fixture.tail(result),
-              "Older nodelist file " + upperCased(fixture.dir.path) + "\\" + name + " not found\n" + aborted);
+              "Older nodelist file " + fixture.dir.path + "/" + name + " not found\n" + aborted);
+  }
+}
+
+// A nodelist that cannot be read, or that changes while it is read, ends the
+// run with the reason and the path as typed, before anything is written.
+TEST(Faults, ANodelistThatFailsOrChangesWhileReadIsAReadErrorWithTheReason) {
+  if (std::getenv("ZELKA_TEST_WRAPPER")) GTEST_SKIP() << "the shim would be preloaded into the wrapper";
+  const struct {
+    const char* fail;
+    const char* reason;
+  } cases[] = {{"read", "Input/output error"}, {"grow", "it changed while it was read"}};
+  for (const auto& c : cases) {
+    FaultFixture fixture;
+    writeFile(fixture.dir / "ZELKA.RES", "last week's report\r\n");
+    ProgramCall call{{"/1NEW.NL", "/2old.nl", "/Z2", "/B"}, fixture.dir.path, "", ""};
+    call.environment = {{"LD_PRELOAD", ZELKA_FILE_CALLS_SHIM},
+                        {"ZELKA_SHIM_FAIL", c.fail},
+                        {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
+    const ProgramRun result = runProgram(call);
+    EXPECT_EQ(result.code, 3) << c.fail;
+    EXPECT_EQ(fixture.tail(result),
+              "Error reading file \"" + fixture.dir.path + "/old.nl\": " + c.reason + "\n" + aborted);
+    EXPECT_EQ(readFile(fixture.dir / "ZELKA.RES"), "last week's report\r\n") << c.fail;
   }
 }
 

@@ -1,7 +1,9 @@
 // A shim preloaded into the program by the fault tests: it notes the calls
 // that put a file in place, in their order, and fails those it is told to.
 //   ZELKA_SHIM_LOG      a file that each call appends its name to
-//   ZELKA_SHIM_FAIL     the name of a call that fails with EIO
+//   ZELKA_SHIM_FAIL     the name of a call that fails with EIO; "read" fails
+//                       every read, "grow" lets the first read of a file
+//                       succeed and then adds a line to that file
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,4 +53,27 @@ extern "C" int fchmod(int fd, mode_t mode) {
 extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
   if (noted("rename")) return -1;
   return real<int (*)(int, const char*, int, const char*)>("renameat")(fromFolder, from, toFolder, to);
+}
+
+// Reads are not noted: the program makes many.
+extern "C" ssize_t read(int fd, void* buffer, size_t count) {
+  const char* fail = std::getenv("ZELKA_SHIM_FAIL");
+  if (fail && std::strcmp(fail, "read") == 0) {
+    errno = EIO;
+    return -1;
+  }
+  const ssize_t n = real<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, count);
+  static bool grown = false;
+  if (fail && std::strcmp(fail, "grow") == 0 && n > 0 && !grown) {
+    grown = true;
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const int writer = ::open(self, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (writer >= 0) {
+      if (::write(writer, ",9,Late,Town,Sysop,-Unpublished-,300\r\n", 38) < 0) {
+      }
+      ::close(writer);
+    }
+  }
+  return n;
 }

@@ -67,18 +67,35 @@ TEST(Paths, RelativePathsStartAtTheCurrentDirectory) {
   ASSERT_EQ(chdir(previous), 0);
 }
 
-TEST(Paths, TheStoredProgramDirectoryLeadsToTheRealOne) {
+TEST(Paths, TheProgramDirectoryIsTakenAsItIs) {
   TempDir dir;
-  std::filesystem::create_directories(dir / "MixedCase/bin");
-  writeFile(dir / "MixedCase/bin/nodelist.051", "x");
-  const std::string real = dir / "MixedCase/bin";
-  setProgramDirectoryMapping(upperCased(real), real);
-  EXPECT_EQ(resolvePath(upperCased(real) + "\\NODELIST.051"), real + "/nodelist.051");
-  EXPECT_EQ(resolvePath(upperCased(real) + "\\ZELKA.RES"), real + "/ZELKA.RES");
+  // A backslash in a folder's name would otherwise separate two names.
+  std::filesystem::create_directories(dir / "Fido\\Bin");
+  writeFile(dir / "Fido\\Bin/nodelist.051", "x");
+  const std::string folder = dir / "Fido\\Bin";
+  setProgramDirectory(folder);
+  EXPECT_EQ(resolvePath(folder + "/NODELIST.051"), folder + "/nodelist.051");
+  EXPECT_EQ(resolvePath(folder + "\\ZELKA.RES"), folder + "/ZELKA.RES");
   // Only the directory followed by a separator counts; anything else is
   // found from the root.
-  EXPECT_EQ(resolvePath(upperCased(real) + "X"), dir / "MixedCase/BINX");
-  setProgramDirectoryMapping("\x01", "");
+  EXPECT_EQ(resolvePath(folder + "X"), dir / "Fido/BinX");
+  setProgramDirectory("\x01");
+}
+
+TEST(Paths, AnOpenedPathIsMadeAbsolute) {
+  char current[4096];
+  ASSERT_NE(getcwd(current, sizeof current), nullptr);
+  const std::string here = current;
+  const struct {
+    std::string path, absolute;
+  } cases[] = {
+      {"/home/fido/in/NODELIST.Z05", "/home/fido/in/NODELIST.Z05"},
+      {"in/list", here + "/in/list"},
+      {"./in/./list", here + "/in/list"},
+      {"../in//list", here + "/../in/list"},
+      {"/", "/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(absolutePath(c.path), c.absolute) << c.path;
 }
 
 TEST(Paths, InstalledProgramsStandInTheSystemsBinFolders) {

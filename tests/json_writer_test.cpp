@@ -2,6 +2,7 @@
 // hand, checked against the schema, and in agreement with the report.
 #include <gtest/gtest.h>
 #include <csignal>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
@@ -67,17 +68,22 @@ int olderCrc() {
 }
 
 Json node(int net, int number, const std::string& line) {
-  return {{"zone", 2}, {"region", 0}, {"net", net}, {"node", number}, {"line", line}};
+  return {{"zone", 2},
+          {"region", 0},
+          {"net", net},
+          {"node", number},
+          {"address", "2:" + std::to_string(net) + "/" + std::to_string(number)},
+          {"line", line}};
 }
 
 const Json expected = [] {
   Json document = {
       {"program", "ZELKA 1.11"},
       {"newer",
-       {{"name", "NEW.NL"}, {"path", "@\\NEW.NL"}, {"date", "2001-09-10T01:46:40+00:00"}, {"source", "bare"},
+       {{"name", "NEW.NL"}, {"path", "@/NEW.NL"}, {"date", "2001-09-10T01:46:40+00:00"}, {"source", "bare"},
         {"crc", nullptr}}},
       {"older",
-       {{"name", "OLD.NL"}, {"path", "@\\OLD.NL"}, {"date", "2001-09-09T01:46:40+00:00"}, {"source", "bare"},
+       {{"name", "OLD.NL"}, {"path", "@/OLD.NL"}, {"date", "2001-09-09T01:46:40+00:00"}, {"source", "bare"},
         {"crc", {{"stated", 1}, {"computed", olderCrc()}}}}},
       {"range", {{"zone", 2}, {"region", 0}, {"net", 0}}},
   };
@@ -98,6 +104,7 @@ const Json expected = [] {
        {"region", 0},
        {"net", 5},
        {"node", 1},
+       {"address", "2:5/1"},
        {"old_line", ",1,Alpha,Town,Carl,1-555-0101,300,CM"},
        {"new_line", ",1,Alpha_BBS,Town,Carl,1-555-0101,300,CM,XA"},
        {"fields",
@@ -121,7 +128,7 @@ struct Folder {
     Json parsed = Json::parse(text);
     for (const char* edition : {"newer", "older"}) {
       std::string path = parsed[edition]["path"];
-      const std::string folder = upperCased(dir.path);
+      const std::string& folder = dir.path;
       if (path.rfind(folder, 0) == 0) path = std::string(1, '@').append(path, folder.size());
       parsed[edition]["path"] = path;
     }
@@ -228,6 +235,68 @@ TEST(Json, AgreesWithTheReport) {
   EXPECT_FALSE(document["changed_lines"].empty());
 }
 
+// The path of each edition is the file opened as this system names it:
+// absolute, each name as found on disk, a link in it kept.
+TEST(Json, NamesEachEditionByTheFileOpened) {
+  Folder folder;
+  std::filesystem::create_directories(folder.dir / "in");
+  ASSERT_EQ(symlink("..", (folder.dir / "in/up").c_str()), 0);
+  const ProgramRun result =
+      runProgram({{"/1./new.nl", "/2in/up/old.nl", "/Z2", "/B", "/J-"}, folder.dir.path, "", ""});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const Json document = Json::parse(result.output);
+  EXPECT_EQ(document["newer"]["path"], folder.dir.path + "/NEW.NL");
+  EXPECT_EQ(document["older"]["path"], folder.dir.path + "/in/up/OLD.NL");
+}
+
+// Every node's FTN address, zone:net/node, whatever the range: the zone of
+// the last Zone line above it in its own edition, the net of the nearest
+// Zone, Region or Host line. The newer edition's longer head puts its lines
+// elsewhere than the older's.
+TEST(Json, GivesEveryNodeItsFtnAddress) {
+  const std::vector<std::string> older = {
+      "Zone,2,Z", ",5,Under_Zone", "Region,22,R", ",222,Under_Region", "Host,240,N", ",1,A", ",9,Gone",
+  };
+  std::vector<std::string> newer = {";S " + std::string(300, '-'), ";S"};
+  for (size_t k = 0; k + 1 < older.size(); ++k) newer.push_back(older[k] + ",XA");
+  newer.insert(newer.begin() + 4, ",6,New_Under_Zone");
+  newer.insert(newer.begin() + 7, ",223,New_Under_Region");
+  newer.push_back(",2,New_In_Net");
+  const auto addresses = [](const Json& array) {
+    std::vector<std::string> found;
+    for (const Json& entry : array) found.push_back(entry["address"]);
+    return found;
+  };
+  const struct {
+    const char* range;
+    std::vector<std::string> changed, fresh, gone;
+  } cases[] = {
+      {"/Z2",
+       {"2:2/0", "2:2/5", "2:22/0", "2:22/222", "2:240/0", "2:240/1"},
+       {"2:2/6", "2:22/223", "2:240/2"},
+       {"2:240/9"}},
+      {"/R22", {"2:22/0", "2:22/222", "2:240/0", "2:240/1"}, {"2:22/223", "2:240/2"}, {"2:240/9"}},
+      {"/N240", {"2:240/0", "2:240/1"}, {"2:240/2"}, {"2:240/9"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeEditionPair(dir, newer, older);
+    const ProgramRun result = runProgram({{"/1NEW.NL", "/2OLD.NL", c.range, "/B", "/J-"}, dir.path, "", ""});
+    ASSERT_EQ(result.code, 0) << result.console;
+    const Json document = Json::parse(result.output);
+    EXPECT_EQ(addresses(document["changed_lines"]), c.changed) << c.range;
+    EXPECT_EQ(addresses(document["new"]), c.fresh) << c.range;
+    EXPECT_EQ(addresses(document["excommunicated"]), c.gone) << c.range;
+    expectValid(result.output);
+  }
+  // Before any Zone line the zone is 0.
+  TempDir dir;
+  writeEditionPair(dir, {"Region,22,R", ",222,A", ",223,B"}, {"Region,22,R", ",222,A"});
+  const ProgramRun result = runProgram({{"/1NEW.NL", "/2OLD.NL", "/R22", "/B", "/J-"}, dir.path, "", ""});
+  ASSERT_EQ(result.code, 0) << result.console;
+  EXPECT_EQ(addresses(Json::parse(result.output)["new"]), std::vector<std::string>{"0:22/223"});
+}
+
 TEST(Json, TheSampleComparisonMatchesTheSchema) {
   TempDir dir;
   for (const char* name : {"NODELIST.343", "NODELIST.350"}) {
@@ -259,9 +328,9 @@ TEST(Json, APathNamingANodelistOrTheReportIsRefused) {
     const char* json;
     const char* message;
   } cases[] = {
-      {"/Jnew.nl", "JSON file NEW.NL would overwrite nodelist file @\\NEW.NL\n"},
-      {"/J./OLD.NL", "JSON file ./OLD.NL would overwrite nodelist file @\\OLD.NL\n"},
-      {"/Jzelka.res", "JSON file ZELKA.RES would overwrite report file ZELKA.RES\n"},
+      {"/Jnew.nl", "JSON file new.nl would overwrite nodelist file @/NEW.NL\n"},
+      {"/J./OLD.NL", "JSON file ./OLD.NL would overwrite nodelist file @/OLD.NL\n"},
+      {"/Jzelka.res", "JSON file zelka.res would overwrite report file ZELKA.RES\n"},
   };
   for (const auto& c : cases) {
     Folder folder;
@@ -269,7 +338,7 @@ TEST(Json, APathNamingANodelistOrTheReportIsRefused) {
     const ProgramRun result = folder.run({"/B", "/FZELKA.RES", c.json});
     EXPECT_EQ(result.code, 5) << c.json;
     std::string message = c.message;
-    if (message.find('@') != std::string::npos) message.replace(message.find('@'), 1, upperCased(folder.dir.path));
+    if (message.find('@') != std::string::npos) message.replace(message.find('@'), 1, folder.dir.path);
     EXPECT_NE(result.console.find(message), std::string::npos) << c.json << ": " << result.console;
     EXPECT_EQ(readFile(folder.dir / "ZELKA.RES"), "last week's report\r\n");
     EXPECT_EQ(readFile(folder.dir / "NEW.NL"), nodelistText(newerLines));
@@ -279,7 +348,8 @@ TEST(Json, APathNamingANodelistOrTheReportIsRefused) {
   Folder fresh;
   const ProgramRun result = fresh.run({"/B", "/JZELKA.RES"});
   EXPECT_EQ(result.code, 5) << result.console;
-  EXPECT_NE(result.console.find("JSON file ZELKA.RES would overwrite report file"), std::string::npos)
+  EXPECT_NE(result.console.find("JSON file ZELKA.RES would overwrite report file " + fresh.dir.path + "/ZELKA.RES\n"),
+            std::string::npos)
       << result.console;
   EXPECT_FALSE(fileExists(fresh.dir / "ZELKA.RES"));
 }
@@ -289,14 +359,15 @@ TEST(Json, AFullDiskIsAWriteErrorThatLeavesTheLastDocument) {
   Folder device;
   const ProgramRun full = device.run({"/B", "/J/dev/full"});
   EXPECT_EQ(full.code, 3);
-  EXPECT_NE(full.console.find("Error writing file \"/DEV/FULL\"\nERROR! Aborting ZELKA\n"), std::string::npos)
+  EXPECT_NE(full.console.find("Error writing file \"/dev/full\": No space left on device\nERROR! Aborting ZELKA\n"),
+            std::string::npos)
       << full.console;
 
   Folder limited;
   writeFile(limited.dir / "OUT.JSON", "last week's document\n");
   const ProgramRun result = limited.run({"/B", "/Jout.json", "/F/dev/null"}, 1200);
   EXPECT_EQ(result.code, 3) << result.console;
-  EXPECT_NE(result.console.find("Error writing file \"OUT.JSON\""), std::string::npos) << result.console;
+  EXPECT_NE(result.console.find("Error writing file \"out.json\": File too large\n"), std::string::npos) << result.console;
   EXPECT_EQ(readFile(limited.dir / "OUT.JSON"), "last week's document\n");
   EXPECT_EQ(filesIn(limited.dir.path), (std::vector<std::string>{"NEW.NL", "OLD.NL", "OUT.JSON"}));
 }

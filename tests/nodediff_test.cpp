@@ -199,7 +199,7 @@ TEST(Nodediffs, ThatDoNotFitEndTheRunFirst) {
     writeFile(folder.dir / "NODEDIFF.D52", c.nodediff);
     const ProgramRun result = folder.compare("NODEDIFF.D52");
     EXPECT_EQ(result.code, 3) << c.what;
-    EXPECT_NE(result.console.find("\nNodediff " + upperCased(folder.dir.path) + "\\NODEDIFF.D52" + c.message),
+    EXPECT_NE(result.console.find("\nNodediff " + folder.dir.path + "/NODEDIFF.D52" + c.message),
               std::string::npos)
         << c.what << ": " << result.console;
     EXPECT_EQ(result.console.find("ZELKA started"), std::string::npos) << c.what;
@@ -213,8 +213,8 @@ TEST(Nodediffs, CannotBeTheOlderEdition) {
   writeFile(folder.dir / "NEW.NL", nodelistText(newerLines));
   const ProgramRun result = folder.compare("NEW.NL", "NODEDIFF.D52");
   EXPECT_EQ(result.code, 3);
-  EXPECT_NE(result.console.find("\nNodediff " + upperCased(folder.dir.path) +
-                                "\\NODEDIFF.D52 cannot be the older nodelist file\nERROR! Aborting ZELKA\n"),
+  EXPECT_NE(result.console.find("\nNodediff " + folder.dir.path +
+                                "/NODEDIFF.D52 cannot be the older nodelist file\nERROR! Aborting ZELKA\n"),
             std::string::npos)
       << result.console;
   EXPECT_EQ(folder.report(), "last week's report\r\n");

@@ -8,7 +8,7 @@ namespace {
 
 RunOptions parsed(std::vector<std::string> arguments) {
   RunOptions options;
-  options.programDirectory = "/OPT/ZELKA";
+  options.programDirectory = "/opt/Zelka";
   std::vector<const char*> argv = {"zelka"};
   for (const std::string& a : arguments) argv.push_back(a.c_str());
   parseCommandLine(options, static_cast<int>(argv.size()), argv.data());
@@ -20,11 +20,11 @@ TEST(CommandLine, NodelistNamesAreKeptAsTypedAndJoinedToTheProgramDirectory) {
     std::string argument;
     std::string path, baseName;
   } cases[] = {
-      {"/1nodelist.051", "/OPT/ZELKA\\nodelist.051", "NODELIST.051"},
+      {"/1nodelist.051", "/opt/Zelka/nodelist.051", "NODELIST.051"},
       {"/1fido\\nodelist.051", "fido\\nodelist.051", "NODELIST.051"},
       {"/1/home/fido/nodelist.051", "/home/fido/nodelist.051", "NODELIST.051"},
-      {"/1c:nodelist", "/OPT/ZELKA\\c:nodelist", "C:NODELIST"},
-      {"/1", "/OPT/ZELKA\\", ""},
+      {"/1c:nodelist", "/opt/Zelka/c:nodelist", "C:NODELIST"},
+      {"/1", "/opt/Zelka/", ""},
       {"/1a/b\\c", "a/b\\c", "C"},
   };
   for (const auto& c : cases) {

@@ -243,7 +243,7 @@ TEST(PackedEditions, AnEditionThatCannotBeUnpackedEndsTheRunFirst) {
 #endif
     const ProgramRun result = packed.compare("NEW.ZIP", memoryLimit);
     EXPECT_EQ(result.code, 3) << c.what << ": " << result.console;
-    const std::string message = "\nCannot unpack nodelist file " + upperCased(packed.dir.path) + "\\NEW.ZIP: ";
+    const std::string message = "\nCannot unpack nodelist file " + packed.dir.path + "/NEW.ZIP: ";
     EXPECT_NE(result.console.find(message + c.reason), std::string::npos) << c.what << ": " << result.console;
     EXPECT_NE(result.console.find("\nERROR! Aborting ZELKA\n"), std::string::npos) << c.what;
     EXPECT_EQ(result.console.find("ZELKA started"), std::string::npos) << c.what;

@@ -218,15 +218,18 @@ TEST(ReplacedReport, BothFilesAreOnTheDiskBeforeEitherTakesItsName) {
   }
 }
 
-// A failed fsync or fchmod is a write error, and leaves last week's report.
-TEST(ReplacedReport, AFailedFsyncOrFchmodIsAWriteErrorThatLeavesLastWeeksReport) {
+// A failed fsync, fchmod or rename is a write error with the system's
+// reason, and leaves last week's report.
+TEST(ReplacedReport, AFailedFsyncFchmodOrRenameIsAWriteErrorThatLeavesLastWeeksReport) {
   if (std::getenv("ZELKA_TEST_WRAPPER")) GTEST_SKIP() << "the shim would be preloaded into the wrapper";
-  for (const char* call : {"fsync", "fchmod"}) {
+  for (const char* call : {"fsync", "fchmod", "rename"}) {
     for (bool named : {false, true}) {
       ReportFolder folder;
       const ProgramRun result = runWithShim(folder, {}, call, named);
       EXPECT_EQ(result.code, 3) << call << ": " << result.console;
-      EXPECT_NE(result.console.find("Error writing file \""), std::string::npos) << call << ": " << result.console;
+      EXPECT_NE(result.console.find("Error writing file \"" + folder.dir.path + "/ZELKA.RES\": Input/output error\n"),
+                std::string::npos)
+          << call << ": " << result.console;
       unlink((folder.dir.path + ".calls").c_str());
       folder.expectUntouched(std::string(call) + (named ? ", named" : ""));
     }
@@ -241,7 +244,8 @@ TEST(ReplacedReport, AJsonThatCannotBeWrittenLeavesLastWeeksReport) {
     call.arguments = {"/J/dev/full"};
     const ProgramRun result = folder.run(call, named);
     EXPECT_EQ(result.code, 3) << result.console;
-    EXPECT_NE(result.console.find("Error writing file \"/DEV/FULL\""), std::string::npos) << result.console;
+    EXPECT_NE(result.console.find("Error writing file \"/dev/full\": No space left on device\n"), std::string::npos)
+        << result.console;
     folder.expectUntouched(named ? "named" : "unnamed");
   }
 }

@@ -257,8 +257,8 @@ TEST(Report, NothingInRangeInTheOlderListEndsTheRunAndKeepsAnOldReport) {
   ProgramRun result = fixture.run({"/Z2", "/B"});
   EXPECT_EQ(result.code, 5);
   EXPECT_EQ(result.console.substr(result.console.find("ZELKA started")),
-            "ZELKA started\nProcessing NEW.NL\nProcessing OLD.NL\nNo matching entries in file " +
-                upperCased(fixture.dir.path) + "\\OLD.NL\nERROR! Aborting ZELKA\n\n");
+            "ZELKA started\nProcessing NEW.NL\nProcessing OLD.NL\nNo matching entries in file " + fixture.dir.path +
+                "/OLD.NL\nERROR! Aborting ZELKA\n\n");
   EXPECT_EQ(fixture.report(), "an earlier report");
 }
 
@@ -268,7 +268,7 @@ TEST(ReportFaults, AFullDeviceIsAWriteErrorNotASuccess) {
   EXPECT_EQ(result.code, 3);
   // The header is written out before the first scan, and fails there.
   EXPECT_EQ(result.console.substr(result.console.find("Processing OLD.NL")),
-            "Processing OLD.NL\nError writing file \"/DEV/FULL\"\nERROR! Aborting ZELKA\n\n");
+            "Processing OLD.NL\nError writing file \"/dev/full\": No space left on device\nERROR! Aborting ZELKA\n\n");
   EXPECT_EQ(result.console.find("successfully"), std::string::npos);
 }
 
@@ -276,7 +276,9 @@ TEST(ReportFaults, AReportInAMissingFolderCannotBeOpened) {
   ReportFixture fixture(newerZone, olderZone);
   ProgramRun result = fixture.run({"/Z2", "/B", "/Fno/such/r.res"});
   EXPECT_EQ(result.code, 3);
-  EXPECT_NE(result.console.find("Error opening file \"NO/SUCH/R.RES\"\nERROR! Aborting ZELKA\n\n"), std::string::npos);
+  EXPECT_NE(result.console.find("Error opening file \"no/such/r.res\": No such file or directory\nERROR! Aborting ZELKA\n\n"),
+            std::string::npos)
+      << result.console;
 }
 
 // The report is made from the editions as they were read: a nodelist
@@ -345,7 +347,7 @@ TEST(ReportFaults, AMessageOverACounterLeavesNothingOfIt) {
   const ProgramRun limited = runProgram(call);
   EXPECT_EQ(limited.code, 3) << limited.console;
   EXPECT_EQ(limited.console.substr(limited.console.find("Looking")),
-            "Looking for new nodes in nodelist NEW.NL...\nError writing file \"R\"\nERROR! Aborting ZELKA\n\n");
+            "Looking for new nodes in nodelist NEW.NL...\nError writing file \"R\": File too large\nERROR! Aborting ZELKA\n\n");
   EXPECT_FALSE(fileExists(fixture.dir / "R"));
 }
 

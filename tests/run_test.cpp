@@ -61,7 +61,7 @@ std::string withoutLine(const std::string& text, const std::string& start) {
 
 struct RunFixture {
   TempDir dir;
-  std::string programDirectory = upperCased(dir.path);
+  std::string programDirectory = dir.path;
   RunFixture(time_t newerTime = 1'000'086'400, time_t olderTime = 1'000'000'000) {
     writeEditionPair(dir, sampleLines, sampleLines, newerTime, olderTime);
     mkdir((dir / "SUB").c_str(), 0755);
@@ -76,7 +76,7 @@ struct RunFixture {
 struct ConsoleCase {
   const char* what;
   std::vector<std::string> arguments;
-  std::string expected;  // after the banner; "@" stands for the stored program directory
+  std::string expected;  // after the banner; "@" stands for the program directory
   int code;
 };
 
@@ -104,13 +104,13 @@ TEST(RunSequence, EachCommandLineEndsWithItsMessageAndExitCode) {
       {"a negative number just past the range", {"/1NEW.NL", "/2OLD.NL", "/R-2147483649", "/B"},
        "Invalid number in key /R-2147483649\n" + aborted, 5},
       {"older file missing", {"/1NEW.NL", "/2nothere.nl", "/Z2", "/B"},
-       "Older nodelist file @\\NOTHERE.NL not found\n" + aborted, 3},
+       "Older nodelist file @/nothere.nl not found\n" + aborted, 3},
       {"newer file missing", {"/1nothere.nl", "/2OLD.NL", "/Z2", "/B"},
-       "Newer nodelist file @\\NOTHERE.NL not found\n" + aborted, 3},
-      {"older checked before newer", {"/1a", "/2b", "/Z2"}, "Older nodelist file @\\B not found\n" + aborted, 3},
-      {"a directory is no nodelist", {"/1NEW.NL", "/2sub", "/Z2", "/B"}, "Older nodelist file @\\SUB not found\n" + aborted, 3},
+       "Newer nodelist file @/nothere.nl not found\n" + aborted, 3},
+      {"older checked before newer", {"/1a", "/2b", "/Z2"}, "Older nodelist file @/b not found\n" + aborted, 3},
+      {"a directory is no nodelist", {"/1NEW.NL", "/2sub", "/Z2", "/B"}, "Older nodelist file @/sub not found\n" + aborted, 3},
       {"an empty name names the program directory", {"/1", "/2OLD.NL", "/Z2", "/B"},
-       "Newer nodelist file @\\ not found\n" + aborted, 3},
+       "Newer nodelist file @/ not found\n" + aborted, 3},
       {"no report format",
        {"/1NEW.NL", "/2OLD.NL", "/Z2"},
        "Format of report for changes in node lines not specified:\nflags /B, /D or both should be used\n" + aborted,
@@ -127,11 +127,11 @@ TEST(RunSequence, EachCommandLineEndsWithItsMessageAndExitCode) {
        0},
       {"the report may not name a nodelist",
        {"/1NEW.NL", "/2OLD.NL", "/Z2", "/B", "/Fnew.nl"},
-       "Report file NEW.NL would overwrite nodelist file @\\NEW.NL\n" + aborted,
+       "Report file new.nl would overwrite nodelist file @/NEW.NL\n" + aborted,
        5},
       {"nor the older one through another path",
        {"/1NEW.NL", "/2OLD.NL", "/Z2", "/B", "/F./sub/../OLD.NL"},
-       "Report file ./SUB/../OLD.NL would overwrite nodelist file @\\OLD.NL\n" + aborted,
+       "Report file ./sub/../OLD.NL would overwrite nodelist file @/OLD.NL\n" + aborted,
        5},
   };
   for (const ConsoleCase& c : cases) {
@@ -207,13 +207,14 @@ TEST(RunSequence, NodelistThatCannotBeOpenedEndsWithTheOpenMessage) {
   RunFixture fixture;
   chmod((fixture.dir / "OLD.NL").c_str(), 0);
   ProgramRun result = fixture.run({"/1NEW.NL", "/2OLD.NL", "/Z2", "/B"});
-  EXPECT_EQ(result.console, banner + "Error opening file \"" + fixture.programDirectory + "\\OLD.NL\"\n" + aborted);
+  EXPECT_EQ(result.console,
+            banner + "Error opening file \"" + fixture.programDirectory + "/OLD.NL\": Permission denied\n" + aborted);
   EXPECT_EQ(result.code, 3);
 }
 
 // Two files whose names differ in case only: the one typed is read, and a
-// new report takes its name as typed; messages and the report show the
-// names upper-cased.
+// new report takes its name as typed; the report and the console's
+// progress show the base names upper-cased.
 TEST(RunSequence, NamesAreLookedUpAsTyped) {
   RunFixture fixture;
   writeFile(fixture.dir / "nodelist.044", nodelistText(sampleLines));
@@ -235,7 +236,6 @@ TEST(RunSequence, VeryLongNamesAreKeptWhole) {
   std::filesystem::create_directories(fixture.dir / nested);
   writeFile(fixture.dir / (nested + "/list.nl"), nodelistText(sampleLines));
   setFileTime(fixture.dir / (nested + "/list.nl"), 1'000'086'400);
-  const std::string stored = upperCased(nested + "/list.nl");
   ProgramRun result = fixture.run({"/1" + nested + "/list.nl", "/2OLD.NL", "/Z2", "/B", "/F" + nested + "/r.res"});
   EXPECT_EQ(result.code, 0) << result.console;
   const std::string report = readFile(fixture.dir / (nested + "/r.res"));
@@ -244,7 +244,7 @@ TEST(RunSequence, VeryLongNamesAreKeptWhole) {
 
 TEST(FreeSpace, ExactlyFiftyThousandBytesPassAndOneLessEndsTheRun) {
   RunOptions options;
-  options.programDirectory = "/HOME/FIDO";
+  options.programDirectory = "/home/fido";
   EXPECT_NO_THROW(checkFreeBytes(options, 50000));
   EXPECT_NO_THROW(checkFreeBytes(options, 5'000'000'000ull));
   testing::internal::CaptureStdout();

@@ -214,8 +214,11 @@ namespace {
 // An edition read as the probe reads a bare one.
 void readEdition(Edition& edition, const std::string& path) {
   edition.path = path;
+  edition.openedPath = path;
   edition.name = path.substr(path.find_last_of('/') + 1);
-  if (readEditionFile(path, edition.bytes, edition.date) != FileRead::Read) abortOpenError(path);
+  int error = 0;
+  if (readEditionFile(path, edition.bytes, edition.date, nullptr, &error) != FileRead::Read)
+    abortOpenError(path, reasonOf(error));
   edition.crc = checkEditionCrc(edition.bytes);
 }
 

@@ -1,11 +1,13 @@
 #include "console/fatal.h"
 
+#include <cstring>
+
 #include "console/console.h"
 
 namespace {
 
-[[noreturn]] void abortFileError(const char* what, const std::string& path) {
-  consolePrintf("%s\"%s\"\n\r", what, path.c_str());
+[[noreturn]] void abortFileError(const char* what, const std::string& path, const char* reason) {
+  consolePrintf("%s\"%s\": %s\n\r", what, path.c_str(), reason);
   abortRun(exitFileError);
 }
 
@@ -21,8 +23,16 @@ void abortOutOfMemory() {
   abortRun(exitOutOfMemory);
 }
 
-void abortOpenError(const std::string& path) { abortFileError("Error opening file ", path); }
+const char* reasonOf(int error) { return error == 0 ? changedWhileRead : std::strerror(error); }
 
-void abortReadError(const std::string& path) { abortFileError("Error reading file ", path); }
+void abortOpenError(const std::string& path, const char* reason) {
+  abortFileError("Error opening file ", path, reason);
+}
 
-void abortWriteError(const std::string& path) { abortFileError("Error writing file ", path); }
+void abortReadError(const std::string& path, const char* reason) {
+  abortFileError("Error reading file ", path, reason);
+}
+
+void abortWriteError(const std::string& path, const char* reason) {
+  abortFileError("Error writing file ", path, reason);
+}

@@ -23,11 +23,18 @@ struct RunEnd {
 // The memory message, then abortRun(exitOutOfMemory).
 [[noreturn]] void abortOutOfMemory();
 
-// "Error opening file \"PATH\"", then abortRun(exitFileError).
-[[noreturn]] void abortOpenError(const std::string& path);
+// The reason for a read that the system did not fail: the file changed or
+// ended while it was read.
+inline constexpr const char* changedWhileRead = "it changed while it was read";
 
-// "Error reading file \"PATH\"", then abortRun(exitFileError).
-[[noreturn]] void abortReadError(const std::string& path);
+// The system's reason for an error number (strerror); the reason above for 0.
+const char* reasonOf(int error);
 
-// "Error writing file \"PATH\"", then abortRun(exitFileError).
-[[noreturn]] void abortWriteError(const std::string& path);
+// "Error opening file \"PATH\": REASON", then abortRun(exitFileError).
+[[noreturn]] void abortOpenError(const std::string& path, const char* reason);
+
+// "Error reading file \"PATH\": REASON", then abortRun(exitFileError).
+[[noreturn]] void abortReadError(const std::string& path, const char* reason);
+
+// "Error writing file \"PATH\": REASON", then abortRun(exitFileError).
+[[noreturn]] void abortWriteError(const std::string& path, const char* reason);

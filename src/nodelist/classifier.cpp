@@ -19,6 +19,7 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
     int32_t k = readNumber(numberField);
     address.zone = k;
     address.region = address.net = address.node = address.hub = 0;
+    address.ftnZone = address.ftnNet = k;
     filter.skipZone = Z != 0 && k != Z;
     if (R != 0 || N != 0) filter.awaitRegion = true;
     address.kind = Zone;
@@ -30,6 +31,7 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
     int32_t k = readNumber(numberField);
     address.region = k;
     address.net = address.node = address.hub = 0;
+    address.ftnNet = k;
     if (Z == 0) address.zone = 0;
     filter.skipRegion = R != 0 && k != R;
     if (N != 0) filter.awaitNet = true;
@@ -47,6 +49,7 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
     address.node = address.hub = 0;
     int32_t k = readNumber(numberField);
     address.net = k;
+    address.ftnNet = k;
     if (Z == 0) address.zone = 0;
     if (Z == 0 && R == 0) address.region = 0;
     filter.skipNet = N != 0 && k != N;

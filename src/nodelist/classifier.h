@@ -22,6 +22,10 @@ struct CurrentAddress {
   int32_t node = 0;
   int32_t hub = 0;
   NodeStatus kind = None;
+  // The FTN address's parts, whatever the range: the number of the last
+  // Zone line, and of the last Zone, Region or Host line.
+  int32_t ftnZone = 0;
+  int32_t ftnNet = 0;
 };
 
 struct RangeFilter {

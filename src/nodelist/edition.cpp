@@ -38,11 +38,18 @@ FileRead readAll(int fd, std::string& bytes, size_t expected) {
 
 }  // namespace
 
-FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& modified, FileIdentity* identity) {
+FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& modified, FileIdentity* identity,
+                         int* error) {
+  int ignored = 0;
+  int& failure = error ? *error : ignored;
+  failure = 0;
   // Not blocking on a FIFO that stands where a nodelist was; only a regular
   // file is read.
   const int fd = openPath(path, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return FileRead::NotOpened;
+  if (fd < 0) {
+    failure = errno;
+    return FileRead::NotOpened;
+  }
   struct stat before {};
   if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
     ::close(fd);
@@ -53,6 +60,7 @@ FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& mo
     return FileRead::TooLarge;
   }
   FileRead result = readAll(fd, bytes, static_cast<size_t>(before.st_size));
+  if (result == FileRead::Failed) failure = errno;
   struct stat after {};
   if (result == FileRead::Read && (fstat(fd, &after) != 0 || !sameFileState(before, after))) result = FileRead::Changed;
   ::close(fd);

@@ -16,9 +16,10 @@
 enum class EditionOrigin { Bare, Packed, Nodediff };
 
 struct Edition {
-  std::string name;  // the base name that messages and the report show
-  std::string path;  // as stored, upper-cased, for messages
-  time_t date = 0;   // the file's time of last write, or the packed member's
+  std::string name;        // the base name that messages and the report show
+  std::string path;        // as typed, or joined to the program directory: for messages
+  std::string openedPath;  // the file opened, absolute, each name as found on disk
+  time_t date = 0;         // the file's time of last write, or the packed member's
   EditionOrigin origin = EditionOrigin::Bare;
   std::string bytes;      // the text as stored
   FileIdentity identity;  // the file it was read from
@@ -35,6 +36,7 @@ enum class FileRead { Read, NotOpened, Failed, Changed, TooLarge };
 // Reads the regular file at a stored path whole into `bytes`, with its time
 // of last write. Changed: its length, time of last write or time of last
 // change differed after the read from before it. TooLarge: over
-// largestEdition, and not read.
+// largestEdition, and not read. `error`: the system's error number where a
+// call failed; 0 where the file was no regular file or changed.
 FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& modified,
-                         FileIdentity* identity = nullptr);
+                         FileIdentity* identity = nullptr, int* error = nullptr);

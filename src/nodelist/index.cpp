@@ -1,5 +1,8 @@
 #include "nodelist/index.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // The slot that holds the address, or the free slot where it would go. The
@@ -50,4 +53,13 @@ const NodeEntry* hubChangeFrom(const NodeList& list, const NodeEntry* first, con
   // the address whose hub differs from the first one's.
   const auto other = list.otherHub.find(static_cast<uint32_t>(first - list.entries.data()));
   return other == list.otherHub.end() ? nullptr : &list.entries[other->second];
+}
+
+std::string ftnAddressOf(const NodeList& list, const NodeEntry& entry) {
+  const auto after = std::upper_bound(list.ftnNets.begin(), list.ftnNets.end(), entry.lineOffset,
+                                      [](uint32_t offset, const FtnNet& net) { return offset < net.lineOffset; });
+  const FtnNet net = after == list.ftnNets.begin() ? FtnNet{} : *std::prev(after);
+  // Numbers as the report prints them.
+  return std::to_string(static_cast<uint32_t>(net.zone)) + ":" + std::to_string(static_cast<uint32_t>(net.net)) + "/" +
+         std::to_string(static_cast<uint32_t>(entry.address.node));
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -17,11 +18,20 @@ struct NodeEntry {
   bool operator==(const NodeEntry&) const = default;
 };
 
+// From the line at `lineOffset` on, an edition's entries are addressed
+// zone:net/node with these numbers.
+struct FtnNet {
+  uint32_t lineOffset = 0;
+  int32_t zone = 0;
+  int32_t net = 0;
+};
+
 // The entries in file order, and a lookup that yields what a search from the
 // head would: the first entry of an address. The lookup is built once the
 // list is complete (buildIndex).
 struct NodeList {
   std::vector<NodeEntry> entries;
+  std::vector<FtnNet> ftnNets;  // where the FTN zone or net changes, in file order
   // Open addressing: each used slot holds the upper half of its address's
   // hash, so that most probes need not look at the entry, and the index + 1
   // of the address's first entry (0: free).
@@ -35,6 +45,11 @@ struct NodeList {
   // the index of its first entry with another hub.
   std::unordered_map<uint32_t, uint32_t> otherHub;
 };
+
+// An entry's FTN address, "2:240/5": the zone of the last Zone line above it
+// in its edition and the net of the nearest Zone, Region or Host line (a
+// node under a Region line is region/node; those lines are zone:n/0).
+std::string ftnAddressOf(const NodeList& list, const NodeEntry& entry);
 
 // Builds the lookup for the entries as they stand.
 void buildIndex(NodeList& list);

@@ -46,6 +46,9 @@ void loadEdition(Edition& edition, const SearchRange& range, CurrentAddress& add
 bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& range, CurrentAddress& address,
                   RangeFilter& filter) {
   bool holdsEntries = false;
+  // Each edition's FTN zone is its own.
+  address.ftnZone = address.ftnNet = 0;
+  FtnNet ftn;
   // Room for the shortest plausible lines.
   list.entries.reserve(text.size() / 24 + 64);
   const size_t limit = lineLimitOf(text.size());
@@ -55,7 +58,12 @@ bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
     const size_t count = readTextLine(text, position, limit, buffer, next);
     if (count == 0) break;
     if (!holdsEntries) holdsEntries = isNodelistEntry(std::string_view(buffer, count));
-    if (classifyLine(std::string_view(buffer, count), range, address, filter) == 0) {
+    const int skipped = classifyLine(std::string_view(buffer, count), range, address, filter);
+    if (address.ftnZone != ftn.zone || address.ftnNet != ftn.net) {
+      ftn = {static_cast<uint32_t>(position), address.ftnZone, address.ftnNet};
+      list.ftnNets.push_back(ftn);
+    }
+    if (skipped == 0) {
       list.entries.push_back(
           {{address.zone, address.region, address.net, address.node}, address.hub, static_cast<uint32_t>(position)});
       showEntryProgress(list.entries.back().address);

@@ -14,8 +14,7 @@
 
 namespace {
 
-std::string storedProgramDirectory;
-std::string realProgramDirectory;
+std::string programDirectory;
 bool programDirectoryKnown = false;
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
@@ -66,7 +65,11 @@ bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;  // a write that takes nothing and tells no reason
+      return false;
+    }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
@@ -82,20 +85,19 @@ void upperCaseLetters(std::span<char> text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
-void setProgramDirectoryMapping(const std::string& stored, const std::string& real) {
-  storedProgramDirectory = stored;
-  realProgramDirectory = real;
+void setProgramDirectory(const std::string& directory) {
+  programDirectory = directory;
   programDirectoryKnown = true;
 }
 
 std::string resolvePath(const std::string& path) {
   std::string result;
   size_t start = 0;
-  const std::string& stored = storedProgramDirectory;
-  if (programDirectoryKnown && path.size() > stored.size() && path.compare(0, stored.size(), stored) == 0 &&
-      isSeparator(path[stored.size()])) {
-    result = realProgramDirectory + "/";
-    start = stored.size() + 1;
+  const std::string& folder = programDirectory;
+  if (programDirectoryKnown && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+      isSeparator(path[folder.size()])) {
+    result = folder + "/";
+    start = folder.size() + 1;
   } else if (!path.empty() && isSeparator(path[0])) {
     result = "/";
     start = 1;
@@ -192,4 +194,21 @@ std::string findProgramDirectory() {
   std::string folder;
   if (findExecutableFolder(folder) && !holdsInstalledPrograms(folder)) return folder;
   return currentDirectory();
+}
+
+std::string absolutePath(const std::string& realPath) {
+  std::string whole = !realPath.empty() && realPath[0] == '/' ? realPath : currentDirectory() + "/" + realPath;
+  std::string result;
+  size_t start = 0;
+  while (start < whole.size()) {
+    size_t end = whole.find('/', start);
+    if (end == std::string::npos) end = whole.size();
+    const std::string_view name(whole.data() + start, end - start);
+    if (!name.empty() && name != ".") {
+      result += '/';
+      result += name;
+    }
+    start = end + 1;
+  }
+  return result.empty() ? std::string("/") : result;
 }

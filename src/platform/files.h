@@ -1,9 +1,10 @@
 // The thin Linux layer of files and paths.
 //
-// Paths inside the program are stored upper-cased with backslashes or forward
-// slashes as typed. Every open, create or look-up goes through resolvePath,
-// which turns such a path into the real one: backslashes become slashes and
-// each component is found without regard to letter case.
+// Paths inside the program are kept as typed, with backslashes or forward
+// slashes, behind the program directory as found. Every open, create or
+// look-up goes through resolvePath, which turns such a path into the real
+// one: backslashes become slashes and each component is found without regard
+// to letter case.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,17 @@
 
 #include <sys/stat.h>
 
-// Tells the layer where the program directory really is: a path that begins
-// with `stored` and a separator is looked up under `real`, taken as it is.
-void setProgramDirectoryMapping(const std::string& stored, const std::string& real);
+// Tells the layer where the program directory is: a path that begins with it
+// and a separator is looked up under it, the directory taken as it is (a
+// backslash in one of its names stays).
+void setProgramDirectory(const std::string& directory);
 
 // The real path for a stored path.
 std::string resolvePath(const std::string& path);
+
+// A real path made absolute against the current directory, its "." names
+// dropped; symbolic links and ".." kept.
+std::string absolutePath(const std::string& realPath);
 
 // open(2) on the real path of a stored path.
 int openPath(const std::string& path, int flags, mode_t mode = 0);
@@ -60,6 +66,6 @@ struct FileIdentity {
   ino_t inode = 0;
 };
 
-// Writes all the bytes, again after an interruption; false when the
-// descriptor takes no more.
+// Writes all the bytes, again after an interruption; false, with errno, when
+// the descriptor takes no more.
 bool writeAll(int fd, std::string_view bytes);

@@ -160,6 +160,12 @@ void forgetTempName(ReplacedFile& file) {
   disarmRemoval(file.removalSlot);
 }
 
+// Marks the text as failed with the system's reason, the first kept.
+void fail(ReplacedFile& file) {
+  if (!file.failed) file.error = errno;
+  file.failed = true;
+}
+
 void copyTarget(ReplacedTarget& copy, const ReplacedTarget& target) {
   copy = ReplacedTarget{};
   copy.folder = target.folder < 0 ? -1 : fcntl(target.folder, F_DUPFD_CLOEXEC, 0);
@@ -244,28 +250,24 @@ bool openReplaced(ReplacedFile& file, const ReplacedTarget& target, bool unnamed
       // Another user's file: the new text is the caller's.
     }
     // Told when the text is put in place.
-    if (fchmod(file.fd, status.st_mode & 07777) != 0) file.failed = true;
+    if (fchmod(file.fd, status.st_mode & 07777) != 0) fail(file);
   }
   return true;
 }
 
 bool prepareReplaced(ReplacedFile& file) {
   if (file.fd < 0) return !file.failed;
-  bool done = !file.failed;
   // The data on the disk before the text takes a name that outlives the
   // run. A terminal or a pipe written in place has nothing to keep.
   struct stat status {};
   const bool keeps = fstat(file.fd, &status) == 0 && S_ISREG(status.st_mode);
-  if (keeps && fsync(file.fd) != 0) done = false;
-  if (done && !file.inPlace && file.unnamed) done = nameUnnamed(file);
+  if (keeps && fsync(file.fd) != 0) fail(file);
+  if (!file.failed && !file.inPlace && file.unnamed && !nameUnnamed(file)) fail(file);
   const int fd = file.fd;
   file.fd = -1;
-  if (::close(fd) != 0) done = false;
-  if (!done) {
-    file.failed = true;
-    if (!file.inPlace) forgetTempName(file);
-  }
-  return done;
+  if (::close(fd) != 0) fail(file);
+  if (file.failed && !file.inPlace) forgetTempName(file);
+  return !file.failed;
 }
 
 Commit commitReplaced(ReplacedFile& file, const std::vector<FileIdentity>& kept, size_t* keptAt) {
@@ -283,6 +285,7 @@ Commit commitReplaced(ReplacedFile& file, const std::vector<FileIdentity>& kept,
     }
   }
   if (renameat(folder, file.tempName.c_str(), folder, file.target.name.c_str()) != 0) {
+    fail(file);
     forgetTempName(file);
     return Commit::Failed;
   }

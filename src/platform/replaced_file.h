@@ -38,6 +38,7 @@ struct ReplacedFile {
   bool inPlace = false;  // written where it stands
   bool unnamed = false;  // made without a name (O_TMPFILE), which vanishes with the process
   bool failed = false;   // a step failed: the text does not take the target's place
+  int error = 0;         // the system's error number for the first step that failed
   int removalSlot = -1;  // where a signal finds the temporary name to remove
 };
 

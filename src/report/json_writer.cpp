@@ -36,7 +36,7 @@ Json editionJson(const Edition& edition) {
   Json crc = nullptr;
   if (edition.crc.stated) crc = Json{{"stated", edition.crc.statedValue}, {"computed", edition.crc.computed}};
   return Json{{"name", edition.name},
-              {"path", edition.path},
+              {"path", edition.openedPath},
               {"date", isoDate(edition.date)},
               {"source", origins[static_cast<int>(edition.origin)]},
               {"crc", crc}};
@@ -82,12 +82,15 @@ void setFields(Json& fields, const LineFields& older, const LineFields& newer) {
 // One record as an element of its array; the numbers as the report prints
 // them. An element is refilled record after record, so that its members
 // keep their order and their storage.
-void setElement(Json& element, const Difference& difference) {
+void setElement(Json& element, const Difference& difference, const JsonReport& json) {
   const NodeAddress& address = difference.entry.address;
   element["zone"] = static_cast<uint32_t>(address.zone);
   element["region"] = static_cast<uint32_t>(address.region);
   element["net"] = static_cast<uint32_t>(address.net);
   element["node"] = static_cast<uint32_t>(address.node);
+  // An excommunicated node stands only in the older edition.
+  const NodeList& list = difference.kind == DifferenceKind::ExcommunicatedNode ? *json.older : *json.newer;
+  element["address"] = ftnAddressOf(list, difference.entry);
   switch (difference.kind) {
     case DifferenceKind::NewNode:
     case DifferenceKind::ExcommunicatedNode:
@@ -131,6 +134,11 @@ constexpr size_t pendingLimit = 256 * 1024;
 // device) is held, and written whole once it is complete.
 bool heldWhole(const JsonReport& json) { return json.path.empty() || json.file.inPlace; }
 
+void noteWriteFailure(JsonReport& json) {
+  if (!json.writeFailed) json.writeError = errno;
+  json.writeFailed = true;
+}
+
 // Writes out the pending text, or sets it aside for a document held whole.
 void passPending(JsonReport& json) {
   if (json.pending.empty()) return;
@@ -139,7 +147,7 @@ void passPending(JsonReport& json) {
     json.pending = std::string();
     return;
   }
-  if (!json.writeFailed && !writeAll(json.file.fd, json.pending)) json.writeFailed = true;
+  if (!json.writeFailed && !writeAll(json.file.fd, json.pending)) noteWriteFailure(json);
   json.pending.clear();
 }
 
@@ -152,13 +160,15 @@ void passWhenFull(JsonReport& json) {
 JsonReport::~JsonReport() { discardReplaced(file); }
 
 bool openJsonReport(JsonReport& json, const std::string& path, bool unnamedAllowed, const ReplacedTarget* target) {
-  json.path = upperCased(path);
+  json.path = path;
   if (path.empty()) return true;
   if (target) return openReplaced(json.file, *target, unnamedAllowed);
   return openReplaced(json.file, resolvePath(path), unnamedAllowed);
 }
 
 void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& older, const SearchRange& range) {
+  json.newer = &newer.list;
+  json.older = &older.list;
   const Json head{{"program", "ZELKA 1.11"},
                   {"newer", editionJson(newer)},
                   {"older", editionJson(older)},
@@ -176,7 +186,7 @@ void writeJsonArray(JsonReport& json, const Section& section, const std::vector<
   Json element;
   for (const Difference& difference : records) {
     if (&difference != &records.front()) json.pending += ',';
-    setElement(element, difference);
+    setElement(element, difference, json);
     json.pending += element.dump();
     passWhenFull(json);
   }
@@ -211,26 +221,33 @@ void writeJsonMoves(JsonReport& json, const std::vector<Difference>& fresh, cons
     if (tally.fresh != 1 || tally.gone != 1) continue;
     if (!first) json.pending += ',';
     first = false;
-    setElement(move["from"], *tally.from);
-    setElement(move["to"], fresh[k]);
+    setElement(move["from"], *tally.from, json);
+    setElement(move["to"], fresh[k], json);
     json.pending += move.dump();
     passWhenFull(json);
   }
   json.pending += ']';
 }
 
-bool finishJsonReport(JsonReport& json) {
+bool finishJsonReport(JsonReport& json, int& error) {
   json.pending += "}\n";
   passPending(json);
   if (heldWhole(json)) {
     const int fd = json.path.empty() ? STDOUT_FILENO : json.file.fd;
     for (const std::string& piece : json.held)
-      if (!writeAll(fd, piece)) json.writeFailed = true;
+      if (!json.writeFailed && !writeAll(fd, piece)) noteWriteFailure(json);
   }
-  if (json.path.empty()) return !json.writeFailed;
-  return !json.writeFailed && prepareReplaced(json.file);
+  error = json.writeError;
+  if (json.writeFailed) return false;
+  if (json.path.empty()) return true;
+  const bool prepared = prepareReplaced(json.file);
+  error = json.file.error;
+  return prepared;
 }
 
-Commit putJsonInPlace(JsonReport& json, const std::vector<FileIdentity>& kept, size_t& keptAt) {
-  return json.path.empty() ? Commit::Done : commitReplaced(json.file, kept, &keptAt);
+Commit putJsonInPlace(JsonReport& json, const std::vector<FileIdentity>& kept, size_t& keptAt, int& error) {
+  if (json.path.empty()) return Commit::Done;
+  const Commit commit = commitReplaced(json.file, kept, &keptAt);
+  error = json.file.error;
+  return commit;
 }

@@ -15,12 +15,15 @@
 #include "report/sections.h"
 
 struct JsonReport {
-  std::string path;  // upper-cased, for messages; empty for standard output
+  std::string path;  // as typed, for messages; empty for standard output
   ReplacedFile file;
-  bool writeFailed = false;       // reported when the document ends
-  std::string pending;            // the document's text not yet written
-  std::vector<std::string> held;  // a document held whole, in pieces
-  ~JsonReport();                  // on an aborted run: drops the document
+  bool writeFailed = false;         // reported when the document ends
+  int writeError = 0;               // the system's reason for the first failed write
+  std::string pending;              // the document's text not yet written
+  std::vector<std::string> held;    // a document held whole, in pieces
+  const NodeList* newer = nullptr;  // the lists the records' entries stand in
+  const NodeList* older = nullptr;
+  ~JsonReport();  // on an aborted run: drops the document
 };
 
 // Opens the JSON file at a path as typed, or standard output for an empty
@@ -42,8 +45,10 @@ void writeJsonArray(JsonReport& json, const Section& section, const std::vector<
 void writeJsonMoves(JsonReport& json, const std::vector<Difference>& fresh, const std::vector<Difference>& gone);
 
 // The document's end: written out whole, its data on the disk, ready to
-// take its name. False when any of it could not be written.
-bool finishJsonReport(JsonReport& json);
+// take its name. False when any of it could not be written, with the
+// system's error number in `error`.
+bool finishJsonReport(JsonReport& json, int& error);
 
-// Puts the finished document in place, as putReportInPlace does the report.
-Commit putJsonInPlace(JsonReport& json, const std::vector<FileIdentity>& kept, size_t& keptAt);
+// Puts the finished document in place, as putReportInPlace does the report;
+// where that fails, the system's error number in `error`.
+Commit putJsonInPlace(JsonReport& json, const std::vector<FileIdentity>& kept, size_t& keptAt, int& error);

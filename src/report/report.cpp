@@ -27,11 +27,11 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   ReportFile report;
   if (!createReport(report, options.reportToStandardOutput ? "" : options.reportPath, options.hooks.unnamedFiles,
                     options.reportTarget))
-    abortOpenError(report.path);
+    abortOpenError(report.path, reasonOf(errno));
   JsonReport json;
   if (options.json) {
     if (!openJsonReport(json, options.jsonPath, options.hooks.unnamedFiles, options.jsonTarget))
-      abortOpenError(json.path);
+      abortOpenError(json.path, reasonOf(errno));
     beginJsonReport(json, newer, older, options.range);
   }
   const ReportTextSettings text = textSettingsOf(options, newer, older);
@@ -71,7 +71,8 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   // either takes its name: a JSON that fails leaves last week's report too.
   finishReport(report);
   const std::string jsonShown = json.path.empty() ? "-" : json.path;
-  if (options.json && !finishJsonReport(json)) abortWriteError(jsonShown);
+  int error = 0;
+  if (options.json && !finishJsonReport(json, error)) abortWriteError(jsonShown, reasonOf(error));
   // No nodelist is overwritten, whatever became of the names meanwhile.
   const std::vector<FileIdentity> nodelists = {newer.identity, older.identity};
   const Edition* const editions[] = {&newer, &older};
@@ -79,7 +80,7 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   if (putReportInPlace(report, nodelists, keptAt) == Commit::WouldOverwrite)
     refuseOverwrite("Report", report.path, editions[keptAt]->path);
   if (!options.json) return;
-  const Commit commit = putJsonInPlace(json, nodelists, keptAt);
-  if (commit == Commit::Failed) abortWriteError(jsonShown);
+  const Commit commit = putJsonInPlace(json, nodelists, keptAt, error);
+  if (commit == Commit::Failed) abortWriteError(jsonShown, reasonOf(error));
   if (commit == Commit::WouldOverwrite) refuseOverwrite("JSON", json.path, editions[keptAt]->path);
 }

@@ -24,7 +24,7 @@ ReportFile::~ReportFile() {
 }
 
 bool createReport(ReportFile& report, const std::string& path, bool unnamedAllowed, const ReplacedTarget* target) {
-  report.path = path.empty() ? "-" : upperCased(path);
+  report.path = path.empty() ? "-" : path;
   report.buffer.clear();
   report.toStandardOutput = path.empty();
   if (report.toStandardOutput) return true;
@@ -60,23 +60,24 @@ void reportNodeName(ReportFile& report, const NodeAddress& address) { appendNode
 
 void reportFlush(ReportFile& report) {
   if (report.file.fd < 0 || report.buffer.empty()) return;
-  bool written = writeAll(report.file.fd, report.buffer);
+  const bool written = writeAll(report.file.fd, report.buffer);
+  const int error = errno;
   report.buffer.clear();
-  if (!written) abortWriteError(report.path);
+  if (!written) abortWriteError(report.path, reasonOf(error));
 }
 
 void finishReport(ReportFile& report) {
   if (report.toStandardOutput) {
-    if (!writeAll(STDOUT_FILENO, report.buffer)) abortWriteError(report.path);
+    if (!writeAll(STDOUT_FILENO, report.buffer)) abortWriteError(report.path, reasonOf(errno));
     report.buffer.clear();
     return;
   }
   reportFlush(report);
-  if (!prepareReplaced(report.file)) abortWriteError(report.path);
+  if (!prepareReplaced(report.file)) abortWriteError(report.path, reasonOf(report.file.error));
 }
 
 Commit putReportInPlace(ReportFile& report, const std::vector<FileIdentity>& kept, size_t& keptAt) {
   const Commit commit = commitReplaced(report.file, kept, &keptAt);
-  if (commit == Commit::Failed) abortWriteError(report.path);
+  if (commit == Commit::Failed) abortWriteError(report.path, reasonOf(report.file.error));
   return commit;
 }

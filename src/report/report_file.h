@@ -13,7 +13,7 @@
 #include "platform/replaced_file.h"
 
 struct ReportFile {
-  std::string path;  // as stored, for messages
+  std::string path;  // as typed, for messages; "-" for standard output
   ReplacedFile file;
   std::string buffer;
   bool toStandardOutput = false;  // held whole, written at the end

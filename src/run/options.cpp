@@ -18,7 +18,7 @@ bool startsWith(std::string_view text, std::string_view key) { return text.subst
 bool contains(std::string_view text, std::string_view key) { return text.find(key) != std::string_view::npos; }
 
 void setNodelistName(const RunOptions& options, const std::string& name, std::string& path, std::string& baseName) {
-  path = name.find_first_of("\\/") != std::string::npos ? name : options.programDirectory + "\\" + name;
+  path = name.find_first_of("\\/") != std::string::npos ? name : options.programDirectory + "/" + name;
   baseName = upperCased(baseNameOf(path));
 }
 
@@ -154,8 +154,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 void refuseNodelist(const RunOptions& options, const char* what, const std::string& path) {
   for (const std::string* nodelist : {&options.newerPath, &options.olderPath}) {
     if (!sameFile(path, *nodelist)) continue;
-    consolePrintf("%s file %s would overwrite nodelist file %s\n\r", what, upperCased(path).c_str(),
-                  upperCased(*nodelist).c_str());
+    consolePrintf("%s file %s would overwrite nodelist file %s\n\r", what, path.c_str(), nodelist->c_str());
     abortRun(exitRefused);
   }
 }
@@ -192,11 +191,11 @@ void validateOptions(RunOptions& options) {
     abortRun(exitRefused);
   }
   if (!regularFileExists(options.olderPath)) {
-    consolePrintf("Older nodelist file %s not found\n\r", upperCased(options.olderPath).c_str());
+    consolePrintf("Older nodelist file %s not found\n\r", options.olderPath.c_str());
     abortRun(exitFileError);
   }
   if (!regularFileExists(options.newerPath)) {
-    consolePrintf("Newer nodelist file %s not found\n\r", upperCased(options.newerPath).c_str());
+    consolePrintf("Newer nodelist file %s not found\n\r", options.newerPath.c_str());
     abortRun(exitFileError);
   }
   if (options.report.scans(DifferenceKind::LineChange) && !options.report.briefReport &&
@@ -206,8 +205,7 @@ void validateOptions(RunOptions& options) {
         "flags /B, /D or both should be used\r\n");
     abortRun(exitRefused);
   }
-  options.report.reportPath =
-      options.reportSupplied ? options.reportName : options.programDirectory + "\\" + "ZELKA.RES";
+  options.report.reportPath = options.reportSupplied ? options.reportName : options.programDirectory + "/ZELKA.RES";
   // "/F-", as "/J-", is standard output.
   options.report.reportToStandardOutput = options.reportSupplied && options.reportName == "-";
   const ReportOptions& report = options.report;
@@ -217,8 +215,8 @@ void validateOptions(RunOptions& options) {
   if (report.json && !report.jsonToStandardOutput) {
     refuseNodelist(options, "JSON", report.jsonPath);
     if (!report.reportToStandardOutput && samePlace(report.jsonPath, report.reportPath)) {
-      consolePrintf("JSON file %s would overwrite report file %s\n\r", upperCased(report.jsonPath).c_str(),
-                    upperCased(report.reportPath).c_str());
+      consolePrintf("JSON file %s would overwrite report file %s\n\r", report.jsonPath.c_str(),
+                    report.reportPath.c_str());
       abortRun(exitRefused);
     }
   }

@@ -6,9 +6,9 @@
 #include "report/report.h"
 
 // The settings of a run, filled once from the command line. Paths are kept
-// as typed, behind the program directory, which is stored upper-cased;
-// messages and the report show them upper-cased, as they show the base
-// names.
+// as typed (a name without a folder joined to the program directory with
+// "/"), and messages show them so; the report shows the base names
+// upper-cased.
 struct RunOptions {
   std::string programDirectory;
   std::string newerPath;

@@ -21,15 +21,17 @@ constexpr uint64_t minimumFreeBytes = 50000;
 // Reads a nodelist whole: no stage after this one touches its file. A
 // packed edition is unpacked here, once, before anything is created.
 void probeNodelist(Edition& edition, const std::string& path, const std::string& name) {
-  edition.path = upperCased(path);
+  edition.path = path;
+  edition.openedPath = absolutePath(resolvePath(path));
   edition.name = name;
   const std::string& shown = edition.path;
-  switch (readEditionFile(path, edition.bytes, edition.date, &edition.identity)) {
+  int error = 0;
+  switch (readEditionFile(path, edition.bytes, edition.date, &edition.identity, &error)) {
     case FileRead::NotOpened:
-      abortOpenError(shown);
+      abortOpenError(shown, reasonOf(error));
     case FileRead::Failed:
     case FileRead::Changed:
-      abortReadError(shown);
+      abortReadError(shown, reasonOf(error));
     case FileRead::TooLarge:
       consolePrintf("Cannot read nodelist file %s: it is larger than 256 MiB\n\r", shown.c_str());
       abortRun(exitFileError);
@@ -129,10 +131,9 @@ void runSequence(RunState& run, int argc, const char* const* argv) {
   RunOptions& options = run.options;
   consolePrintf("ZELKA 1.11 - nodelist comparison utility, /h for help\n\r");
 
-  const std::string realProgramDirectory = findProgramDirectory();
-  options.programDirectory = upperCased(realProgramDirectory);
-  setProgramDirectoryMapping(options.programDirectory, realProgramDirectory);
-  checkFreeSpace(options, realProgramDirectory);
+  options.programDirectory = findProgramDirectory();
+  setProgramDirectory(options.programDirectory);
+  checkFreeSpace(options, options.programDirectory);
 
   parseCommandLine(options, argc, argv);
   validateOptions(options);
@@ -155,7 +156,8 @@ void runSequence(RunState& run, int argc, const char* const* argv) {
 
 void checkFreeBytes(const RunOptions& options, uint64_t freeBytes) {
   if (freeBytes >= minimumFreeBytes) return;
-  char drive = options.programDirectory.empty() ? '/' : options.programDirectory[0];
+  // A drive letter, as the original named it.
+  char drive = options.programDirectory.empty() ? '/' : upperCased(options.programDirectory.substr(0, 1))[0];
   std::printf("Not enough free space on drive %c, program aborted:\n", drive);
   std::fflush(stdout);
   abortRun(exitRefused);
