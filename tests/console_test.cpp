@@ -202,13 +202,28 @@ TEST(ConsoleTerminal, ScreenShowsTheModelAtTheEnd) {
          showEntryProgress({0, 0, 0, 7});
        },
        {"Node 7"}, 0, 0},
-      {"a long line is cut to the width", 10, [] { consolePrintf("0123456789AB"); }, {"0123456789"}, 0, 9},
+      {"a line not yet finished is cut to the width", 10, [] { consolePrintf("0123456789AB"); }, {"0123456789"}, 0,
+       9},
       {"a full line then a line end", 10, [] { consolePrintf("0123456789\n\rnext"); }, {"0123456789", "next"}, 1, 4},
       {"a counter on a narrow terminal", 12, [] { showEntryProgress({1, 2, 3, 4}); }, {"Zone 1, Regi"}, 0, 0},
-      {"a long message and a line end", 12, [] { consolePrintf("Looking for new nodes in nodelist X...\n\r"); },
-       {"Looking for", ""}, 1, 0},
+      {"a finished line wraps", 12, [] { consolePrintf("Looking for new nodes in nodelist X...\n\r"); },
+       {"Looking for", "new nodes in", " nodelist X.", "..", ""}, 4, 0},
+      {"a line of the width wraps into no empty line", 10, [] { consolePrintf("0123456789\r\nnext"); },
+       {"0123456789", "next"}, 1, 4},
+      {"a message over a counter wraps", 12,
+       [] {
+         showEntryProgress({1, 2, 3, 4});
+         consolePrintf("Producing detailed report...\n\r");
+       },
+       {"Producing de", "tailed repor", "t...", ""}, 3, 0},
+      {"a counter finished by a line end is cut", 12,
+       [] {
+         showEntryProgress({1, 2, 3, 4});
+         consolePrintf("\n\r");
+       },
+       {"Zone 1, Regi", ""}, 1, 0},
       {"what a bare \\n leaves beyond the width is not shown", 10, [] { consolePrintf("0123456789AB\nC"); },
-       {"0123456789", ""}, 1, 9},
+       {"0123456789", "AB", ""}, 2, 9},
       {"a message over a longer counter takes its place whole", 80,
        [] {
          showEntryProgress({1337, 1337, 3, 109});

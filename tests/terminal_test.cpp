@@ -189,7 +189,7 @@ std::string zoneOf(int nodes) {
 }
 
 // On a narrow terminal the counters do not wrap: a few screens of text at
-// most, whatever the number of nodes, and the messages cut to the width.
+// most, whatever the number of nodes; the messages are sent whole, to wrap.
 TEST(OnATerminal, ANarrowTerminalGetsNoWrappedCounters) {
   for (const char* term : {"xterm", "dumb", ""}) {
     TempDir dir;
@@ -203,11 +203,29 @@ TEST(OnATerminal, ANarrowTerminalGetsNoWrappedCounters) {
     std::string shown;
     EXPECT_EQ(finish(master, child, shown), 0) << term;
     EXPECT_LT(shown.size(), 20000u) << term;
-    EXPECT_NE(shown.find("Looking for node lines changes"), std::string::npos) << term;
-    EXPECT_EQ(shown.find("Looking for node lines changes in"), std::string::npos) << "not cut: " << term;
+    EXPECT_NE(shown.find("Looking for node lines changes in nodelist NEW.NL..."), std::string::npos) << term;
+    EXPECT_NE(shown.find("ZELKA successfully completed"), std::string::npos) << term;
     if (std::string(term) != "xterm") {
       EXPECT_EQ(shown.find('\x1b'), std::string::npos) << term;
     }
+  }
+}
+
+// At 30 columns the date question wraps: the names and "(y/n)" are seen.
+TEST(OnATerminal, TheQuestionWrapsOnANarrowTerminal) {
+  for (const char* term : {"xterm", "dumb"}) {
+    DatedPair pair;
+    TerminalCall call{{"/1NEW.NL", "/2OLD.NL", "/Z2", "/B"}, pair.dir.path, 30, term};
+    int master = -1;
+    pid_t child = -1;
+    ASSERT_GT(startOnTerminal(call, master, child), 0);
+    std::string shown;
+    readUntil(master, shown, [&] { return shown.find(question) != std::string::npos && rawMode(master); });
+    EXPECT_NE(shown.find("Warning! Newer nodelist file NEW.NL has earlier date than"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("older nodelist file OLD.NL"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(question), std::string::npos) << term << ": " << shown;
+    ASSERT_EQ(write(master, "n", 1), 1);
+    EXPECT_EQ(finish(master, child, shown), 5) << shown;
   }
 }
 

@@ -82,10 +82,12 @@ void appendColumnMove(size_t column) {
   console.out.append(move, static_cast<size_t>(n));
 }
 
-// Terminal: the model's line from column 0, cut to the width so that it
-// never wraps, and what the screen showed beyond it blanked.
-void appendShownLine() {
-  const size_t shown = trimmedLength(console.line.substr(0, console.width));
+// Terminal: the model's line from column 0, and what the screen showed
+// beyond it blanked. A finished line (`whole`) is drawn whole and wraps on a
+// narrow terminal; a counter, and a line not yet finished, which is drawn
+// again from column 0, are cut to the width, so that they never wrap.
+void appendShownLine(bool whole) {
+  const size_t shown = trimmedLength(whole ? console.line : console.line.substr(0, console.width));
   if (console.backend == ConsoleBackend::Terminal) {
     console.out += "\r\x1b[K";
     console.out.append(console.line, 0, shown);
@@ -99,7 +101,7 @@ void appendShownLine() {
 
 // Terminal: redraws the cursor's line so that the screen shows the model.
 void drawLine() {
-  appendShownLine();
+  appendShownLine(false);
   console.out += '\r';
   appendColumnMove(console.column);
   console.dirty = false;
@@ -116,12 +118,13 @@ void clearCounterResidue() {
 
 // The cursor leaves its line downwards; the line is final.
 void finishLine(size_t newColumn) {
+  const bool counter = console.counterOnLine && console.writtenOverCounter == 0;
   clearCounterResidue();
   if (console.backend == ConsoleBackend::Transcript) {
     console.out.append(console.line, 0, trimmedLength(console.line));
     console.out += '\n';
   } else {
-    appendShownLine();
+    appendShownLine(!counter);
     // After a full line the terminal waits to wrap; "\r" then "\n" lands at
     // column 0 of the next line either way.
     console.out += "\r\n";

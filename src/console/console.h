@@ -12,7 +12,8 @@
 
 // A terminal drawn with escape sequences, one drawn with carriage returns
 // and blanks only (TERM=dumb or unset), or a transcript of finished lines.
-// A terminal shows each line cut to its width: nothing wraps.
+// On a terminal a finished line wraps; a progress counter, and a line not
+// yet finished, are cut to its width.
 enum class ConsoleBackend { Terminal, PlainTerminal, Transcript };
 
 // Starts the console on a descriptor: a terminal when it is a tty, else a
