@@ -73,7 +73,8 @@ Json node(int net, int number, const std::string& line) {
           {"net", net},
           {"node", number},
           {"address", "2:" + std::to_string(net) + "/" + std::to_string(number)},
-          {"line", line}};
+          {"line", line},
+          {"endpoints", Json::array()}};
 }
 
 const Json expected = [] {
@@ -108,7 +109,9 @@ const Json expected = [] {
        {"old_line", ",1,Alpha,Town,Carl,1-555-0101,300,CM"},
        {"new_line", ",1,Alpha_BBS,Town,Carl,1-555-0101,300,CM,XA"},
        {"fields",
-        {{"name", {{"old", "Alpha"}, {"new", "Alpha_BBS"}}}, {"flags", {{"old", "300,CM"}, {"new", "300,CM,XA"}}}}}},
+        {{"name", {{"old", "Alpha"}, {"new", "Alpha_BBS"}}}, {"flags", {{"old", "300,CM"}, {"new", "300,CM,XA"}}}}},
+       {"flag_changes", {{"added", {"XA"}}, {"removed", Json::array()}}},
+       {"reassigned", false}},
   };
   document["moved"] = {{{"from", node(5, 20, ugoOld)}, {"to", node(6, 20, ugoNew)}}};
   return document;

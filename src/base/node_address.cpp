@@ -13,7 +13,7 @@ size_t NodeAddressHash::operator()(const NodeAddress& address) const {
   return static_cast<size_t>(h);
 }
 
-void appendNodeName(std::string& text, const NodeAddress& address) {
+void appendNodeName(std::string& text, const NodeAddress& address, bool withNode) {
   char buffer[80];
   char* at = buffer;
   const char* const labels[3] = {"Zone ", "Region ", "Net "};
@@ -24,6 +24,10 @@ void appendNodeName(std::string& text, const NodeAddress& address) {
     at = writeUnsigned(at, static_cast<uint32_t>(numbers[i]));
     *at++ = ',';
     *at++ = ' ';
+  }
+  if (!withNode) {
+    text.append(buffer, at > buffer ? at - 2 : at);  // less the last ", "
+    return;
   }
   for (const char* p = "Node "; *p; ++p) *at++ = *p;
   at = writeUnsigned(at, static_cast<uint32_t>(address.node));

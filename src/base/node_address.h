@@ -22,5 +22,6 @@ struct NodeAddressHash {
 
 // "Zone 1, Region 2, Net 3, Node 4": the zone, region and net where they are
 // not 0, then the node, each number unsigned as "%u" writes it. Appended to
-// `text`, as the console and the report show a node.
-void appendNodeName(std::string& text, const NodeAddress& address);
+// `text`, as the console and the report show a node; without the node
+// ("Zone 1, Region 2, Net 3") for a net.
+void appendNodeName(std::string& text, const NodeAddress& address, bool withNode = true);

@@ -2,22 +2,63 @@
 // scans decide; the writers render.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "nodelist/index.h"
 
-enum class DifferenceKind { NewNode, ExcommunicatedNode, HubChange, LineChange };
+// One kind for each section of the report, in the report's order: the four
+// scans of the original, the moved nodes (JSON only), and the explained
+// report's sections.
+enum class DifferenceKind {
+  NewNode,
+  ExcommunicatedNode,
+  HubChange,
+  LineChange,
+  Move,
+  NetSummary,
+  EndpointChange,
+  Reassignment,
+};
+
+constexpr size_t sectionCount = 8;
+
+inline size_t indexOf(DifferenceKind kind) { return static_cast<size_t>(kind); }
+
+// What the summary by net counts of a net's entries, or of all, in one
+// edition.
+struct EntryCounts {
+  uint32_t entries = 0;
+  uint32_t down = 0;
+  uint32_t hold = 0;
+  uint32_t pvt = 0;
+  uint32_t hub = 0;
+  uint32_t cm = 0;
+  uint32_t internet = 0;  // entries with an endpoint that has a host
+};
 
 struct Difference {
   DifferenceKind kind = DifferenceKind::NewNode;
   // The node: the walked list's entry for a new or an excommunicated node,
-  // the newer entry for a hub or a line change.
+  // the newer entry for a hub or a line change (and the sections that
+  // explain one), the new node of a move; a net of the summary, node 0.
   NodeEntry entry;
-  // A hub or a line change: the older entry it was compared with.
+  // A hub or a line change: the older entry it was compared with; a move:
+  // the excommunicated node.
   NodeEntry olderEntry;
   // The entry's line as read back (up to a NUL byte, its line feed
   // included); the newer line for a line change. Empty where node numbers
   // only are reported and the scan reads no line.
   std::string line;
-  std::string olderLine;  // a line change: the older line
+  std::string olderLine;  // a line change: the older line; a move: the excommunicated node's
+  // A net of the summary: its entries in each edition that lists it.
+  EntryCounts newerCounts;
+  EntryCounts olderCounts;
+  bool inNewer = false;
+  bool inOlder = false;
 };
+
+// The counts of the summary's nets added up, for one edition.
+EntryCounts totalOf(const std::vector<Difference>& nets, EntryCounts Difference::*edition);

@@ -1,22 +1,30 @@
 #include "report/fields.h"
 
+#include "platform/files.h"
+
 const char* statusName(NodeStatus status) {
   static const char* const names[8] = {"None", "Hub", "", "", "", "Down", "Hold", "Pvt"};
   return status >= 0 && status < 8 ? names[status] : "";
+}
+
+NodeStatus statusOf(std::string_view line) {
+  line = line.substr(0, line.find('\0'));
+  if (startsWithKeyword(line, "Down")) return Down;
+  if (startsWithKeyword(line, "Hold")) return Hold;
+  if (startsWithKeyword(line, "Pvt")) return Pvt;
+  if (startsWithKeyword(line, "Hub")) return Hub;
+  return None;
+}
+
+bool isReassigned(const LineFields& older, const LineFields& newer) {
+  return !equalIgnoringCase(older.name, newer.name) && !equalIgnoringCase(older.sysop, newer.sysop);
 }
 
 LineFields splitLine(std::string_view line, const NodeAddress& address) {
   LineFields fields;
   fields.address = address;
   line = line.substr(0, line.find('\0'));
-  if (startsWithKeyword(line, "Down"))
-    fields.status = Down;
-  else if (startsWithKeyword(line, "Hold"))
-    fields.status = Hold;
-  else if (startsWithKeyword(line, "Pvt"))
-    fields.status = Pvt;
-  else if (startsWithKeyword(line, "Hub"))
-    fields.status = Hub;
+  fields.status = statusOf(line);
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
 
   // Fields 0 and 1 (keyword and number) are passed over; fields 2 to 5 are

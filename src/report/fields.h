@@ -21,5 +21,12 @@ struct LineFields {
 // "Down", "Hold" or "Pvt".
 const char* statusName(NodeStatus status);
 
+// The status a line's keyword gives (its text ends at a NUL byte).
+NodeStatus statusOf(std::string_view line);
+
+// The number was given to another system: the system name and the sysop
+// name both differ ignoring ASCII case.
+bool isReassigned(const LineFields& older, const LineFields& newer);
+
 // Splits one line (its text ends at a NUL byte) of the node at `address`.
 LineFields splitLine(std::string_view line, const NodeAddress& address);

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <ctime>
 #include <string_view>
-#include <unordered_map>
 
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "base/cp437.h"
+#include "nodelist/flags.h"
 #include "platform/files.h"
 #include "report/fields.h"
 
@@ -79,51 +79,122 @@ void setFields(Json& fields, const LineFields& older, const LineFields& newer) {
   }
 }
 
-// One record as an element of its array; the numbers as the report prints
-// them. An element is refilled record after record, so that its members
-// keep their order and their storage.
-void setElement(Json& element, const Difference& difference, const JsonReport& json) {
-  const NodeAddress& address = difference.entry.address;
+// A line's endpoints, each {"protocol", "host" (null for none), "port"}.
+void setEndpoints(Json& member, std::string_view line) {
+  member = Json::array();
+  for (const Endpoint& endpoint : lineEndpoints(line)) {
+    Json& element = member.emplace_back(Json::object());
+    element["protocol"] = endpoint.protocol;
+    if (endpoint.host.empty())
+      element["host"] = nullptr;
+    else
+      setText(element["host"], endpoint.host);
+    element["port"] = endpoint.port;
+  }
+}
+
+void setFlagList(Json& member, const std::vector<std::string_view>& flags) {
+  member = Json::array();
+  for (const std::string_view flag : flags) setText(member.emplace_back(), flag);
+}
+
+// The node's numbers as the report prints them, and its FTN address in the
+// list it stands in.
+void setAddress(Json& element, const NodeEntry& entry, const NodeList& list) {
+  const NodeAddress& address = entry.address;
   element["zone"] = static_cast<uint32_t>(address.zone);
   element["region"] = static_cast<uint32_t>(address.region);
   element["net"] = static_cast<uint32_t>(address.net);
   element["node"] = static_cast<uint32_t>(address.node);
-  // An excommunicated node stands only in the older edition.
-  const NodeList& list = difference.kind == DifferenceKind::ExcommunicatedNode ? *json.older : *json.newer;
-  element["address"] = ftnAddressOf(list, difference.entry);
+  element["address"] = ftnAddressOf(list, entry);
+}
+
+// A node: its address, its line and the line's endpoints.
+void setNode(Json& element, const NodeEntry& entry, std::string_view line, const NodeList& list) {
+  setAddress(element, entry, list);
+  setLine(element["line"], line);
+  setEndpoints(element["endpoints"], line);
+}
+
+// What a changed line means beyond its fields: the flags gained and lost
+// where the flags differ as text, the endpoints where they differ as sets,
+// and whether the number went to another system.
+void setLineMeaning(Json& element, const Difference& change, const LineFields& older, const LineFields& newer) {
+  // Refilled: the members that stand only sometimes go, so that those after
+  // them keep their place.
+  for (const char* member : {"flag_changes", "endpoints", "reassigned"}) element.erase(member);
+  if (older.flags != newer.flags) {
+    const std::vector<std::string_view> olderFlags = lineFlags(change.olderLine), newerFlags = lineFlags(change.line);
+    Json& changes = element["flag_changes"];
+    setFlagList(changes["added"], flagsLacking(newerFlags, olderFlags));
+    setFlagList(changes["removed"], flagsLacking(olderFlags, newerFlags));
+  }
+  if (!sameEndpoints(lineEndpoints(change.olderLine), lineEndpoints(change.line))) {
+    Json& endpoints = element["endpoints"];
+    setEndpoints(endpoints["old"], change.olderLine);
+    setEndpoints(endpoints["new"], change.line);
+  }
+  element["reassigned"] = isReassigned(older, newer);
+}
+
+// One record as an element of its array; the numbers as the report prints
+// them. An element is refilled record after record, so that its members
+// keep their order and their storage.
+void setElement(Json& element, const Difference& difference, const JsonReport& json) {
   switch (difference.kind) {
     case DifferenceKind::NewNode:
+      setNode(element, difference.entry, difference.line, *json.newer);
+      break;
     case DifferenceKind::ExcommunicatedNode:
-      setLine(element["line"], difference.line);
+      setNode(element, difference.entry, difference.line, *json.older);
       break;
     case DifferenceKind::HubChange:
-      setLine(element["line"], difference.line);
+      setNode(element, difference.entry, difference.line, *json.newer);
       element["old_hub"] = static_cast<uint32_t>(difference.olderEntry.hub);
       element["new_hub"] = static_cast<uint32_t>(difference.entry.hub);
       break;
-    case DifferenceKind::LineChange:
+    case DifferenceKind::LineChange: {
+      setAddress(element, difference.entry, *json.newer);
       setLine(element["old_line"], difference.olderLine);
       setLine(element["new_line"], difference.line);
-      setFields(element["fields"], splitLine(difference.olderLine, difference.olderEntry.address),
-                splitLine(difference.line, difference.entry.address));
+      const LineFields older = splitLine(difference.olderLine, difference.olderEntry.address);
+      const LineFields newer = splitLine(difference.line, difference.entry.address);
+      setFields(element["fields"], older, newer);
+      setLineMeaning(element, difference, older, newer);
+      break;
+    }
+    case DifferenceKind::Move:
+      setNode(element["from"], difference.olderEntry, difference.olderLine, *json.older);
+      setNode(element["to"], difference.entry, difference.line, *json.newer);
+      break;
+    case DifferenceKind::NetSummary:
+    case DifferenceKind::EndpointChange:
+    case DifferenceKind::Reassignment:
       break;
   }
 }
 
-// The names that tell a moved node: the system's and the sysop's, the third
-// and fifth fields of its line, in capitals and joined by a NUL.
-std::string moveNames(std::string_view line) {
-  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  std::string_view fields[5];
-  for (size_t k = 0, start = 0; k < 5 && start <= line.size(); ++k) {
-    const size_t comma = std::min(line.find(',', start), line.size());
-    fields[k] = line.substr(start, comma - start);
-    start = comma + 1;
+Json countsJson(const EntryCounts& counts) {
+  return Json{{"entries", counts.entries}, {"down", counts.down}, {"hold", counts.hold},        {"pvt", counts.pvt},
+              {"hub", counts.hub},         {"cm", counts.cm},     {"internet", counts.internet}};
+}
+
+// The summary by net: each net's counts in each edition (null where the
+// edition lacks the net), and the totals.
+Json summaryJson(const std::vector<Difference>& nets) {
+  Json list = Json::array();
+  for (const Difference& net : nets) {
+    const NodeAddress& address = net.entry.address;
+    list.push_back(Json{{"zone", static_cast<uint32_t>(address.zone)},
+                        {"region", static_cast<uint32_t>(address.region)},
+                        {"net", static_cast<uint32_t>(address.net)},
+                        {"newer", net.inNewer ? countsJson(net.newerCounts) : Json(nullptr)},
+                        {"older", net.inOlder ? countsJson(net.olderCounts) : Json(nullptr)}});
   }
-  std::string names(fields[2]);
-  names += '\0';
-  names += fields[4];
-  return upperCased(std::move(names));
+  return Json{{"nets", std::move(list)},
+              {"total",
+               {{"newer", countsJson(totalOf(nets, &Difference::newerCounts))},
+                {"older", countsJson(totalOf(nets, &Difference::olderCounts))}}}};
 }
 
 // Where a document's text is written out, or set aside for standard
@@ -180,50 +251,19 @@ void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& olde
   json.pending.pop_back();  // the closing brace comes at the end
 }
 
-void writeJsonArray(JsonReport& json, const Section& section, const std::vector<Difference>& records) {
+void writeJsonSection(JsonReport& json, const Section& section, const std::vector<Difference>& records) {
   if (!section.jsonMember) return;
-  json.pending += ',' + Json(section.jsonMember).dump() + ":[";
+  json.pending += ',' + Json(section.jsonMember).dump() + ':';
+  if (section.kind == DifferenceKind::NetSummary) {
+    json.pending += summaryJson(records).dump();
+    return;
+  }
+  json.pending += '[';
   Json element;
   for (const Difference& difference : records) {
     if (&difference != &records.front()) json.pending += ',';
     setElement(element, difference, json);
     json.pending += element.dump();
-    passWhenFull(json);
-  }
-  json.pending += ']';
-}
-
-void writeJsonMoves(JsonReport& json, const std::vector<Difference>& fresh, const std::vector<Difference>& gone) {
-  // For each pair of names: how often it stands among the new and the
-  // excommunicated nodes, and the first of each.
-  struct Tally {
-    int fresh = 0;
-    int gone = 0;
-    const Difference* from = nullptr;
-  };
-  std::unordered_map<std::string, Tally> tallies;
-  std::vector<Tally*> freshTallies;  // each new node's, in their order
-  freshTallies.reserve(fresh.size());
-  for (const Difference& difference : fresh) {
-    Tally& tally = tallies[moveNames(difference.line)];
-    ++tally.fresh;
-    freshTallies.push_back(&tally);
-  }
-  for (const Difference& difference : gone) {
-    const auto found = tallies.find(moveNames(difference.line));
-    if (found != tallies.end() && ++found->second.gone == 1) found->second.from = &difference;
-  }
-  json.pending += ",\"moved\":[";
-  Json move;
-  bool first = true;
-  for (size_t k = 0; k < fresh.size(); ++k) {
-    const Tally& tally = *freshTallies[k];
-    if (tally.fresh != 1 || tally.gone != 1) continue;
-    if (!first) json.pending += ',';
-    first = false;
-    setElement(move["from"], *tally.from, json);
-    setElement(move["to"], fresh[k], json);
-    json.pending += move.dump();
     passWhenFull(json);
   }
   json.pending += ']';

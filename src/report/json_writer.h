@@ -35,14 +35,9 @@ bool openJsonReport(JsonReport& json, const std::string& path, bool unnamedAllow
 // The document's head: the program, both editions and the range.
 void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& older, const SearchRange& range);
 
-// A section's records as the array its row names; nothing for a row that
-// names none.
-void writeJsonArray(JsonReport& json, const Section& section, const std::vector<Difference>& records);
-
-// The moved nodes, a join of the new and the excommunicated nodes: a node
-// whose system and sysop names stand once among each moved, in the new
-// nodes' order.
-void writeJsonMoves(JsonReport& json, const std::vector<Difference>& fresh, const std::vector<Difference>& gone);
+// A section's records as the member its row names (an array, or for the
+// summary by net an object); nothing for a row that names none.
+void writeJsonSection(JsonReport& json, const Section& section, const std::vector<Difference>& records);
 
 // The document's end: written out whole, its data on the disk, ready to
 // take its name. False when any of it could not be written, with the

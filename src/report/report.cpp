@@ -1,5 +1,7 @@
 #include "report/report.h"
 
+#include <algorithm>
+
 #include "console/console.h"
 #include "console/fatal.h"
 #include "report/json_writer.h"
@@ -39,34 +41,28 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   reportFlush(report);
 
   const ListComparison comparison = compareLists(newer.list, older.list);
-  // The JSON holds the lines and the fields whatever the report shows.
-  const ScanInput input{newer, older, comparison, !options.nodeNumbersOnly || options.json};
   std::array<std::vector<Difference>, sectionCount> records;
   std::array<bool, sectionCount> scanned{};
-  const auto scan = [&](const Section& section) {
+  // The JSON holds the lines and the fields whatever the report shows.
+  const ScanInput input{newer, older, comparison, !options.nodeNumbersOnly || options.json, records.data()};
+  for (const Section& section : reportSections()) {
+    if (!options.scans(section.kind)) continue;
+    // A section that reads what another found is left out without it, and
+    // one that the JSON alone shows is not made without the JSON.
+    const auto notScanned = [&](DifferenceKind kind) { return !scanned[indexOf(kind)]; };
+    if (std::any_of(section.needs.begin(), section.needs.end(), notScanned)) continue;
+    if (!section.heading && !options.json) continue;
+    if (options.hooks.beforeSection) options.hooks.beforeSection(section.kind);
     if (section.consoleMessage) {
       if (section.clearFirst) consoleClearEol();
       consolePrintf(section.consoleMessage, newer.name.c_str());
     }
-    records[indexOf(section.kind)] = section.scan(input);
+    std::vector<Difference>& found = records[indexOf(section.kind)];
+    found = section.scan(input);
     scanned[indexOf(section.kind)] = true;
-  };
-  for (const Section& section : reportSections()) {
-    if (!options.scans(section.kind)) continue;
-    if (options.hooks.beforeSection) options.hooks.beforeSection(section.kind);
-    for (const DifferenceKind kind : section.needs)
-      if (!scanned[indexOf(kind)]) scan(sectionOf(kind));
-    scan(section);
-    const std::vector<Difference>& found = records[indexOf(section.kind)];
     writeSectionText(report, text, section, found);
-    if (options.json) writeJsonArray(json, section, found);
+    if (options.json) writeJsonSection(json, section, found);
   }
-  // The moved nodes are looked for where both the new and the
-  // excommunicated nodes are.
-  const std::vector<Difference>& fresh = records[indexOf(DifferenceKind::NewNode)];
-  const std::vector<Difference>& gone = records[indexOf(DifferenceKind::ExcommunicatedNode)];
-  if (options.json && options.scans(DifferenceKind::NewNode) && options.scans(DifferenceKind::ExcommunicatedNode))
-    writeJsonMoves(json, fresh, gone);
   // Both files complete, and what goes to standard output written, before
   // either takes its name: a JSON that fails leaves last week's report too.
   finishReport(report);

@@ -56,7 +56,9 @@ void reportNumber(ReportFile& report, uint32_t number) {
   report.buffer.append(digits, writeUnsigned(digits, number));
 }
 
-void reportNodeName(ReportFile& report, const NodeAddress& address) { appendNodeName(report.buffer, address); }
+void reportNodeName(ReportFile& report, const NodeAddress& address, bool withNode) {
+  appendNodeName(report.buffer, address, withNode);
+}
 
 void reportFlush(ReportFile& report) {
   if (report.file.fd < 0 || report.buffer.empty()) return;

@@ -37,7 +37,7 @@ void reportPrintf(ReportFile& report, const char* format, ...) __attribute__((fo
 void reportNumber(ReportFile& report, uint32_t number);
 
 // A node's name, "Zone 1, Net 2, Node 3", as the console shows it.
-void reportNodeName(ReportFile& report, const NodeAddress& address);
+void reportNodeName(ReportFile& report, const NodeAddress& address, bool withNode = true);
 
 // Writes out what is buffered; a failure ends the run.
 void reportFlush(ReportFile& report);

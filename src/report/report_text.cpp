@@ -1,7 +1,9 @@
 #include "report/report_text.h"
 
+#include "nodelist/flags.h"
 #include "platform/clock.h"
 #include "report/detailed.h"
+#include "report/fields.h"
 
 namespace {
 
@@ -14,6 +16,59 @@ void writeEntryEnding(ReportFile& report, const ReportTextSettings& settings, co
   }
   reportWrite(report, ", Entry:");
   reportWrite(report, difference.line);
+}
+
+// "IBN host:port, ITN -:23", or "none".
+void writeEndpoints(ReportFile& report, std::string_view line) {
+  const std::vector<Endpoint> endpoints = lineEndpoints(line);
+  if (endpoints.empty()) reportWrite(report, "none");
+  for (const Endpoint& endpoint : endpoints) {
+    if (&endpoint != &endpoints.front()) reportWrite(report, ", ");
+    reportWrite(report, endpoint.protocol);
+    reportWrite(report, " ");
+    const bool ipv6 = endpoint.host.find(':') != std::string::npos;
+    reportWrite(report, ipv6 ? "[" : "");
+    reportWrite(report, endpoint.host.empty() ? "-" : endpoint.host);
+    reportPrintf(report, "%s:%u", ipv6 ? "]" : "", endpoint.port);
+  }
+}
+
+// "Old System: X, Sysop: Y" for one side of a reassigned number.
+void writeNames(ReportFile& report, const char* label, std::string_view line) {
+  const LineFields fields = splitLine(line, {});
+  reportPrintf(report, "%s System: %s, Sysop: %s", label, fields.name.c_str(), fields.sysop.c_str());
+}
+
+// A count in the newer edition and its change from the older one:
+// "12 (+3)".
+void writeCount(ReportFile& report, const char* what, uint32_t newer, uint32_t older) {
+  const int64_t change = static_cast<int64_t>(newer) - static_cast<int64_t>(older);
+  reportPrintf(report, "%s %u (%s%lld)", what, newer, change > 0 ? "+" : "", static_cast<long long>(change));
+}
+
+void writeCounts(ReportFile& report, const EntryCounts& newer, const EntryCounts& older) {
+  writeCount(report, "Entries", newer.entries, older.entries);
+  const struct {
+    const char* what;
+    uint32_t EntryCounts::*count;
+  } kinds[] = {{", Down", &EntryCounts::down}, {", Hold", &EntryCounts::hold}, {", Pvt", &EntryCounts::pvt},
+               {", Hub", &EntryCounts::hub},   {", CM", &EntryCounts::cm},     {", Internet", &EntryCounts::internet}};
+  for (const auto& kind : kinds) writeCount(report, kind.what, newer.*kind.count, older.*kind.count);
+}
+
+// The summary by net: a line per net, then the total.
+void writeSummaryText(ReportFile& report, const std::vector<Difference>& nets) {
+  for (const Difference& net : nets) {
+    reportNodeName(report, net.entry.address, false);
+    reportWrite(report, ": ");
+    writeCounts(report, net.newerCounts, net.olderCounts);
+    if (!net.inOlder) reportWrite(report, ", new net");
+    if (!net.inNewer) reportWrite(report, ", net gone");
+    reportWrite(report, "\n");
+  }
+  reportWrite(report, "Total: ");
+  writeCounts(report, totalOf(nets, &Difference::newerCounts), totalOf(nets, &Difference::olderCounts));
+  reportWrite(report, "\n");
 }
 
 }  // namespace
@@ -62,13 +117,38 @@ void writeDifferenceText(ReportFile& report, const ReportTextSettings& settings,
         reportWrite(report, difference.line);
       }
       break;
+    case DifferenceKind::EndpointChange:
+      reportNodeName(report, entry.address);
+      reportWrite(report, ": Old Endpoints: ");
+      writeEndpoints(report, difference.olderLine);
+      reportWrite(report, "   New Endpoints: ");
+      writeEndpoints(report, difference.line);
+      reportWrite(report, "\n");
+      break;
+    case DifferenceKind::Reassignment:
+      reportNodeName(report, entry.address);
+      reportWrite(report, ": ");
+      writeNames(report, "Old", difference.olderLine);
+      reportWrite(report, "   ");
+      writeNames(report, "New", difference.line);
+      reportWrite(report, "\n");
+      break;
+    case DifferenceKind::Move:
+    case DifferenceKind::NetSummary:
+      break;
   }
 }
 
 void writeSectionText(ReportFile& report, const ReportTextSettings& settings, const Section& section,
                       const std::vector<Difference>& records) {
+  if (!section.heading) return;
   const bool lineChanges = section.kind == DifferenceKind::LineChange;
   reportPrintf(report, section.heading, settings.newerName.c_str(), settings.olderName.c_str());
+  if (section.kind == DifferenceKind::NetSummary) {
+    writeSummaryText(report, records);
+    reportFlush(report);
+    return;
+  }
   if (lineChanges && settings.briefReport) reportWrite(report, "\n\xFE\xFE Brief Report (node lines only):\n\n");
   for (const Difference& difference : records) writeDifferenceText(report, settings, difference);
   if (records.empty()) {

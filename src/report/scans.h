@@ -1,6 +1,7 @@
-// The four scans. Each walks a list in file order and returns what it finds
-// as difference records; the console shows a progress counter for each
-// entry walked. None writes the report.
+// The scans. Each walks a list in file order, or the records of the scans
+// before it, and returns what it finds as difference records; the four of
+// the original show a progress counter for each entry walked. None writes
+// the report.
 #pragma once
 
 #include <vector>
@@ -16,6 +17,8 @@ struct ScanInput {
   const Edition& older;
   const ListComparison& comparison;
   bool readLines = true;  // false: node numbers only, and the first three scans read no line
+  // What the scans before found, by their kind's index (`indexOf`).
+  const std::vector<Difference>* found = nullptr;
 };
 
 // Nodes of the newer edition whose address the older one lacks.
@@ -29,3 +32,19 @@ std::vector<Difference> scanHubChanges(const ScanInput& input);
 
 // Nodes whose line differs between the editions.
 std::vector<Difference> scanLineChanges(const ScanInput& input);
+
+// Pairs of an excommunicated and a new node whose system and sysop names are
+// equal ignoring ASCII case, where that pair of names stands once among each;
+// in the order of the new nodes.
+std::vector<Difference> scanMoves(const ScanInput& input);
+
+// One record per net in range, the newer edition's nets in its order, then
+// those only in the older: its entries counted in each edition.
+std::vector<Difference> summarizeNets(const ScanInput& input);
+
+// The changed lines whose endpoints differ as sets.
+std::vector<Difference> scanEndpointChanges(const ScanInput& input);
+
+// The changed lines whose system name and sysop name both differ ignoring
+// ASCII case: the number was given to another system.
+std::vector<Difference> scanReassignments(const ScanInput& input);

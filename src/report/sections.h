@@ -17,13 +17,17 @@ struct Section {
   // is blanked first, where the last counter would otherwise show through.
   const char* consoleMessage;
   bool clearFirst;
-  // The heading, with the newer and the older edition's names.
+  // The heading, with the newer and the older edition's names; none for a
+  // section that the JSON alone shows.
   const char* heading;
   // The member of the JSON document that holds the records, or none.
   const char* jsonMember;
   std::vector<Difference> (*scan)(const ScanInput& input);
-  // The sections whose records this one reads besides its own.
+  // The sections whose records this one reads; it is left out where one of
+  // them was not scanned.
   std::vector<DifferenceKind> needs;
+  // A section of the explained report ("/E"): off unless asked for.
+  bool explained = false;
 };
 
 // The rows, in the report's order.
@@ -31,7 +35,3 @@ const std::vector<Section>& reportSections();
 
 // The row of a kind.
 const Section& sectionOf(DifferenceKind kind);
-
-constexpr size_t sectionCount = 4;
-
-inline size_t indexOf(DifferenceKind kind) { return static_cast<size_t>(kind); }

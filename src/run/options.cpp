@@ -58,6 +58,7 @@ void showUsage() {
       "       /B        - produce brief report of changes in node lines\n\r"
       "       /D        - produce detailed report of changes in node lines\n\r"
       "       /J<file>  - also write the comparison as JSON to file (- for stdout)\n\r"
+      "       /E        - explain: nets, internet changes, reassigned numbers, faults\n\r"
       "       /H        - this help screen\n\r"
       "Switches:\n\r"
       "       /SNEW[+/-]  - scan for new nodes on/off, default on\n\r"
@@ -137,6 +138,9 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
       options.report.json = true;
       options.report.jsonToStandardOutput = typed.empty() || typed == "-";
       options.report.jsonPath = options.report.jsonToStandardOutput ? std::string() : typed;
+    } else if (argument == "/E") {
+      for (const Section& section : reportSections())
+        if (section.explained) options.report.scans(section.kind) = true;
     }
   }
 }

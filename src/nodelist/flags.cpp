@@ -1,0 +1,209 @@
+#include "nodelist/flags.h"
+
+#include <algorithm>
+
+#include "platform/files.h"
+
+namespace {
+
+// The internet protocols a flag may name, with their default ports.
+struct Protocol {
+  std::string_view name;
+  uint32_t port;
+};
+constexpr Protocol protocols[] = {{"IBN", 24554}, {"IFC", 60179}, {"IFT", 21}, {"ITN", 23}, {"IVM", 3141}};
+
+// The text of a line: up to its first NUL byte, without its line end.
+std::string_view textOf(std::string_view line) {
+  line = line.substr(0, line.find('\0'));
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  return line;
+}
+
+// Field k (0 the keyword) of a text, or nothing where the text ends before.
+std::string_view fieldOf(std::string_view text, int k) {
+  size_t start = 0;
+  for (int comma = 0; comma < k; ++comma) {
+    const size_t at = text.find(',', start);
+    if (at == std::string_view::npos) return {};
+    start = at + 1;
+  }
+  return text.substr(start, std::min(text.find(',', start), text.size()) - start);
+}
+
+// Calls `each` with every flag of a text, in order.
+template <typename Each>
+void forEachFlag(std::string_view text, Each each) {
+  size_t start = 0;
+  for (int comma = 0; comma < 6; ++comma) {
+    const size_t at = text.find(',', start);
+    if (at == std::string_view::npos) return;
+    start = at + 1;
+  }
+  for (;;) {
+    const size_t at = std::min(text.find(',', start), text.size());
+    if (at > start) each(text.substr(start, at - start));
+    if (at == text.size()) return;
+    start = at + 1;
+  }
+}
+
+std::string_view nameOf(std::string_view flag) { return flag.substr(0, flag.find(':')); }
+
+// The text after the flag's name and its ":", empty where there is none.
+std::string_view valueOf(std::string_view flag) {
+  const size_t colon = flag.find(':');
+  return colon == std::string_view::npos ? std::string_view() : flag.substr(colon + 1);
+}
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The port the digits give, or `fallback` for one above 65535.
+uint32_t portOr(std::string_view digits, uint32_t fallback) {
+  uint32_t value = 0;
+  for (char c : digits) value = std::min<uint32_t>(value * 10 + static_cast<uint32_t>(c - '0'), 65536);
+  return value > 65535 ? fallback : value;
+}
+
+// An address in brackets (IPv6) without them; any other text as it is.
+std::string_view withoutBrackets(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
+  return host;
+}
+
+// Reads a protocol flag: its protocol, and the host and port it names
+// itself (no host: empty; no port: the default). False for any other flag.
+bool readProtocolFlag(std::string_view flag, const Protocol*& protocol, std::string_view& host, uint32_t& port) {
+  const std::string_view name = nameOf(flag);
+  protocol = nullptr;
+  for (const Protocol& candidate : protocols)
+    if (equalIgnoringCase(name, candidate.name)) protocol = &candidate;
+  if (!protocol) return false;
+  host = {};
+  port = protocol->port;
+  const std::string_view value = valueOf(flag);
+  if (value.empty()) return true;
+  if (allDigits(value)) {
+    port = portOr(value, port);
+    return true;
+  }
+  std::string_view rest;
+  const size_t close = value.find(']');
+  if (value[0] == '[' && close != std::string_view::npos) {
+    host = value.substr(1, close - 1);
+    rest = value.substr(close + 1);
+  } else {
+    const size_t colon = value.find(':');
+    host = value.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : value.substr(colon);
+  }
+  // Anything but ":" and digits after the host says nothing of the port.
+  if (rest.size() > 1 && rest[0] == ':' && allDigits(rest.substr(1))) port = portOr(rest.substr(1), port);
+  return true;
+}
+
+// Letters, digits, "-" and ".", with a "." inside and neither at an end.
+bool isHostName(std::string_view name) {
+  if (name.find('.') == std::string_view::npos) return false;
+  for (const char end : {name.front(), name.back()})
+    if (end == '.' || end == '-') return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+  });
+}
+
+// The host of a protocol flag that names none: the value of the first INA
+// flag, else the system name where it is a host name; empty where neither.
+std::string_view fallbackHost(std::string_view text) {
+  std::string_view ina;
+  bool found = false;
+  forEachFlag(text, [&](std::string_view flag) {
+    if (found || !equalIgnoringCase(nameOf(flag), "INA")) return;
+    found = true;
+    ina = withoutBrackets(valueOf(flag));
+  });
+  if (!ina.empty()) return ina;
+  const std::string_view system = fieldOf(text, 2);
+  return isHostName(system) ? system : std::string_view();
+}
+
+}  // namespace
+
+std::vector<std::string_view> lineFlags(std::string_view line) {
+  std::vector<std::string_view> flags;
+  forEachFlag(textOf(line), [&](std::string_view flag) { flags.push_back(flag); });
+  return flags;
+}
+
+bool sameFlag(std::string_view a, std::string_view b) {
+  const std::string_view nameA = nameOf(a), nameB = nameOf(b);
+  return equalIgnoringCase(nameA, nameB) && a.substr(nameA.size()) == b.substr(nameB.size());
+}
+
+std::vector<std::string_view> flagsLacking(const std::vector<std::string_view>& these,
+                                           const std::vector<std::string_view>& those) {
+  std::vector<bool> taken(those.size(), false);
+  std::vector<std::string_view> lacking;
+  for (const std::string_view flag : these) {
+    bool matched = false;
+    for (size_t k = 0; k < those.size() && !matched; ++k) {
+      if (taken[k] || !sameFlag(flag, those[k])) continue;
+      taken[k] = true;
+      matched = true;
+    }
+    if (!matched) lacking.push_back(flag);
+  }
+  return lacking;
+}
+
+bool sameEndpoint(const Endpoint& a, const Endpoint& b) {
+  return a.protocol == b.protocol && a.port == b.port && equalIgnoringCase(a.host, b.host);
+}
+
+std::vector<Endpoint> lineEndpoints(std::string_view line) {
+  const std::string_view text = textOf(line);
+  const std::string_view fallback = fallbackHost(text);
+  std::vector<Endpoint> endpoints;
+  forEachFlag(text, [&](std::string_view flag) {
+    const Protocol* protocol = nullptr;
+    std::string_view host;
+    uint32_t port = 0;
+    if (!readProtocolFlag(flag, protocol, host, port)) return;
+    Endpoint endpoint{std::string(protocol->name), std::string(host.empty() ? fallback : host), port};
+    for (const Endpoint& earlier : endpoints)
+      if (sameEndpoint(earlier, endpoint)) return;
+    endpoints.push_back(std::move(endpoint));
+  });
+  return endpoints;
+}
+
+bool sameEndpoints(const std::vector<Endpoint>& a, const std::vector<Endpoint>& b) {
+  const auto within = [](const std::vector<Endpoint>& these, const std::vector<Endpoint>& those) {
+    return std::all_of(these.begin(), these.end(), [&](const Endpoint& endpoint) {
+      return std::any_of(those.begin(), those.end(),
+                         [&](const Endpoint& other) { return sameEndpoint(endpoint, other); });
+    });
+  };
+  return within(a, b) && within(b, a);
+}
+
+FlagFacts flagFacts(std::string_view line) {
+  const std::string_view text = textOf(line);
+  FlagFacts facts;
+  bool hostless = false;  // a protocol flag that names no host of its own
+  forEachFlag(text, [&](std::string_view flag) {
+    if (!facts.cm && sameFlag(flag, "CM")) facts.cm = true;
+    const Protocol* protocol = nullptr;
+    std::string_view host;
+    uint32_t port = 0;
+    if (facts.internet || !readProtocolFlag(flag, protocol, host, port)) return;
+    if (!host.empty())
+      facts.internet = true;
+    else
+      hostless = true;
+  });
+  if (!facts.internet && hostless) facts.internet = !fallbackHost(text).empty();
+  return facts;
+}

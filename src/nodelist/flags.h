@@ -1,0 +1,50 @@
+// What a nodelist line's flags say: the flags as a multiset (their order
+// means nothing), and the internet endpoints that its protocol flags name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The flags of a line: the seventh field (the baud rate) and every field
+// after it, each one flag; an empty field is none. The line ends at a NUL
+// byte, and its line end is no part of it.
+std::vector<std::string_view> lineFlags(std::string_view line);
+
+// Two flags are equal when their names (the text before the first ":", or
+// all of it) are equal ignoring ASCII case and the rest is equal exactly.
+bool sameFlag(std::string_view a, std::string_view b);
+
+// The flags of `these` that `those` lacks, as multisets: each flag of
+// `those` takes the first equal flag of `these` not yet taken. In the order
+// of `these`.
+std::vector<std::string_view> flagsLacking(const std::vector<std::string_view>& these,
+                                           const std::vector<std::string_view>& those);
+
+// Where a protocol flag says the node can be reached.
+struct Endpoint {
+  std::string protocol;  // IBN, IFC, IFT, ITN or IVM, in capitals
+  std::string host;      // as written (an IPv6 address without its brackets); empty: none
+  uint32_t port = 0;
+};
+
+// Equal: the same protocol and port, the host equal ignoring ASCII case.
+bool sameEndpoint(const Endpoint& a, const Endpoint& b);
+
+// The endpoints of a line's protocol flags, in the line's order, repeats
+// dropped. A flag's host is its own, else the value of the line's first INA
+// flag, else the system name (the third field) where that is a host name;
+// its port is its own, else the protocol's default.
+std::vector<Endpoint> lineEndpoints(std::string_view line);
+
+// Whether two lines' endpoints are the same set.
+bool sameEndpoints(const std::vector<Endpoint>& a, const std::vector<Endpoint>& b);
+
+// What the summary by net counts of a line: a CM flag, and an endpoint with
+// a host (an internet node). Read without building the lists above.
+struct FlagFacts {
+  bool cm = false;
+  bool internet = false;
+};
+FlagFacts flagFacts(std::string_view line);
