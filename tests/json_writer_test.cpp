@@ -16,17 +16,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Runs the schema check on a document; false with the checker's words.
-void expectValid(const std::string& document) {
-  TempDir dir;
-  writeFile(dir / "doc.json", document);
-  const std::string command = std::string("/usr/bin/python3 ") + ZELKA_SOURCE_DIR + "/tests/json_schema_check.py " +
-                              ZELKA_SOURCE_DIR + "/doc/zelka-report.schema.json " + dir / "doc.json";
-  const int status = std::system(command.c_str());
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return;  // no jsonschema here
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << document;
-}
-
 // Node 1 changed its name and flags, node 2 moved under hub 10, node 3 is
 // new, node 7 left, Ugo moved from net 5 to net 6, and two systems of the
 // same names left and came: no move. Byte 0x81 is a u with two dots in code
@@ -150,7 +139,7 @@ TEST(Json, HoldsTheComparisonWhateverTheReportShows) {
     ASSERT_EQ(result.code, 0) << result.console;
     const std::string text = readFile(folder.dir / "out.json");
     EXPECT_EQ(folder.document(text), expected) << form[0] << form.size() << "\n" << text;
-    expectValid(text);
+    expectValidJson(text);
   }
 }
 
@@ -182,7 +171,7 @@ TEST(Json, HoldsAnArrayForEachScanThatRan) {
       if (array == "moved") continue;
       EXPECT_EQ(document[array], expected[array]) << array;
     }
-    expectValid(result.output);
+    expectValidJson(result.output);
   }
 }
 
@@ -212,7 +201,7 @@ TEST(Json, AgreesWithTheReport) {
   const ProgramRun result = runProgram({{"/1NEW.NL", "/2OLD.NL", "/Z3", "/B", "/X", "/J-"}, dir.path, "", ""});
   ASSERT_EQ(result.code, 0) << result.console;
   const Json document = Json::parse(result.output);
-  expectValid(result.output);
+  expectValidJson(result.output);
   const std::string report = readFile(dir / "ZELKA.RES");
   // Each section's node lines, as "net/node".
   const auto section = [&](const std::string& heading, const std::string& next) {
@@ -290,7 +279,7 @@ TEST(Json, GivesEveryNodeItsFtnAddress) {
     EXPECT_EQ(addresses(document["changed_lines"]), c.changed) << c.range;
     EXPECT_EQ(addresses(document["new"]), c.fresh) << c.range;
     EXPECT_EQ(addresses(document["excommunicated"]), c.gone) << c.range;
-    expectValid(result.output);
+    expectValidJson(result.output);
   }
   // Before any Zone line the zone is 0.
   TempDir dir;
@@ -312,7 +301,7 @@ TEST(Json, TheSampleComparisonMatchesTheSchema) {
   const Json document = Json::parse(result.output);
   EXPECT_EQ(document["moved"].size(), 1u);
   EXPECT_EQ(document["newer"]["crc"]["computed"], document["newer"]["crc"]["stated"]);
-  expectValid(result.output);
+  expectValidJson(result.output);
 }
 
 TEST(Json, StandardOutputHoldsTheDocumentAlone) {
@@ -404,7 +393,7 @@ TEST(Json, ADocumentThatCannotBeWrittenAsideIsWrittenWholeOrNotAtAll) {
   ASSERT_GT(whole.output.size(), 300'000u);
   const Json document = Json::parse(whole.output);
   EXPECT_EQ(document["new"].size(), 3000u);
-  expectValid(whole.output);
+  expectValidJson(whole.output);
 }
 
 }  // namespace

@@ -270,3 +270,13 @@ void writeArchive(const std::string& path, const Packing& packing, const std::ve
   if (members.empty() || members.back().declaredSize < 0) archive_write_close(out);
   archive_write_free(out);
 }
+
+void expectValidJson(const std::string& document) {
+  TempDir dir;
+  writeFile(dir / "doc.json", document);
+  const std::string command = std::string("/usr/bin/python3 ") + ZELKA_SOURCE_DIR + "/tests/json_schema_check.py " +
+                              ZELKA_SOURCE_DIR + "/doc/zelka-report.schema.json " + dir / "doc.json";
+  const int status = std::system(command.c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return;  // no jsonschema here
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << document;
+}

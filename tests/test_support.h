@@ -76,6 +76,10 @@ std::string reportHeader(const std::string& newer, const std::string& newerDate,
 int startConsoleTranscript(const TempDir& dir);
 std::string consoleTranscript(const TempDir& dir, int consoleFd);
 
+// Checks a JSON document against the project's schema; a failure names
+// the checker's findings. Passes where Python's jsonschema is missing.
+void expectValidJson(const std::string& document);
+
 // The folder of the real editions, or "" when it is not there.
 std::string sharedNodelists();
 

@@ -1,0 +1,271 @@
+// The explained report (/E) and what the JSON says a change means, through
+// the real program: a pair of editions worked out by hand.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "test_support.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Net 50 holds a line for each form of an endpoint; net 51 is only in the
+// older edition.
+const std::vector<std::string> olderLines = {
+    "Zone,5,Zone_Five,Capital,Ann_Lee,-Unpublished-,300,CM",
+    "Host,50,Net_Fifty,Town,Bob_Ray,-Unpublished-,300,CM,IBN",
+    ",1,Plain,Town,Cy_Dee,1-555-0001,300,CM,IBN",
+    ",2,bbs.two.example,Town,Di_Fox,1-555-0002,300,CM,IBN",
+    ",3,Three,Town,Ed_Gil,1-555-0003,300,CM,IBN,INA:three.example",
+    ",4,Four,Town,Flo_Hay,1-555-0004,300,XA,CM,V34",
+    ",5,Five,Town,Gus_Ink,1-555-0005,300,CM,ITN:2323",
+    ",6,Six,Town,Hal_Joy,1-555-0006,300,CM,IBN:six.example",
+    ",7,Seven,Town,Ida_Kay,1-555-0007,300,CM,IBN:[2001:db8::7]:24555",
+    ",8,Eight,Town,Jo_Lum,1-555-0008,300,CM,IBN:eight.example:24556",
+    "Down,9,Nine,Town,Kit_Moe,1-555-0009,300",
+    "Host,51,Net_Fifty_One,Village,Lu_Nye,-Unpublished-,300,CM",
+    ",1,Gone_Away,Village,Max_Orr,-Unpublished-,300,CM,IBN:gone.example",
+};
+// Node 1 gives a port of its own, 2 repeats a flag, 3 gains telnet, 4 only
+// reorders its flags, 5 went to another system, 6 changes only letter case,
+// 7 moves its IPv6 port, 8 gains an IFC whose port is too large, 9 gains a
+// flag, 10 is new.
+const std::vector<std::string> newerLines = {
+    "Zone,5,Zone_Five,Capital,Ann_Lee,-Unpublished-,300,CM",
+    "Host,50,Net_Fifty,Town,Bob_Ray,-Unpublished-,300,CM,IBN",
+    ",1,Plain,Town,Cy_Dee,1-555-0001,300,CM,IBN:24555",
+    ",2,bbs.two.example,Town,Di_Fox,1-555-0002,300,CM,IBN,IBN",
+    ",3,Three,Town,Ed_Gil,1-555-0003,300,CM,IBN,ITN,INA:three.example",
+    ",4,Four,Town,Flo_Hay,1-555-0004,300,V34,CM,XA",
+    ",5,Fifth,Town,Nat_Pry,1-555-0005,300,CM,ITN:2323",
+    ",6,Six,Town,hal_joy,1-555-0006,300,CM,IBN:SIX.example",
+    ",7,Seven,Town,Ida_Kay,1-555-0007,300,CM,IBN:[2001:db8::7]:24556",
+    ",8,Eight,Town,Jo_Lum,1-555-0008,300,CM,IBN:eight.example:24556,IFC:eight.example:99999",
+    "Down,9,Nine,Town,Kit_Moe,1-555-0009,300,XA",
+    ",10,New_Node,Town,Oz_Quill,-Unpublished-,300,CM,IVM:vm.example",
+};
+
+const std::string comparison = " in nodelist NEW.NL in comparison with nodelist OLD.NL";
+
+std::string briefReport() {
+  std::string text = "\n\xFE Changes in node lines" + comparison + "\n\n\xFE\xFE Brief Report (node lines only):\n\n";
+  for (int node = 1; node <= 9; ++node) {
+    text += "Zone 5, Net 50, Node " + std::to_string(node) + "\nOld Entry: " + olderLines[node + 1] +
+            "\nNew Entry: " + newerLines[node + 1] + "\n";
+  }
+  return text;
+}
+
+const std::string explainedSections =
+    "\n\xFE Summary by net for nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+    "Zone 5: Entries 1 (0), Down 0 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 1 (0), Internet 0 (0)\n"
+    "Zone 5, Net 50: Entries 11 (+1), Down 1 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 10 (+1), Internet 6 (+1)\n"
+    "Zone 5, Net 51: Entries 0 (-2), Down 0 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 0 (-2), Internet 0 (-1), "
+    "net gone\n"
+    "Total: Entries 12 (-1), Down 1 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 11 (-1), Internet 6 (0)\n";
+
+const std::string internetAndNumbers =
+    "\n\xFE Internet address changes in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+    "Zone 5, Net 50, Node 1: Old Endpoints: IBN -:24554   New Endpoints: IBN -:24555\n"
+    "Zone 5, Net 50, Node 3: Old Endpoints: IBN three.example:24554   New Endpoints: IBN three.example:24554, "
+    "ITN three.example:23\n"
+    "Zone 5, Net 50, Node 7: Old Endpoints: IBN [2001:db8::7]:24555   New Endpoints: IBN [2001:db8::7]:24556\n"
+    "Zone 5, Net 50, Node 8: Old Endpoints: IBN eight.example:24556   New Endpoints: IBN eight.example:24556, "
+    "IFC eight.example:60179\n"
+    "\n\xFE Node numbers given to another system in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+    "Zone 5, Net 50, Node 5: Old System: Five, Sysop: Gus_Ink   New System: Fifth, Sysop: Nat_Pry\n";
+
+std::string expectedReport(bool lines) {
+  std::string text = "\n\xFE New nodes" + comparison +
+                     ":\n\n"
+                     "Zone 5, Net 50, Node 10, Entry:" +
+                     newerLines[11] + "\n\n\xFE Excommunicated nodes" + comparison +
+                     ":\n\n"
+                     "Zone 5, Net 51, Node 0, Entry:" +
+                     olderLines[11] + "\nZone 5, Net 51, Node 1, Entry:" + olderLines[12] + "\n\n\xFE Hub changes for nodes" +
+                     comparison + ":\n\nNo matching entries found\n";
+  if (lines) text += briefReport();
+  text += explainedSections;
+  if (lines) text += internetAndNumbers;
+  return reportHeader("NEW.NL", "Mon Sep 10 01:46:40 2001", "OLD.NL", "Sun Sep 09 01:46:40 2001", false, "Zone 5 ") +
+         crlf(text);
+}
+
+Json endpoint(const char* protocol, const char* host, int port) {
+  return {{"protocol", protocol}, {"host", host ? Json(host) : Json(nullptr)}, {"port", port}};
+}
+
+Json node(int net, int number, const std::string& line, Json endpoints) {
+  return {{"zone", 5},
+          {"region", 0},
+          {"net", net},
+          {"node", number},
+          {"address", "5:" + std::to_string(net) + "/" + std::to_string(number)},
+          {"line", line},
+          {"endpoints", std::move(endpoints)}};
+}
+
+// A changed line of net 50; `meaning` holds its fields and what they mean.
+Json changed(int number, Json meaning) {
+  Json line = {{"zone", 5},
+               {"region", 0},
+               {"net", 50},
+               {"node", number},
+               {"address", "5:50/" + std::to_string(number)},
+               {"old_line", olderLines[static_cast<size_t>(number) + 1]},
+               {"new_line", newerLines[static_cast<size_t>(number) + 1]}};
+  line.update(meaning);
+  return line;
+}
+
+Json flagsField(const char* older, const char* newer) { return {{"flags", {{"old", older}, {"new", newer}}}}; }
+
+Json flagChanges(Json added, Json removed) { return {{"added", std::move(added)}, {"removed", std::move(removed)}}; }
+
+Json counts(int entries, int down, int cm, int internet) {
+  return {{"entries", entries}, {"down", down}, {"hold", 0}, {"pvt", 0}, {"hub", 0}, {"cm", cm}, {"internet", internet}};
+}
+
+const Json none = Json::array();
+
+Json expectedLines() {
+  return Json::array({
+      changed(1, {{"fields", flagsField("300,CM,IBN", "300,CM,IBN:24555")},
+                  {"flag_changes", flagChanges({"IBN:24555"}, {"IBN"})},
+                  {"endpoints", {{"old", {endpoint("IBN", nullptr, 24554)}}, {"new", {endpoint("IBN", nullptr, 24555)}}}},
+                  {"reassigned", false}}),
+      changed(2, {{"fields", flagsField("300,CM,IBN", "300,CM,IBN,IBN")},
+                  {"flag_changes", flagChanges({"IBN"}, none)},
+                  {"reassigned", false}}),
+      changed(3, {{"fields", flagsField("300,CM,IBN,INA:three.example", "300,CM,IBN,ITN,INA:three.example")},
+                  {"flag_changes", flagChanges({"ITN"}, none)},
+                  {"endpoints",
+                   {{"old", {endpoint("IBN", "three.example", 24554)}},
+                    {"new", {endpoint("IBN", "three.example", 24554), endpoint("ITN", "three.example", 23)}}}},
+                  {"reassigned", false}}),
+      changed(4, {{"fields", flagsField("300,XA,CM,V34", "300,V34,CM,XA")},
+                  {"flag_changes", flagChanges(none, none)},
+                  {"reassigned", false}}),
+      changed(5, {{"fields", {{"name", {{"old", "Five"}, {"new", "Fifth"}}}, {"sysop", {{"old", "Gus_Ink"}, {"new", "Nat_Pry"}}}}},
+                  {"reassigned", true}}),
+      changed(6, {{"fields",
+                   {{"sysop", {{"old", "Hal_Joy"}, {"new", "hal_joy"}}},
+                    {"flags", {{"old", "300,CM,IBN:six.example"}, {"new", "300,CM,IBN:SIX.example"}}}}},
+                  {"flag_changes", flagChanges({"IBN:SIX.example"}, {"IBN:six.example"})},
+                  {"reassigned", false}}),
+      changed(7, {{"fields", flagsField("300,CM,IBN:[2001:db8::7]:24555", "300,CM,IBN:[2001:db8::7]:24556")},
+                  {"flag_changes", flagChanges({"IBN:[2001:db8::7]:24556"}, {"IBN:[2001:db8::7]:24555"})},
+                  {"endpoints",
+                   {{"old", {endpoint("IBN", "2001:db8::7", 24555)}}, {"new", {endpoint("IBN", "2001:db8::7", 24556)}}}},
+                  {"reassigned", false}}),
+      changed(8, {{"fields",
+                   flagsField("300,CM,IBN:eight.example:24556", "300,CM,IBN:eight.example:24556,IFC:eight.example:99999")},
+                  {"flag_changes", flagChanges({"IFC:eight.example:99999"}, none)},
+                  {"endpoints",
+                   {{"old", {endpoint("IBN", "eight.example", 24556)}},
+                    {"new", {endpoint("IBN", "eight.example", 24556), endpoint("IFC", "eight.example", 60179)}}}},
+                  {"reassigned", false}}),
+      changed(9, {{"fields", flagsField("300", "300,XA")}, {"flag_changes", flagChanges({"XA"}, none)}, {"reassigned", false}}),
+  });
+}
+
+Json expectedSummary() {
+  return {{"nets",
+           {{{"zone", 5}, {"region", 0}, {"net", 0}, {"newer", counts(1, 0, 1, 0)}, {"older", counts(1, 0, 1, 0)}},
+            {{"zone", 5}, {"region", 0}, {"net", 50}, {"newer", counts(11, 1, 10, 6)}, {"older", counts(10, 1, 9, 5)}},
+            {{"zone", 5}, {"region", 0}, {"net", 51}, {"newer", nullptr}, {"older", counts(2, 0, 2, 1)}}}},
+          {"total", {{"newer", counts(12, 1, 11, 6)}, {"older", counts(13, 1, 12, 6)}}}};
+}
+
+struct Folder {
+  TempDir dir;
+  Folder() { writeEditionPair(dir, newerLines, olderLines); }
+  ProgramRun run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"/1NEW.NL", "/2OLD.NL", "/Z5"});
+    return runProgram({arguments, dir.path, "", ""});
+  }
+  std::string report() const { return readFile(dir / "ZELKA.RES"); }
+};
+
+TEST(ExplainedReport, SaysWhatEachChangeMeansInTheReportAndTheJson) {
+  Folder folder;
+  const ProgramRun result = folder.run({"/B", "/e", "/J-"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  EXPECT_EQ(folder.report(), expectedReport(true));
+  EXPECT_NE(result.console.find("Looking for node lines changes in nodelist NEW.NL...\n"
+                                "Explaining changes in nodelist NEW.NL...\nZELKA successfully completed\n"),
+            std::string::npos)
+      << result.console;
+  const Json document = Json::parse(result.output);
+  EXPECT_EQ(document["new"],
+            Json::array({node(50, 10, newerLines[11], {endpoint("IVM", "vm.example", 3141)})}));
+  EXPECT_EQ(document["excommunicated"],
+            Json::array({node(51, 0, olderLines[11], none),
+                         node(51, 1, olderLines[12], {endpoint("IBN", "gone.example", 24554)})}));
+  EXPECT_EQ(document["hub_changes"], none);
+  EXPECT_EQ(document["changed_lines"], expectedLines());
+  EXPECT_EQ(document["moved"], none);
+  EXPECT_EQ(document["summary"], expectedSummary());
+  expectValidJson(result.output);
+}
+
+// A changed line's members stand in their order, those that are not always
+// there included, from line to line.
+TEST(ExplainedReport, KeepsTheMembersOfAChangedLineInOrder) {
+  Folder folder;
+  const ProgramRun result = folder.run({"/B", "/J-"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const nlohmann::ordered_json document = nlohmann::ordered_json::parse(result.output);
+  const auto keysOf = [&](size_t k) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : document["changed_lines"][k].items()) keys.push_back(key);
+    return keys;
+  };
+  const std::vector<std::string> head = {"zone", "region", "net", "node", "address", "old_line", "new_line", "fields"};
+  const auto with = [&](std::vector<std::string> tail) {
+    std::vector<std::string> keys = head;
+    keys.insert(keys.end(), tail.begin(), tail.end());
+    return keys;
+  };
+  EXPECT_EQ(keysOf(0), with({"flag_changes", "endpoints", "reassigned"}));
+  EXPECT_EQ(keysOf(1), with({"flag_changes", "reassigned"}));
+  EXPECT_EQ(keysOf(4), with({"reassigned"}));
+  EXPECT_EQ(keysOf(6), with({"flag_changes", "endpoints", "reassigned"}));
+  std::vector<std::string> nodeKeys;
+  for (const auto& [key, value] : document["new"][0].items()) nodeKeys.push_back(key);
+  EXPECT_EQ(nodeKeys, (std::vector<std::string>{"zone", "region", "net", "node", "address", "line", "endpoints"}));
+}
+
+// The explained sections read the same whatever /X, /B and /D ask of the
+// rest; without the line scan, only the summary by net is left.
+TEST(ExplainedReport, StandsAsItIsBesideEveryFormAndGoesWithoutTheLineScan) {
+  for (const std::vector<std::string>& form :
+       {std::vector<std::string>{"/X", "/B", "/E"}, {"/D", "/E"}, {"/X", "/B", "/D", "/E"}}) {
+    Folder folder;
+    ASSERT_EQ(folder.run(form).code, 0);
+    const std::string report = folder.report();
+    EXPECT_EQ(report.substr(report.find("\r\n\xFE Summary by net")), crlf(explainedSections + internetAndNumbers))
+        << form[0];
+  }
+  Folder folder;
+  const ProgramRun result = folder.run({"/SLIN-", "/E", "/J-"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  EXPECT_EQ(folder.report(), expectedReport(false));
+  const Json document = Json::parse(result.output);
+  EXPECT_FALSE(document.contains("changed_lines"));
+  EXPECT_EQ(document["summary"], expectedSummary());
+  expectValidJson(result.output);
+}
+
+// Without /E nothing of it is there.
+TEST(ExplainedReport, IsAbsentWithoutItsKey) {
+  Folder folder;
+  const ProgramRun result = folder.run({"/B", "/J-"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  EXPECT_EQ(folder.report().find("Summary by net"), std::string::npos);
+  EXPECT_EQ(result.console.find("Explaining"), std::string::npos);
+  EXPECT_FALSE(Json::parse(result.output).contains("summary"));
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// A line's flags and endpoints, case by case.
+#include <gtest/gtest.h>
+
+#include "nodelist/flags.h"
+
+namespace {
+
+std::string shown(const std::vector<Endpoint>& endpoints) {
+  std::string text;
+  for (const Endpoint& endpoint : endpoints)
+    text += (text.empty() ? "" : " ") + endpoint.protocol + "|" + endpoint.host + "|" + std::to_string(endpoint.port);
+  return text;
+}
+
+TEST(Flags, EachFormOfAProtocolFlagGivesItsEndpoint) {
+  const struct {
+    const char* flags;     // after ",1,System,Site,Sysop,Phone,"
+    const char* expected;  // protocol|host|port, blank-separated
+  } cases[] = {
+      {"300,IBN", "IBN||24554"},
+      {"300,ibn:", "IBN||24554"},
+      {"300,IBN:24555", "IBN||24555"},
+      {"300,IBN:99999", "IBN||24554"},
+      {"300,IBN:f1.example", "IBN|f1.example|24554"},
+      {"300,IBN:f1.example:2030", "IBN|f1.example|2030"},
+      {"300,IBN:f1.example:20x", "IBN|f1.example|24554"},
+      {"300,IBN:f1.example:70000", "IBN|f1.example|24554"},
+      {"300,IBN:[2001:db8::1]", "IBN|2001:db8::1|24554"},
+      {"300,IBN:[2001:db8::1]:24555", "IBN|2001:db8::1|24555"},
+      {"300,IFC,IFT,ITN,IVM", "IFC||60179 IFT||21 ITN||23 IVM||3141"},
+      {"300,ITN,INA:ina.example,INA:second.example", "ITN|ina.example|23"},
+      {"300,ITN,INA:[2001:db8::2]", "ITN|2001:db8::2|23"},
+      {"300,IBN,IBN:24554,ibn", "IBN||24554"},
+      {"300,IBN:A.example,IBN:a.EXAMPLE", "IBN|A.example|24554"},
+      {"300,CM,XA,IEM:mail.example", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string line = std::string(",1,System,Site,Sysop,-Unpublished-,") + c.flags + "\n";
+    EXPECT_EQ(shown(lineEndpoints(line)), c.expected) << c.flags;
+  }
+}
+
+TEST(Flags, TheSystemNameIsTheHostOnlyWhereItIsAHostName) {
+  const struct {
+    const char* system;
+    const char* host;
+  } cases[] = {
+      {"bbs.example.org", "bbs.example.org"}, {"My-BBS.example", "My-BBS.example"}, {"Plain_BBS", ""},
+      {"nodot", ""},   {".lead.example", ""}, {"trail.example-", ""}, {"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string line = std::string(",1,") + c.system + ",Site,Sysop,-Unpublished-,300,IBN";
+    EXPECT_EQ(lineEndpoints(line).at(0).host, c.host) << c.system;
+    EXPECT_EQ(flagFacts(line).internet, *c.host != '\0') << c.system;
+  }
+}
+
+TEST(Flags, AreComparedAsMultisets) {
+  const std::vector<std::string_view> older = lineFlags(",1,S,T,U,V,300,CM,XA,IBN:a.example,,V34\n");
+  const std::vector<std::string_view> newer = lineFlags(",1,S,T,U,V,300,xa,CM,IBN:A.example,CM");
+  EXPECT_EQ(older, (std::vector<std::string_view>{"300", "CM", "XA", "IBN:a.example", "V34"}));
+  EXPECT_EQ(flagsLacking(newer, older), (std::vector<std::string_view>{"IBN:A.example", "CM"}));
+  EXPECT_EQ(flagsLacking(older, newer), (std::vector<std::string_view>{"IBN:a.example", "V34"}));
+  EXPECT_TRUE(lineFlags(",1,S,T,U,V").empty());
+  EXPECT_TRUE(flagFacts(",1,S,T,U,V,300,cm").cm);
+  EXPECT_FALSE(flagFacts(",1,CM,T,U,V,300,CMX").cm);
+}
+
+}  // namespace
