@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "nodelist/flags.h"
+#include "test_support.h"
 
 namespace {
 
@@ -64,6 +65,44 @@ TEST(Flags, AreComparedAsMultisets) {
   EXPECT_TRUE(lineFlags(",1,S,T,U,V").empty());
   EXPECT_TRUE(flagFacts(",1,S,T,U,V,300,cm").cm);
   EXPECT_FALSE(flagFacts(",1,CM,T,U,V,300,CMX").cm);
+}
+
+}  // namespace
+
+namespace {
+
+// The facts the summary counts agree with the endpoints and flags read in
+// full, line by line: tricky lines, and every line of the real editions
+// where they are at hand.
+void expectFactsAgree(std::string_view line) {
+  const FlagFacts facts = flagFacts(line);
+  bool cm = false, internet = false;
+  for (const std::string_view flag : lineFlags(line)) cm = cm || sameFlag(flag, "CM");
+  for (const Endpoint& endpoint : lineEndpoints(line)) internet = internet || !endpoint.host.empty();
+  EXPECT_EQ(facts.cm, cm) << line;
+  EXPECT_EQ(facts.internet, internet) << line;
+}
+
+TEST(Flags, TheSummarysFactsAgreeWithTheFullReading) {
+  const char* const lines[] = {
+      ",1,a.example,T,U,V,300,IBN",           ",1,S,T,U,V,300,IBN,INA:,INA:x.example",
+      ",1,S,T,U,V,300,IBN,INA:x.example",     ",1,S,T,U,V,300,INA:x.example,ITN:23",
+      ",1,S,T,U,V,300,IBN:[::1]",
+      ",1,S,T,U,V,300,cm,ibn:host.example\n", ",1,S,T,U,V",
+      ",1,S,T,U,V,CM",                        "CM,1,S,T,U,V,300,ICM,INA",
+      ",1,x.y,T,U,V,300,ITN,INA",             ",1,S,T,U,V,300,IBNX:a.example,IN:b.example",
+  };
+  for (const char* line : lines) expectFactsAgree(line);
+  expectFactsAgree(std::string_view(",1,S,T,U,V,300,CM\0,IBN:x.example", 32));
+  const std::string shared = sharedNodelists();
+  if (shared.empty()) return;
+  for (const char* name : {"/TQW_20221201T144719_336.NL", "/world/NODELIST.122", "/world/Z2DAILY.067"}) {
+    const std::string text = readFile(shared + name);
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+      end = std::min(text.find('\n', start), text.size());
+      expectFactsAgree(std::string_view(text).substr(start, end - start));
+    }
+  }
 }
 
 }  // namespace

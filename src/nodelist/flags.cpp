@@ -31,22 +31,22 @@ std::string_view fieldOf(std::string_view text, int k) {
   return text.substr(start, std::min(text.find(',', start), text.size()) - start);
 }
 
-// Calls `each` with every flag of a text, in order.
+// Calls `each` with every flag of a text, in order. One pass over the
+// characters: the summary by net reads every line of both editions.
 template <typename Each>
 void forEachFlag(std::string_view text, Each each) {
+  int commas = 0;
   size_t start = 0;
-  for (int comma = 0; comma < 6; ++comma) {
-    const size_t at = text.find(',', start);
-    if (at == std::string_view::npos) return;
-    start = at + 1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ',') continue;
+    if (commas >= 6 && i > start) each(text.substr(start, i - start));
+    ++commas;
+    start = i + 1;
   }
-  for (;;) {
-    const size_t at = std::min(text.find(',', start), text.size());
-    if (at > start) each(text.substr(start, at - start));
-    if (at == text.size()) return;
-    start = at + 1;
-  }
+  if (commas >= 6 && text.size() > start) each(text.substr(start));
 }
+
+char upperOf(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string_view nameOf(std::string_view flag) { return flag.substr(0, flag.find(':')); }
 
@@ -76,10 +76,12 @@ std::string_view withoutBrackets(std::string_view host) {
 // Reads a protocol flag: its protocol, and the host and port it names
 // itself (no host: empty; no port: the default). False for any other flag.
 bool readProtocolFlag(std::string_view flag, const Protocol*& protocol, std::string_view& host, uint32_t& port) {
-  const std::string_view name = nameOf(flag);
+  // Every protocol's name is "I" and two letters: most flags are passed by
+  // at their first characters.
   protocol = nullptr;
+  if (flag.size() < 3 || upperOf(flag[0]) != 'I' || (flag.size() > 3 && flag[3] != ':')) return false;
   for (const Protocol& candidate : protocols)
-    if (equalIgnoringCase(name, candidate.name)) protocol = &candidate;
+    if (upperOf(flag[1]) == candidate.name[1] && upperOf(flag[2]) == candidate.name[2]) protocol = &candidate;
   if (!protocol) return false;
   host = {};
   port = protocol->port;
@@ -190,20 +192,50 @@ bool sameEndpoints(const std::vector<Endpoint>& a, const std::vector<Endpoint>& 
 }
 
 FlagFacts flagFacts(std::string_view line) {
-  const std::string_view text = textOf(line);
+  // One pass over the characters, the fallback host noted on the way: with
+  // the summary by net every line of both editions comes here. The text
+  // ends at a NUL byte or its line feed.
   FlagFacts facts;
+  std::string_view system, ina;
+  bool inaFound = false;
   bool hostless = false;  // a protocol flag that names no host of its own
-  forEachFlag(text, [&](std::string_view flag) {
-    if (!facts.cm && sameFlag(flag, "CM")) facts.cm = true;
-    const Protocol* protocol = nullptr;
-    std::string_view host;
-    uint32_t port = 0;
-    if (facts.internet || !readProtocolFlag(flag, protocol, host, port)) return;
-    if (!host.empty())
-      facts.internet = true;
-    else
-      hostless = true;
-  });
-  if (!facts.internet && hostless) facts.internet = !fallbackHost(text).empty();
+  int field = 0;
+  const char* const end = line.data() + line.size();
+  const char* start = line.data();
+  for (const char* p = start;; ++p) {
+    if (p != end) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      // Most characters sort after the comma and end nothing.
+      if (c > ',' || (c != ',' && c != '\0' && c != '\n')) continue;
+    }
+    const std::string_view value(start, static_cast<size_t>(p - start));
+    const bool last = p == end || *p != ',';
+    start = p + 1;
+    ++field;
+    if (field == 3) system = value;
+    if (field >= 7 && value.size() >= 2) {
+      const char first = upperOf(value[0]);
+      if (first == 'C' && value.size() == 2 && upperOf(value[1]) == 'M') facts.cm = true;
+      if (first == 'I' && value.size() >= 3) {
+        if (!inaFound && upperOf(value[1]) == 'N' && upperOf(value[2]) == 'A' &&
+            (value.size() == 3 || value[3] == ':')) {
+          inaFound = true;
+          ina = withoutBrackets(valueOf(value));
+        } else {
+          const Protocol* protocol = nullptr;
+          std::string_view host;
+          uint32_t port = 0;
+          if (!facts.internet && readProtocolFlag(value, protocol, host, port)) {
+            if (!host.empty())
+              facts.internet = true;
+            else
+              hostless = true;
+          }
+        }
+      }
+    }
+    if (last) break;
+  }
+  if (!facts.internet && hostless) facts.internet = !ina.empty() || isHostName(system);
   return facts;
 }

@@ -8,6 +8,8 @@ const char* statusName(NodeStatus status) {
 }
 
 NodeStatus statusOf(std::string_view line) {
+  // Most lines begin with their comma.
+  if (line.empty() || line[0] == ',') return None;
   line = line.substr(0, line.find('\0'));
   if (startsWithKeyword(line, "Down")) return Down;
   if (startsWithKeyword(line, "Hold")) return Hold;

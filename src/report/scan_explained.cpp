@@ -25,22 +25,11 @@ std::string moveNames(std::string_view line) {
 // Counts one entry's line into a net's counts.
 void count(EntryCounts& counts, std::string_view line) {
   ++counts.entries;
-  switch (statusOf(line)) {
-    case Down:
-      ++counts.down;
-      break;
-    case Hold:
-      ++counts.hold;
-      break;
-    case Pvt:
-      ++counts.pvt;
-      break;
-    case Hub:
-      ++counts.hub;
-      break;
-    default:
-      break;
-  }
+  const NodeStatus status = statusOf(line);
+  counts.down += status == Down;
+  counts.hold += status == Hold;
+  counts.pvt += status == Pvt;
+  counts.hub += status == Hub;
   const FlagFacts facts = flagFacts(line);
   counts.cm += facts.cm;
   counts.internet += facts.internet;
@@ -99,15 +88,23 @@ std::vector<Difference> summarizeNets(const ScanInput& input) {
   std::unordered_map<NodeAddress, size_t, NodeAddressHash> netAt;
   char buffer[lineBufferSize];
   const auto countEdition = [&](const Edition& edition, bool newer) {
-    for (const NodeEntry& entry : edition.list.entries) {
-      NodeAddress address = entry.address;
+    const NodeList& list = edition.list;
+    NodeAddress previous{-1, -1, -1, -1};
+    size_t index = 0;
+    for (size_t k = 0; k < list.entries.size(); ++k) {
+      NodeAddress address = list.entries[k].address;
       address.node = 0;
-      const auto [at, added] = netAt.try_emplace(address, nets.size());
-      if (added) nets.emplace_back().entry.address = address;
-      Difference& net = nets[at->second];
+      // A net's entries mostly follow one another.
+      if (!(address == previous)) {
+        const auto [at, added] = netAt.try_emplace(address, nets.size());
+        if (added) nets.emplace_back().entry.address = address;
+        index = at->second;
+        previous = address;
+      }
+      Difference& net = nets[index];
       net.kind = DifferenceKind::NetSummary;
       (newer ? net.inNewer : net.inOlder) = true;
-      count(newer ? net.newerCounts : net.olderCounts, lineAt(edition.bytes, entry.lineOffset, buffer));
+      count(newer ? net.newerCounts : net.olderCounts, lineAt(edition.bytes, list.entries[k].lineOffset, buffer));
     }
   };
   countEdition(input.newer, true);
