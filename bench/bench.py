@@ -11,10 +11,13 @@ median times, the ratios, ZELKA's peak resident memory, and the same zone
 run with the console on a pseudo-terminal, 80 and 30 columns wide; the
 pair packed as ZIP archives against the bare run plus `unzip -p` of both;
 the pair with a CRC stated in both first lines; the newer edition given
-as the nodediff from the older; and the zone run writing the JSON as well.
+as the nodediff from the older; the zone run writing the JSON as well; and
+the zone run with the explained report (/E), with /J and with both, also
+on the two world lists of ../shared/nodelists/world where they are.
 """
 import fcntl
 import os
+import shutil
 import statistics
 import struct
 import termios
@@ -122,6 +125,7 @@ def measure(zelka, nodes, folder):
                 dict(command=zone_command, cwd=folder, env=env),
             ])
     json_size = os.path.getsize(os.path.join(folder, "ZONE.JSON"))
+    explained = explained_costs(zone_command, folder, env)
     print("%d node lines (%d lines, %.1f MB the pair)" % (nodes, lines, size / 1e6))
     print("  zelka zone /B /D   %8.3f s   peak %6.1f MB" % (zone, zone_rss / 1024))
     print("  zelka one net      %8.3f s" % net)
@@ -136,7 +140,36 @@ def measure(zelka, nodes, folder):
     print("  console to a file  %8.3f s   on a terminal %.3f s (%+.0f%%), 30 columns wide %.3f s (%+.0f%%)"
           % (to_file, on_terminal, 100 * (on_terminal - to_file) / to_file, narrow,
              100 * (narrow - to_file) / to_file))
+    print_explained(explained)
     return zone, zone_rss, lines
+
+
+def explained_costs(command, folder, env):
+    """The run, with /E, with /J and with both, in the same rounds."""
+    variants = [command + ["/FE.RES"], command + ["/FE.RES", "/E"], command + ["/FE.RES", "/JE.JSON"],
+                command + ["/FE.RES", "/E", "/JE.JSON"]]
+    return [time for time, _ in medians_of([dict(command=v, cwd=folder, env=env) for v in variants])]
+
+
+def print_explained(costs):
+    bare, explained, json, both = costs
+    print("  zelka zone, /E     %8.3f s   x%.2f the same round's bare run; /J %.3f s (x%.2f); /E /J %.3f s (x%.2f /J)"
+          % (explained, explained / bare, json, json / bare, both, both / json))
+
+
+def measure_world(zelka):
+    """The two FidoNet world lists of ../shared, zone 2, where they are."""
+    world = os.path.join(HERE, "..", "..", "shared", "nodelists", "world")
+    if not os.path.isdir(world):
+        return
+    with tempfile.TemporaryDirectory(prefix="zelka-world-") as folder:
+        for name, stamp in (("NODELIST.122", 1398988800), ("Z2DAILY.067", 1741392000)):
+            shutil.copy(os.path.join(world, name), folder)
+            os.utime(os.path.join(folder, name), (stamp, stamp))
+        env = dict(os.environ, ZELKA_PROGRAM_DIR=folder)
+        command = [zelka, "/1Z2DAILY.067", "/2NODELIST.122", "/Z2", "/B", "/D"]
+        print("world pair (FidoNet 2014 and a 2025 daily), zone 2")
+        print_explained(explained_costs(command, folder, env))
 
 
 def main():
@@ -150,6 +183,7 @@ def main():
         for nodes in sizes:
             folder = os.path.join(top, str(nodes))
             results.append(measure(zelka, nodes, folder))
+    measure_world(zelka)
     if len(results) >= 2:
         (t0, m0, l0), (t1, m1, l1) = results[0], results[-1]
         print("growth: time x%.2f for x%.1f lines; memory %.1f bytes per added line (both editions)"

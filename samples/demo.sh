@@ -10,7 +10,7 @@ cp "$samples/NODELIST.350" "$samples/NODELIST.343" "$out/"
 touch -d '2026-12-09 12:00:00' "$out/NODELIST.343"
 touch -d '2026-12-16 12:00:00' "$out/NODELIST.350"
 cd "$out"
-ZELKA_PROGRAM_DIR=. "$zelka" /1NODELIST.350 /2NODELIST.343 /Z77 /B /D </dev/null
+ZELKA_PROGRAM_DIR=. "$zelka" /1NODELIST.350 /2NODELIST.343 /Z77 /B /D /E </dev/null
 echo
 # The report marks its headings with the byte 0xFE, a small square in code
 # page 437; show it as such where iconv is at hand.
