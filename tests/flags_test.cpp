@@ -67,10 +67,6 @@ TEST(Flags, AreComparedAsMultisets) {
   EXPECT_FALSE(flagFacts(",1,CM,T,U,V,300,CMX").cm);
 }
 
-}  // namespace
-
-namespace {
-
 // The facts the summary counts agree with the endpoints and flags read in
 // full, line by line: tricky lines, and every line of the real editions
 // where they are at hand.

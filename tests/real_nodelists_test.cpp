@@ -92,4 +92,28 @@ TEST(RealNodelists, ReportsEveryFlagChangeInDetail) {
             std::string::npos);
 }
 
+// The explained comparisons of the real editions are documents the schema
+// takes, with a summary by net in the report.
+TEST(RealNodelists, ExplainTheirChangesInDocumentsTheSchemaTakes) {
+  if (sharedNodelists().empty()) GTEST_SKIP() << "no real editions here";
+  const struct {
+    const char* newer;
+    const char* older;
+    const char* range;
+  } pairs[] = {
+      {"TQW_20221201T144719_336.NL", "TQW_20190828T122536_242.NL", "/Z1337"},
+      {"world/Z2DAILY.067", "world/NODELIST.122", "/Z2"},
+      {"world/Z2DAILY.067", "world/NODELIST.122", "/R24"},
+  };
+  for (const auto& pair : pairs) {
+    TempDir dir;
+    const ProgramRun result = compare(dir, pair.newer, pair.older, {pair.range, "/B", "/E", "/J-"});
+    ASSERT_EQ(result.code, 0) << result.console;
+    expectValidJson(result.output);
+    const std::string report = readFile(dir / "r.res");
+    EXPECT_NE(report.find("\xFE Summary by net"), std::string::npos) << pair.newer;
+    EXPECT_NE(report.find("\r\nTotal: Entries "), std::string::npos) << pair.newer;
+  }
+}
+
 }  // namespace
