@@ -20,6 +20,23 @@ size_t count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// The line of an edition (without its line end) that begins with `start`,
+// the first after `after`: the expected texts are read from the editions,
+// which are not ours to copy.
+std::string lineOf(const char* name, const std::string& start, const std::string& after = "") {
+  const std::string text = readFile(edition(name));
+  const size_t from = text.find("\n" + start, after.empty() ? 0 : text.find("\n" + after));
+  const size_t begin = from + 1;
+  return text.substr(begin, text.find("\r\n", begin) - begin);
+}
+
+// The flags of a line: everything after its sixth comma.
+std::string flagsOf(const std::string& line) {
+  size_t at = 0;
+  for (int comma = 0; comma < 6; ++comma) at = line.find(',', at) + 1;
+  return line.substr(at);
+}
+
 ProgramRun compare(const TempDir& dir, const char* newer, const char* older, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), {"/1" + edition(newer), "/2" + edition(older), "/F" + dir / "r.res"});
   return runProgram({arguments, dir.path, "", "y"});
@@ -56,9 +73,8 @@ TEST(RealNodelists, ReportsTheOneNewNodeOfAWeek) {
   ASSERT_EQ(result.code, 0) << result.console;
   const std::string report = readFile(dir / "r.res");
   EXPECT_NE(report.find("\xFE New nodes in nodelist TQW_20221205T183502_343.NL in comparison with nodelist "
-                        "TQW_20221201T144719_336.NL:\r\n\r\nZone 1337, Region 1337, Net 3, Node 173, "
-                        "Entry:,173,Insomnia_City,Kalamazoo_MI_US,Mark_Hartmann,Unpublished,9600,CM,ITN,"
-                        "INA:bbs.farcasternet.org,IBN,U,MY\r\n\r\n\xFE Excommunicated"),
+                        "TQW_20221201T144719_336.NL:\r\n\r\nZone 1337, Region 1337, Net 3, Node 173, Entry:" +
+                        lineOf("TQW_20221205T183502_343.NL", ",173,") + "\r\n\r\n\xFE Excommunicated"),
             std::string::npos);
   EXPECT_EQ(count(report, "No matching entries found\r\n"), 3u);
 }
@@ -84,11 +100,14 @@ TEST(RealNodelists, ReportsEveryFlagChangeInDetail) {
   // other field.
   EXPECT_EQ(count(report, "Old Entry: "), 28u);
   EXPECT_EQ(count(report, "No matching entries found\r\n"), 3u + 5u);
-  EXPECT_NE(report.find("Zone 1337, Region 1337, Net 2, Node 101: Old Flags: 9600,CM,ITN:10023,"
-                        "INA:chinwag.leenooks.net,IBN:24554,UMB   New Flags: 9600,CM,ITN:10023,"
-                        "INA:chinwag.leenooks.net,IBN:24554,U,MY\r\n"),
+  const char* const newer = "TQW_20190828T190156_242.NL";
+  const char* const older = "TQW_20190828T122536_242.NL";
+  EXPECT_NE(report.find("Zone 1337, Region 1337, Net 2, Node 101: Old Flags: " +
+                        flagsOf(lineOf(older, ",101,", "Host,2,")) +
+                        "   New Flags: " + flagsOf(lineOf(newer, ",101,", "Host,2,")) + "\r\n"),
             std::string::npos);
-  EXPECT_NE(report.find("Zone 1337, Node 0: Old Flags: 9600,CM,ITN,INA:hub.uk.zt.erb.pw,IBN:24556,UMY   New Flags: "),
+  EXPECT_NE(report.find("Zone 1337, Node 0: Old Flags: " + flagsOf(lineOf(older, "Zone,")) +
+                        "   New Flags: " + flagsOf(lineOf(newer, "Zone,")) + "\r\n"),
             std::string::npos);
 }
 
