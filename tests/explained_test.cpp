@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "nodelist/edition_crc.h"
 #include "test_support.h"
 
 namespace {
@@ -76,6 +77,13 @@ const std::string internetAndNumbers =
     "\n\xFE Node numbers given to another system in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
     "Zone 5, Net 50, Node 5: Old System: Five, Sysop: Gus_Ink   New System: Fifth, Sysop: Nat_Pry\n";
 
+// Node 2's doubled flag is the one new fault; the older edition already
+// had the protocol flags without a host of the Host line and nodes 1 and 5.
+const std::string faultsSection =
+    "\n\xFE Faults new in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+    "Zone 5, Net 50, Node 2, Line 4: flag given twice: IBN\n"
+    "3 faults that nodelist OLD.NL already had are not listed\n";
+
 std::string expectedReport(bool lines) {
   std::string text = "\n\xFE New nodes" + comparison +
                      ":\n\n"
@@ -88,6 +96,7 @@ std::string expectedReport(bool lines) {
   if (lines) text += briefReport();
   text += explainedSections;
   if (lines) text += internetAndNumbers;
+  text += faultsSection;
   return reportHeader("NEW.NL", "Mon Sep 10 01:46:40 2001", "OLD.NL", "Sun Sep 09 01:46:40 2001", false, "Zone 5 ") +
          crlf(text);
 }
@@ -245,7 +254,7 @@ TEST(ExplainedReport, StandsAsItIsBesideEveryFormAndGoesWithoutTheLineScan) {
     Folder folder;
     ASSERT_EQ(folder.run(form).code, 0);
     const std::string report = folder.report();
-    EXPECT_EQ(report.substr(report.find("\r\n\xFE Summary by net")), crlf(explainedSections + internetAndNumbers))
+    EXPECT_EQ(report.substr(report.find("\r\n\xFE Summary by net")), crlf(explainedSections + internetAndNumbers + faultsSection))
         << form[0];
   }
   Folder folder;
@@ -266,6 +275,106 @@ TEST(ExplainedReport, IsAbsentWithoutItsKey) {
   EXPECT_EQ(folder.report().find("Summary by net"), std::string::npos);
   EXPECT_EQ(result.console.find("Explaining"), std::string::npos);
   EXPECT_FALSE(Json::parse(result.output).contains("summary"));
+}
+
+}  // namespace
+
+namespace {
+
+// Node 1's phone and node 3's doubled flag are old faults, node 3's line
+// moved down by one; the rest of net 30 is new this week, and the newer
+// edition states a CRC it fails.
+const std::vector<std::string> olderFaulty = {
+    ";A Older",
+    "Zone,3,Zone_Three,Capital,Ann,-Unpublished-,300,CM",
+    "Host,30,Net_Thirty,Town,Bob,-Unpublished-,300,CM",
+    ",1,One,Town,Cy,555 0001,300,CM",
+    ",2,Two,Town,Di,1-555-0002,300,CM",
+    ",3,Three,Town,Ed,1-555-0003,300,CM,CM",
+};
+const std::vector<std::string> newerFaulty = {
+    ";A Newer : 12345",
+    "Zone,3,Zone_Three,Capital,Ann,-Unpublished-,300,CM",
+    "Host,30,Net_Thirty,Town,Bob,-Unpublished-,300,CM",
+    ";S A comment that moves the lines below it",
+    ",1,One,Town,Cy,555 0001,300,CM",
+    ",2,Two,Town,Di,1-555-0002,300,CM",
+    ",3,Three,Town,Ed,1-555-0003,300,CM,CM",
+    "Hubb,4,Four,Town,Flo,1-555-0004,300,CM",
+    ",2,Two_Again,Town,Gus,1-555-0022,300,CM",
+    ",5,Five,Town,Hal,1-555-0005,300,IBN",
+    ",40000,Big,Town,Ida,1-555-0006,300",
+    ",7,Seven,Town,Jo",
+};
+
+unsigned newerCrc() {
+  std::string body;
+  for (size_t k = 1; k < newerFaulty.size(); ++k) body += newerFaulty[k] + "\r\n";
+  return crc16(0, body);
+}
+
+Json fault(const char* kind, bool isNew, int node, int lineNumber, const std::string& detail) {
+  return {{"kind", kind},
+          {"new", isNew},
+          {"zone", 3},
+          {"region", 0},
+          {"net", 30},
+          {"node", node},
+          {"line_number", lineNumber},
+          {"line", newerFaulty[static_cast<size_t>(lineNumber) - 1]},
+          {"detail", detail}};
+}
+
+TEST(ExplainedFaults, ListsTheFaultsNewThisWeekAndCountsTheOthers) {
+  TempDir dir;
+  writeEditionPair(dir, newerFaulty, olderFaulty);
+  const ProgramRun result =
+      runProgram({{"/1NEW.NL", "/2OLD.NL", "/Z3", "/SNEW-", "/SEXC-", "/SHUB-", "/SLIN-", "/E", "/J-"}, dir.path, "", ""});
+  ASSERT_EQ(result.code, 0) << result.console;
+  char crc[96];
+  std::snprintf(crc, sizeof crc, "fails its CRC check: %05u computed, 12345 stated", newerCrc());
+  const std::string expected =
+      reportHeader("NEW.NL", "Mon Sep 10 01:46:40 2001", "OLD.NL", "Sun Sep 09 01:46:40 2001", false, "Zone 3 ") +
+      crlf("\n\xFE Summary by net for nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+           "Zone 3: Entries 1 (0), Down 0 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 1 (0), Internet 0 (0)\n"
+           "Zone 3, Net 30: Entries 9 (+5), Down 0 (0), Hold 0 (0), Pvt 0 (0), Hub 1 (+1), CM 6 (+2), Internet 0 (0)\n"
+           "Total: Entries 10 (+5), Down 0 (0), Hold 0 (0), Pvt 0 (0), Hub 1 (+1), CM 7 (+2), Internet 0 (0)\n"
+           "\n\xFE Faults new in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+           "Nodelist NEW.NL " +
+           std::string(crc) +
+           "\n"
+           "Zone 3, Net 30, Node 4, Line 8: keyword \"Hubb\" is none of Zone, Region, Host, Hub, Pvt, Hold, Down\n"
+           "Zone 3, Net 30, Node 2, Line 9: address given already on line 6\n"
+           "Zone 3, Net 30, Node 5, Line 10: no host for IBN\n"
+           "Zone 3, Net 30, Node 40000, Line 11: number \"40000\" is not from 1 to 32767\n"
+           "Zone 3, Net 30, Node 7, Line 12: 5 fields, fewer than seven\n"
+           "2 faults that nodelist OLD.NL already had are not listed\n");
+  EXPECT_EQ(readFile(dir / "ZELKA.RES"), expected);
+  const Json document = Json::parse(result.output);
+  const Json crcFault = {{"kind", "crc"}, {"new", true},         {"zone", nullptr}, {"region", nullptr}, {"net", nullptr},
+                         {"node", nullptr}, {"line_number", nullptr}, {"line", nullptr}, {"detail", crc}};
+  const std::string phone = "phone \"555 0001\" is neither -Unpublished- nor digits joined by dashes";
+  EXPECT_EQ(document["faults"],
+            Json::array({crcFault, fault("phone", false, 1, 5, phone),
+                         fault("duplicate_flag", false, 3, 7, "flag given twice: CM"),
+                         fault("keyword", true, 4, 8, "keyword \"Hubb\" is none of Zone, Region, Host, Hub, Pvt, Hold, Down"),
+                         fault("duplicate", true, 2, 9, "address given already on line 6"),
+                         fault("no_address", true, 5, 10, "no host for IBN"),
+                         fault("number", true, 40000, 11, "number \"40000\" is not from 1 to 32767"),
+                         fault("fields", true, 7, 12, "5 fields, fewer than seven")}));
+  expectValidJson(result.output);
+}
+
+// With no fault new, the section says so, and still counts the old ones.
+TEST(ExplainedFaults, SaysSoWhereNoneIsNew) {
+  TempDir dir;
+  writeEditionPair(dir, olderFaulty, olderFaulty);
+  const ProgramRun result = runProgram({{"/1NEW.NL", "/2OLD.NL", "/Z3", "/B", "/E"}, dir.path, "", ""});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const std::string report = readFile(dir / "ZELKA.RES");
+  EXPECT_EQ(report.substr(report.find("\r\n\xFE Faults new")),
+            crlf("\n\xFE Faults new in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+                 "No matching entries found\n2 faults that nodelist OLD.NL already had are not listed\n"));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 // One kind for each section of the report, in the report's order: the four
 // scans of the original, the moved nodes (JSON only), and the explained
-// report's sections.
+// report's sections, the faults of the newer edition last.
 enum class DifferenceKind {
   NewNode,
   ExcommunicatedNode,
@@ -21,9 +21,10 @@ enum class DifferenceKind {
   NetSummary,
   EndpointChange,
   Reassignment,
+  Fault,
 };
 
-constexpr size_t sectionCount = 8;
+constexpr size_t sectionCount = 9;
 
 inline size_t indexOf(DifferenceKind kind) { return static_cast<size_t>(kind); }
 
@@ -58,6 +59,14 @@ struct Difference {
   EntryCounts olderCounts;
   bool inNewer = false;
   bool inOlder = false;
+  // A fault of the newer edition: its kind ("keyword", ..., "crc"), what is
+  // wrong, its line's number (1-based; 0 for the edition's own CRC), and
+  // whether the older edition lacks a fault of that kind at the address.
+  // `line` holds its stored line, up to a NUL byte, without its line end.
+  const char* fault = nullptr;
+  std::string detail;
+  uint32_t lineNumber = 0;
+  bool newFault = false;
 };
 
 // The counts of the summary's nets added up, for one edition.

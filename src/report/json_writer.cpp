@@ -137,6 +137,31 @@ void setLineMeaning(Json& element, const Difference& change, const LineFields& o
   element["reassigned"] = isReassigned(older, newer);
 }
 
+// A fault: its kind, whether it is new, where it stands (null for the
+// edition's own CRC) and what is wrong.
+void setFault(Json& element, const Difference& fault) {
+  element["kind"] = fault.fault;
+  element["new"] = fault.newFault;
+  const bool edition = fault.lineNumber == 0;
+  const NodeAddress& address = fault.entry.address;
+  const int32_t numbers[] = {address.zone, address.region, address.net, address.node};
+  const char* const names[] = {"zone", "region", "net", "node"};
+  for (int k = 0; k < 4; ++k) {
+    if (edition)
+      element[names[k]] = nullptr;
+    else
+      element[names[k]] = static_cast<uint32_t>(numbers[k]);
+  }
+  if (edition) {
+    element["line_number"] = nullptr;
+    element["line"] = nullptr;
+  } else {
+    element["line_number"] = fault.lineNumber;
+    setText(element["line"], fault.line);
+  }
+  element["detail"] = fault.detail;
+}
+
 // One record as an element of its array; the numbers as the report prints
 // them. An element is refilled record after record, so that its members
 // keep their order and their storage.
@@ -166,6 +191,9 @@ void setElement(Json& element, const Difference& difference, const JsonReport& j
     case DifferenceKind::Move:
       setNode(element["from"], difference.olderEntry, difference.olderLine, *json.older);
       setNode(element["to"], difference.entry, difference.line, *json.newer);
+      break;
+    case DifferenceKind::Fault:
+      setFault(element, difference);
       break;
     case DifferenceKind::NetSummary:
     case DifferenceKind::EndpointChange:

@@ -26,7 +26,7 @@ struct ReportOptions {
   SearchRange range;
   // Per section, by its kind's index: whether it is scanned and shown. The
   // explained report's sections are off unless asked for ("/E").
-  std::array<bool, sectionCount> sections = {true, true, true, true, true, false, false, false};
+  std::array<bool, sectionCount> sections = {true, true, true, true, true, false, false, false, false};
   bool nodeNumbersOnly = false;
   bool briefReport = false;
   bool detailedReport = false;

@@ -71,6 +71,29 @@ void writeSummaryText(ReportFile& report, const std::vector<Difference>& nets) {
   reportWrite(report, "\n");
 }
 
+// The faults new in the newer edition, each with its line's number, then
+// how many that the older edition already had are not listed.
+void writeFaultsText(ReportFile& report, const ReportTextSettings& settings, const std::vector<Difference>& faults) {
+  size_t known = 0;
+  for (const Difference& fault : faults) {
+    if (!fault.newFault) {
+      ++known;
+      continue;
+    }
+    if (fault.lineNumber == 0) {
+      reportPrintf(report, "Nodelist %s %s\n", settings.newerName.c_str(), fault.detail.c_str());
+      continue;
+    }
+    reportNodeName(report, fault.entry.address);
+    reportPrintf(report, ", Line %u: %s\n", fault.lineNumber, fault.detail.c_str());
+  }
+  if (known == faults.size()) reportWrite(report, "No matching entries found\n");
+  if (known == 1)
+    reportPrintf(report, "1 fault that nodelist %s already had is not listed\n", settings.olderName.c_str());
+  if (known > 1)
+    reportPrintf(report, "%zu faults that nodelist %s already had are not listed\n", known, settings.olderName.c_str());
+}
+
 }  // namespace
 
 void writeReportHeader(ReportFile& report, const ReportTextSettings& settings) {
@@ -135,6 +158,7 @@ void writeDifferenceText(ReportFile& report, const ReportTextSettings& settings,
       break;
     case DifferenceKind::Move:
     case DifferenceKind::NetSummary:
+    case DifferenceKind::Fault:
       break;
   }
 }
@@ -144,8 +168,11 @@ void writeSectionText(ReportFile& report, const ReportTextSettings& settings, co
   if (!section.heading) return;
   const bool lineChanges = section.kind == DifferenceKind::LineChange;
   reportPrintf(report, section.heading, settings.newerName.c_str(), settings.olderName.c_str());
-  if (section.kind == DifferenceKind::NetSummary) {
-    writeSummaryText(report, records);
+  if (section.kind == DifferenceKind::NetSummary || section.kind == DifferenceKind::Fault) {
+    if (section.kind == DifferenceKind::NetSummary)
+      writeSummaryText(report, records);
+    else
+      writeFaultsText(report, settings, records);
     reportFlush(report);
     return;
   }

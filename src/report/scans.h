@@ -48,3 +48,8 @@ std::vector<Difference> scanEndpointChanges(const ScanInput& input);
 // The changed lines whose system name and sysop name both differ ignoring
 // ASCII case: the number was given to another system.
 std::vector<Difference> scanReassignments(const ScanInput& input);
+
+// The faults of the newer edition's lines in range, and of the edition's
+// CRC, in line order (the CRC first); a line's fault is new unless the
+// older edition has a fault of that kind at the same address.
+std::vector<Difference> scanFaults(const ScanInput& input);

@@ -70,6 +70,15 @@ const std::vector<Section>& reportSections() {
        scanReassignments,
        {DifferenceKind::LineChange},
        true},
+      {DifferenceKind::Fault,
+       nullptr,
+       nullptr,
+       false,
+       "\n\xFE Faults new in nodelist %s in comparison with nodelist %s:\n\n",
+       "faults",
+       scanFaults,
+       {},
+       true},
   };
   return sections;
 }

@@ -1,0 +1,18 @@
+// The checks a nodelist line must pass, one small function for each kind of
+// fault, on the line as stored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct LineFault {
+  const char* kind;    // "keyword", "number", ..., "no_address"
+  std::string detail;  // what is wrong, in a few words
+};
+
+// The faults of one stored line (without its line end), at most one of each
+// kind, in the order of the kinds. `earlierLine`: the number of an earlier
+// line in range with the same address, 0 where there is none.
+std::vector<LineFault> lineFaults(std::string_view stored, uint32_t earlierLine);

@@ -1,0 +1,90 @@
+// The faults of the newer edition, and which of them are new this week.
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "report/faults.h"
+#include "report/scans.h"
+
+namespace {
+
+// A line's faults, as found in one edition.
+struct FoundFault {
+  size_t entry;  // the entry's index in its list
+  uint32_t lineNumber;
+  std::string line;  // stored, up to a NUL byte, without its line end
+  LineFault fault;
+};
+
+// The stored line at an offset, as the checks see it: up to its line feed
+// or the Ctrl-Z that ends the text, without its line end.
+std::string_view storedText(std::string_view bytes, size_t offset) {
+  std::string_view line = bytes.substr(offset);
+  line = line.substr(0, std::min(line.find('\n'), line.find('\x1a')));
+  if (!line.empty() && line.back() == '\r' && offset + line.size() < bytes.size() &&
+      bytes[offset + line.size()] == '\n')
+    line.remove_suffix(1);
+  return line;
+}
+
+// Every fault of the entries in range of an edition, in line order. The
+// tail piece of a line longer than the read limit is no entry here.
+std::vector<FoundFault> editionFaults(const Edition& edition) {
+  const std::string_view bytes = edition.bytes;
+  std::vector<FoundFault> found;
+  std::unordered_map<NodeAddress, uint32_t, NodeAddressHash> firstLine;
+  uint32_t lineNumber = 1;
+  size_t counted = 0;  // the line feeds before this offset are counted
+  for (size_t k = 0; k < edition.list.entries.size(); ++k) {
+    const NodeEntry& entry = edition.list.entries[k];
+    const size_t offset = entry.lineOffset;
+    if (offset > 0 && bytes[offset - 1] != '\n') continue;
+    lineNumber += static_cast<uint32_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(counted),
+                                                   bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    counted = offset;
+    const auto [earlier, first] = firstLine.try_emplace(entry.address, lineNumber);
+    const std::string_view stored = storedText(bytes, offset);
+    for (LineFault& fault : lineFaults(stored, first ? 0 : earlier->second))
+      found.push_back({k, lineNumber, std::string(stored.substr(0, stored.find('\0'))), std::move(fault)});
+  }
+  return found;
+}
+
+// A fault's kind at an address, to tell the older edition's from new ones.
+std::string faultKey(const char* kind, const NodeAddress& address) {
+  char key[96];
+  std::snprintf(key, sizeof key, "%s %d %d %d %d", kind, address.zone, address.region, address.net, address.node);
+  return key;
+}
+
+}  // namespace
+
+std::vector<Difference> scanFaults(const ScanInput& input) {
+  std::vector<Difference> faults;
+  const CrcCheck& crc = input.newer.crc;
+  if (!crc.passes()) {
+    Difference& fault = faults.emplace_back();
+    fault.kind = DifferenceKind::Fault;
+    fault.fault = "crc";
+    fault.newFault = true;
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "fails its CRC check: %05u computed, %05u stated",
+                  static_cast<unsigned>(crc.computed), static_cast<unsigned>(crc.statedValue));
+    fault.detail = detail;
+  }
+  std::unordered_set<std::string> older;
+  for (const FoundFault& found : editionFaults(input.older))
+    older.insert(faultKey(found.fault.kind, input.older.list.entries[found.entry].address));
+  for (FoundFault& found : editionFaults(input.newer)) {
+    Difference& fault = faults.emplace_back();
+    fault.kind = DifferenceKind::Fault;
+    fault.entry = input.newer.list.entries[found.entry];
+    fault.fault = found.fault.kind;
+    fault.detail = std::move(found.fault.detail);
+    fault.lineNumber = found.lineNumber;
+    fault.line = std::move(found.line);
+    fault.newFault = !older.count(faultKey(fault.fault, fault.entry.address));
+  }
+  return faults;
+}
