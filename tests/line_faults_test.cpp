@@ -58,4 +58,19 @@ TEST(LineFaults, EachKindIsFoundWhereItIsAndNotBesideIt) {
   EXPECT_EQ(faultsOf(",1,S,T,U", 3), "duplicate: address given already on line 3 | fields: 5 fields, fewer than seven");
 }
 
+// A hostile line of a million flags costs what its first flags cost: only
+// they are checked for repeats and hosts.
+TEST(LineFaults, AreCheckedInTheFirstFlagsOfAHugeLine) {
+  std::string line = ",1,S,T,U,-Unpublished-,300";
+  for (int k = 0; k < 1'000'000; ++k) line += k % 2 ? ",CM" : ",IBN:" + std::to_string(k);
+  EXPECT_EQ(faultsOf(line), "length: " + std::to_string(line.size()) +
+                                " characters, more than 157 | duplicate_flag: flag given twice: CM | no_address: no "
+                                "host for " +
+                                [] {
+                                  std::string hosts;
+                                  for (int k = 0; k < 64; k += 2) hosts += (k ? ", IBN" : "IBN");
+                                  return hosts;
+                                }());
+}
+
 }  // namespace

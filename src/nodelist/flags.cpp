@@ -106,7 +106,8 @@ bool readProtocolFlag(std::string_view flag, const Protocol*& protocol, std::str
   return true;
 }
 
-// Letters, digits, "-" and ".", with a "." inside and neither at an end.
+}  // namespace
+
 bool isHostName(std::string_view name) {
   if (name.find('.') == std::string_view::npos) return false;
   for (const char end : {name.front(), name.back()})
@@ -116,15 +117,17 @@ bool isHostName(std::string_view name) {
   });
 }
 
+namespace {
+
 // The host of a protocol flag that names none: the value of the first INA
 // flag, else the system name where it is a host name; empty where neither.
 std::string_view fallbackHost(std::string_view text) {
   std::string_view ina;
   bool found = false;
   forEachFlag(text, [&](std::string_view flag) {
-    if (found || !equalIgnoringCase(nameOf(flag), "INA")) return;
+    if (found || !isInaFlag(flag)) return;
     found = true;
-    ina = withoutBrackets(valueOf(flag));
+    ina = inaHostOf(flag);
   });
   if (!ina.empty()) return ina;
   const std::string_view system = fieldOf(text, 2);
@@ -133,6 +136,17 @@ std::string_view fallbackHost(std::string_view text) {
 
 }  // namespace
 
+bool isHostlessProtocolFlag(std::string_view flag) {
+  const Protocol* protocol = nullptr;
+  std::string_view host;
+  uint32_t port = 0;
+  return readProtocolFlag(flag, protocol, host, port) && host.empty();
+}
+
+bool isInaFlag(std::string_view flag) { return equalIgnoringCase(nameOf(flag), "INA"); }
+
+std::string_view inaHostOf(std::string_view flag) { return withoutBrackets(valueOf(flag)); }
+
 std::vector<std::string_view> lineFlags(std::string_view line) {
   std::vector<std::string_view> flags;
   forEachFlag(textOf(line), [&](std::string_view flag) { flags.push_back(flag); });
@@ -140,6 +154,7 @@ std::vector<std::string_view> lineFlags(std::string_view line) {
 }
 
 bool sameFlag(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;  // equal flags are as long
   const std::string_view nameA = nameOf(a), nameB = nameOf(b);
   return equalIgnoringCase(nameA, nameB) && a.substr(nameA.size()) == b.substr(nameB.size());
 }
@@ -225,7 +240,7 @@ FlagFacts flagFacts(std::string_view line) {
           const Protocol* protocol = nullptr;
           std::string_view host;
           uint32_t port = 0;
-          if (!facts.internet && readProtocolFlag(value, protocol, host, port)) {
+          if (readProtocolFlag(value, protocol, host, port)) {
             if (!host.empty())
               facts.internet = true;
             else
@@ -236,6 +251,10 @@ FlagFacts flagFacts(std::string_view line) {
     }
     if (last) break;
   }
-  if (!facts.internet && hostless) facts.internet = !ina.empty() || isHostName(system);
+  if (hostless) {
+    const bool fallback = !ina.empty() || isHostName(system);
+    facts.internet = facts.internet || fallback;
+    facts.hostless = !fallback;
+  }
   return facts;
 }

@@ -1,26 +1,55 @@
 #include "report/faults.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "nodelist/flags.h"
 
 namespace {
 
-// A stored line split at its commas, every byte kept.
+// The flags of a line that are checked: real lines have a few dozen at
+// most, and a hostile line of millions must cost no more than a real one.
+constexpr size_t mostFlagsChecked = 64;
+
+// A stored line read in one pass: the fields that the checks look at, how
+// many fields there are, whether a control character stands in it, and its
+// first flags.
 struct StoredFields {
   std::string_view text;
-  std::vector<std::string_view> fields;
+  std::string_view keyword, number, system, phone;
+  size_t fields = 0;
+  bool control = false;
+  std::array<std::string_view, mostFlagsChecked> flags;
+  size_t flagCount = 0;
+  size_t flagsEnd = 0;  // where the text of the flags checked ends
 };
 
 StoredFields splitStored(std::string_view text) {
-  StoredFields line{text, {}};
-  for (size_t start = 0;;) {
-    const size_t comma = std::min(text.find(',', start), text.size());
-    line.fields.push_back(text.substr(start, comma - start));
-    if (comma == text.size()) return line;
-    start = comma + 1;
+  StoredFields line;
+  line.text = text;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size()) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      // Most characters sort after the comma and are none of these.
+      if (c > ',' && c != 0x7F) continue;
+      if (c < 0x20 || c == 0x7F) line.control = true;
+      if (c != ',') continue;
+    }
+    const std::string_view field = text.substr(start, i - start);
+    if (line.fields == 0) line.keyword = field;
+    if (line.fields == 1) line.number = field;
+    if (line.fields == 2) line.system = field;
+    if (line.fields == 5) line.phone = field;
+    if (line.fields >= 6 && !field.empty() && line.flagCount < mostFlagsChecked) {
+      line.flags[line.flagCount++] = field;
+      line.flagsEnd = i;
+    }
+    ++line.fields;
+    start = i + 1;
   }
+  return line;
 }
 
 std::string quoted(std::string_view text) {
@@ -39,14 +68,14 @@ std::string listed(const std::vector<std::string>& names) {
 
 bool keywordFault(const StoredFields& line, std::string& detail) {
   static const char* const keywords[] = {"Zone", "Region", "Host", "Hub", "Pvt", "Hold", "Down"};
-  const std::string_view first = line.fields[0];
+  const std::string_view first = line.keyword;
   if (first.empty() || std::find(std::begin(keywords), std::end(keywords), first) != std::end(keywords)) return false;
   detail = "keyword " + quoted(first) + " is none of Zone, Region, Host, Hub, Pvt, Hold, Down";
   return true;
 }
 
 bool numberFault(const StoredFields& line, std::string& detail) {
-  const std::string_view number = line.fields.size() > 1 ? line.fields[1] : std::string_view();
+  const std::string_view number = line.number;
   const bool digits =
       !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
   uint32_t value = 0;
@@ -63,15 +92,15 @@ bool duplicateFault(uint32_t earlierLine, std::string& detail) {
 }
 
 bool fieldsFault(const StoredFields& line, std::string& detail) {
-  if (line.fields.size() >= 7) return false;
-  detail = std::to_string(line.fields.size()) + " fields, fewer than seven";
+  if (line.fields >= 7) return false;
+  detail = std::to_string(line.fields) + " fields, fewer than seven";
   return true;
 }
 
 // "-Unpublished-", or groups of digits joined by single dashes.
 bool phoneFault(const StoredFields& line, std::string& detail) {
-  if (line.fields.size() < 6) return false;
-  const std::string_view phone = line.fields[5];
+  if (line.fields < 6) return false;
+  const std::string_view phone = line.phone;
   if (phone == "-Unpublished-") return false;
   bool fits = !phone.empty() && phone.front() != '-' && phone.back() != '-';
   for (size_t k = 0; k < phone.size() && fits; ++k) {
@@ -90,6 +119,7 @@ bool lengthFault(const StoredFields& line, std::string& detail) {
 }
 
 bool charactersFault(const StoredFields& line, std::string& detail) {
+  if (!line.control) return false;
   std::vector<std::string> found;
   for (const char c : line.text) {
     const unsigned char byte = static_cast<unsigned char>(c);
@@ -104,13 +134,12 @@ bool charactersFault(const StoredFields& line, std::string& detail) {
 }
 
 bool duplicateFlagFault(const StoredFields& line, std::string& detail) {
-  const std::vector<std::string_view> flags = lineFlags(line.text);
+  const auto first = line.flags.begin();
+  const auto last = first + static_cast<std::ptrdiff_t>(line.flagCount);
   std::vector<std::string> repeated;
-  for (size_t k = 0; k < flags.size(); ++k) {
-    const auto equal = [&](std::string_view other) { return sameFlag(flags[k], other); };
-    const bool earlier = std::any_of(flags.begin(), flags.begin() + static_cast<std::ptrdiff_t>(k), equal);
-    if (!earlier && std::any_of(flags.begin() + static_cast<std::ptrdiff_t>(k) + 1, flags.end(), equal))
-      repeated.emplace_back(flags[k]);
+  for (auto flag = first; flag != last; ++flag) {
+    const auto equal = [&](std::string_view other) { return sameFlag(*flag, other); };
+    if (!std::any_of(first, flag, equal) && std::any_of(flag + 1, last, equal)) repeated.emplace_back(*flag);
   }
   if (repeated.empty()) return false;
   detail = "flag given twice: " + listed(repeated);
@@ -118,8 +147,15 @@ bool duplicateFlagFault(const StoredFields& line, std::string& detail) {
 }
 
 bool noAddressFault(const StoredFields& line, std::string& detail) {
+  // Most lines have a host for every protocol flag, or none such flag.
+  const auto first = line.flags.begin();
+  const auto last = first + static_cast<std::ptrdiff_t>(line.flagCount);
+  if (std::none_of(first, last, isHostlessProtocolFlag)) return false;
+  const auto ina = std::find_if(first, last, isInaFlag);
+  if ((ina != last && !inaHostOf(*ina).empty()) || isHostName(line.system)) return false;
+  const std::string_view flagText = line.text.substr(0, line.flagsEnd);
   std::vector<std::string> hostless;
-  for (const Endpoint& endpoint : lineEndpoints(line.text))
+  for (const Endpoint& endpoint : lineEndpoints(flagText))
     if (endpoint.host.empty()) hostless.push_back(endpoint.protocol);
   if (hostless.empty()) return false;
   detail = "no host for " + listed(hostless);

@@ -13,6 +13,7 @@ struct LineFault {
 };
 
 // The faults of one stored line (without its line end), at most one of each
-// kind, in the order of the kinds. `earlierLine`: the number of an earlier
-// line in range with the same address, 0 where there is none.
+// kind, in the order of the kinds; the flags are checked in its first 64.
+// `earlierLine`: the number of an earlier line in range with the same
+// address, 0 where there is none.
 std::vector<LineFault> lineFaults(std::string_view stored, uint32_t earlierLine);

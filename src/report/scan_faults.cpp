@@ -1,9 +1,9 @@
 // The faults of the newer edition, and which of them are new this week.
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
 #include <unordered_set>
 
+#include "nodelist/text_line.h"
 #include "report/faults.h"
 #include "report/scans.h"
 
@@ -20,7 +20,7 @@ struct FoundFault {
 // The stored line at an offset, as the checks see it: up to its line feed
 // or the Ctrl-Z that ends the text, without its line end.
 std::string_view storedText(std::string_view bytes, size_t offset) {
-  std::string_view line = bytes.substr(offset);
+  std::string_view line = storedLine(bytes, offset);
   line = line.substr(0, std::min(line.find('\n'), line.find('\x1a')));
   if (!line.empty() && line.back() == '\r' && offset + line.size() < bytes.size() &&
       bytes[offset + line.size()] == '\n')
@@ -29,34 +29,52 @@ std::string_view storedText(std::string_view bytes, size_t offset) {
 }
 
 // Every fault of the entries in range of an edition, in line order. The
-// tail piece of a line longer than the read limit is no entry here.
+// tail piece of a line longer than the read limit is no entry here. The
+// earlier line of a duplicate address is found in the list's lookup (the
+// newer list has none of its own: one is made here).
 std::vector<FoundFault> editionFaults(const Edition& edition) {
   const std::string_view bytes = edition.bytes;
+  NodeList lookup;
+  const NodeList* list = &edition.list;
+  if (list->slots.empty() && !list->entries.empty()) {
+    lookup.entries = list->entries;
+    buildIndex(lookup);
+    list = &lookup;
+  }
   std::vector<FoundFault> found;
-  std::unordered_map<NodeAddress, uint32_t, NodeAddressHash> firstLine;
+  std::vector<uint32_t> lineNumbers(list->entries.size(), 0);
   uint32_t lineNumber = 1;
   size_t counted = 0;  // the line feeds before this offset are counted
-  for (size_t k = 0; k < edition.list.entries.size(); ++k) {
-    const NodeEntry& entry = edition.list.entries[k];
+  for (size_t k = 0; k < list->entries.size(); ++k) {
+    const NodeEntry& entry = list->entries[k];
     const size_t offset = entry.lineOffset;
-    if (offset > 0 && bytes[offset - 1] != '\n') continue;
     lineNumber += static_cast<uint32_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(counted),
                                                    bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
     counted = offset;
-    const auto [earlier, first] = firstLine.try_emplace(entry.address, lineNumber);
+    lineNumbers[k] = lineNumber;
+    if (offset > 0 && bytes[offset - 1] != '\n') continue;
+    uint32_t earlierLine = 0;
+    if (!isFirstOfAddress(*list, k))
+      earlierLine = lineNumbers[static_cast<size_t>(findNodeEntry(*list, entry.address) - list->entries.data())];
     const std::string_view stored = storedText(bytes, offset);
-    for (LineFault& fault : lineFaults(stored, first ? 0 : earlier->second))
+    for (LineFault& fault : lineFaults(stored, earlierLine))
       found.push_back({k, lineNumber, std::string(stored.substr(0, stored.find('\0'))), std::move(fault)});
   }
   return found;
 }
 
 // A fault's kind at an address, to tell the older edition's from new ones.
-std::string faultKey(const char* kind, const NodeAddress& address) {
-  char key[96];
-  std::snprintf(key, sizeof key, "%s %d %d %d %d", kind, address.zone, address.region, address.net, address.node);
-  return key;
-}
+struct FaultKey {
+  std::string_view kind;
+  NodeAddress address;
+  bool operator==(const FaultKey&) const = default;
+};
+
+struct FaultKeyHash {
+  size_t operator()(const FaultKey& key) const {
+    return NodeAddressHash{}(key.address) ^ std::hash<std::string_view>{}(key.kind);
+  }
+};
 
 }  // namespace
 
@@ -73,9 +91,9 @@ std::vector<Difference> scanFaults(const ScanInput& input) {
                   static_cast<unsigned>(crc.computed), static_cast<unsigned>(crc.statedValue));
     fault.detail = detail;
   }
-  std::unordered_set<std::string> older;
+  std::unordered_set<FaultKey, FaultKeyHash> older;
   for (const FoundFault& found : editionFaults(input.older))
-    older.insert(faultKey(found.fault.kind, input.older.list.entries[found.entry].address));
+    older.insert({found.fault.kind, input.older.list.entries[found.entry].address});
   for (FoundFault& found : editionFaults(input.newer)) {
     Difference& fault = faults.emplace_back();
     fault.kind = DifferenceKind::Fault;
@@ -84,7 +102,7 @@ std::vector<Difference> scanFaults(const ScanInput& input) {
     fault.detail = std::move(found.fault.detail);
     fault.lineNumber = found.lineNumber;
     fault.line = std::move(found.line);
-    fault.newFault = !older.count(faultKey(fault.fault, fault.entry.address));
+    fault.newFault = !older.count({fault.fault, fault.entry.address});
   }
   return faults;
 }
