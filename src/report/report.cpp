@@ -7,6 +7,7 @@
 #include "report/json_writer.h"
 #include "report/report_file.h"
 #include "report/report_text.h"
+#include "report/web_page.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ ReportTextSettings textSettingsOf(const ReportOptions& options, const Edition& n
 }
 
 [[noreturn]] void refuseOverwrite(const char* what, const std::string& path, const std::string& nodelist) {
-  consolePrintf("%s file %s would overwrite nodelist file %s\n\r", what, path.c_str(), nodelist.c_str());
+  consolePrintf("%s %s would overwrite nodelist file %s\n\r", what, path.c_str(), nodelist.c_str());
   abortRun(exitRefused);
 }
 
@@ -36,6 +37,12 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
       abortOpenError(json.path, reasonOf(errno));
     beginJsonReport(json, newer, older, options.range);
   }
+  WebPage page;
+  if (options.webPage) {
+    if (!openWebPage(page, options.webPagePath, options.hooks.unnamedFiles, options.webPageTarget))
+      abortOpenError(page.path, reasonOf(errno));
+    beginWebPage(page, newer, older, options.range);
+  }
   const ReportTextSettings text = textSettingsOf(options, newer, older);
   writeReportHeader(report, text);
   reportFlush(report);
@@ -43,15 +50,18 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   const ListComparison comparison = compareLists(newer.list, older.list);
   std::array<std::vector<Difference>, sectionCount> records;
   std::array<bool, sectionCount> scanned{};
-  // The JSON holds the lines and the fields whatever the report shows.
-  const ScanInput input{newer, older, comparison, !options.nodeNumbersOnly || options.json, records.data()};
+  // The JSON and the web page hold the lines and the fields whatever the
+  // report shows.
+  const bool forPeopleOrScripts = options.json || options.webPage;
+  const ScanInput input{newer, older, comparison, !options.nodeNumbersOnly || forPeopleOrScripts, records.data()};
   for (const Section& section : reportSections()) {
     if (!options.scans(section.kind)) continue;
     // A section that reads what another found is left out without it, and
-    // one that the JSON alone shows is not made without the JSON.
+    // one that the report does not show is not made without the JSON or
+    // the web page.
     const auto notScanned = [&](DifferenceKind kind) { return !scanned[indexOf(kind)]; };
     if (std::any_of(section.needs.begin(), section.needs.end(), notScanned)) continue;
-    if (!section.heading && !options.json) continue;
+    if (!section.heading && !forPeopleOrScripts) continue;
     if (options.hooks.beforeSection) options.hooks.beforeSection(section.kind);
     if (section.consoleMessage) {
       if (section.clearFirst) consoleClearEol();
@@ -62,21 +72,31 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
     scanned[indexOf(section.kind)] = true;
     writeSectionText(report, text, section, found);
     if (options.json) writeJsonSection(json, section, found);
+    if (options.webPage) writeWebPageSection(page, section, found);
   }
-  // Both files complete, and what goes to standard output written, before
-  // either takes its name: a JSON that fails leaves last week's report too.
+  // Every file complete, and what goes to standard output written, before
+  // any takes its name: a JSON or a page that fails leaves last week's
+  // report too.
   finishReport(report);
   const std::string jsonShown = json.path.empty() ? "-" : json.path;
+  const std::string pageShown = page.path.empty() ? "-" : page.path;
   int error = 0;
   if (options.json && !finishJsonReport(json, error)) abortWriteError(jsonShown, reasonOf(error));
+  if (options.webPage && !finishWebPage(page, error)) abortWriteError(pageShown, reasonOf(error));
   // No nodelist is overwritten, whatever became of the names meanwhile.
   const std::vector<FileIdentity> nodelists = {newer.identity, older.identity};
   const Edition* const editions[] = {&newer, &older};
   size_t keptAt = 0;
   if (putReportInPlace(report, nodelists, keptAt) == Commit::WouldOverwrite)
-    refuseOverwrite("Report", report.path, editions[keptAt]->path);
-  if (!options.json) return;
-  const Commit commit = putJsonInPlace(json, nodelists, keptAt, error);
-  if (commit == Commit::Failed) abortWriteError(jsonShown, reasonOf(error));
-  if (commit == Commit::WouldOverwrite) refuseOverwrite("JSON", json.path, editions[keptAt]->path);
+    refuseOverwrite("Report file", report.path, editions[keptAt]->path);
+  if (options.json) {
+    const Commit commit = putJsonInPlace(json, nodelists, keptAt, error);
+    if (commit == Commit::Failed) abortWriteError(jsonShown, reasonOf(error));
+    if (commit == Commit::WouldOverwrite) refuseOverwrite("JSON file", json.path, editions[keptAt]->path);
+  }
+  if (options.webPage) {
+    const Commit commit = putWebPageInPlace(page, nodelists, keptAt, error);
+    if (commit == Commit::Failed) abortWriteError(pageShown, reasonOf(error));
+    if (commit == Commit::WouldOverwrite) refuseOverwrite("Web page", page.path, editions[keptAt]->path);
+  }
 }

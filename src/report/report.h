@@ -37,10 +37,16 @@ struct ReportOptions {
   bool json = false;
   bool jsonToStandardOutput = false;
   std::string jsonPath;
+  // The comparison also as a web page, to this path as typed or to
+  // standard output.
+  bool webPage = false;
+  bool webPageToStandardOutput = false;
+  std::string webPagePath;
   // Where the report and the JSON go, as told when the run checked their
   // paths (set only where that was told); none: told when they are created.
   const ReplacedTarget* reportTarget = nullptr;
   const ReplacedTarget* jsonTarget = nullptr;
+  const ReplacedTarget* webPageTarget = nullptr;
   ReportHooks hooks;
 
   bool& scans(DifferenceKind kind) { return sections[indexOf(kind)]; }

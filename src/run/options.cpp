@@ -59,6 +59,7 @@ void showUsage() {
       "       /D        - produce detailed report of changes in node lines\n\r"
       "       /J<file>  - also write the comparison as JSON to file (- for stdout)\n\r"
       "       /E        - explain: nets, internet changes, reassigned numbers, faults\n\r"
+      "       /W<file>  - also write the comparison as a web page (- for stdout)\n\r"
       "       /H        - this help screen\n\r"
       "Switches:\n\r"
       "       /SNEW[+/-]  - scan for new nodes on/off, default on\n\r"
@@ -95,7 +96,7 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
     // File names are full of slashes, so an argument that names a file is
     // decided by its own key alone.
     bool namesFile = startsWith(argument, "/1") || startsWith(argument, "/2") || startsWith(argument, "/F") ||
-                     startsWith(argument, "/J");
+                     startsWith(argument, "/J") || startsWith(argument, "/W");
     if (!namesFile) {
       if (contains(argument, "/H")) {
         showUsage();
@@ -141,6 +142,10 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
     } else if (argument == "/E") {
       for (const Section& section : reportSections())
         if (section.explained) options.report.scans(section.kind) = true;
+    } else if (startsWith(argument, "/W")) {
+      options.report.webPage = true;
+      options.report.webPageToStandardOutput = typed.empty() || typed == "-";
+      options.report.webPagePath = options.report.webPageToStandardOutput ? std::string() : typed;
     }
   }
 }
@@ -153,12 +158,12 @@ bool sameFile(const std::string& a, const std::string& b) {
   return statPath(a, first) && statPath(b, second) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// Ends the run when a file the run writes ("Report", "JSON") is either
-// nodelist.
+// Ends the run when a file the run writes ("Report file", "JSON file", "Web
+// page") is either nodelist.
 void refuseNodelist(const RunOptions& options, const char* what, const std::string& path) {
   for (const std::string* nodelist : {&options.newerPath, &options.olderPath}) {
     if (!sameFile(path, *nodelist)) continue;
-    consolePrintf("%s file %s would overwrite nodelist file %s\n\r", what, path.c_str(), nodelist->c_str());
+    consolePrintf("%s %s would overwrite nodelist file %s\n\r", what, path.c_str(), nodelist->c_str());
     abortRun(exitRefused);
   }
 }
@@ -214,17 +219,31 @@ void validateOptions(RunOptions& options) {
   options.report.reportToStandardOutput = options.reportSupplied && options.reportName == "-";
   const ReportOptions& report = options.report;
   // Creating the report cuts its file to nothing: it must never be a nodelist.
-  if (!report.reportToStandardOutput) refuseNodelist(options, "Report", report.reportPath);
+  if (!report.reportToStandardOutput) refuseNodelist(options, "Report file", report.reportPath);
   // Nor may the JSON file be any of them.
   if (report.json && !report.jsonToStandardOutput) {
-    refuseNodelist(options, "JSON", report.jsonPath);
+    refuseNodelist(options, "JSON file", report.jsonPath);
     if (!report.reportToStandardOutput && samePlace(report.jsonPath, report.reportPath)) {
       consolePrintf("JSON file %s would overwrite report file %s\n\r", report.jsonPath.c_str(),
                     report.reportPath.c_str());
       abortRun(exitRefused);
     }
   }
-  if (report.reportToStandardOutput && report.json && report.jsonToStandardOutput) {
+  // Nor the web page any of them, or the JSON.
+  if (report.webPage && !report.webPageToStandardOutput) {
+    refuseNodelist(options, "Web page", report.webPagePath);
+    const auto refuse = [&](const char* what, const std::string& path) {
+      consolePrintf("Web page %s would overwrite %s file %s\n\r", report.webPagePath.c_str(), what, path.c_str());
+      abortRun(exitRefused);
+    };
+    if (!report.reportToStandardOutput && samePlace(report.webPagePath, report.reportPath))
+      refuse("report", report.reportPath);
+    if (report.json && !report.jsonToStandardOutput && samePlace(report.webPagePath, report.jsonPath))
+      refuse("JSON", report.jsonPath);
+  }
+  const int toStandardOutput = report.reportToStandardOutput + (report.json && report.jsonToStandardOutput) +
+                               (report.webPage && report.webPageToStandardOutput);
+  if (toStandardOutput > 1) {
     consolePrintf("Only one of the report, the JSON and the web page can go to standard output\n\r");
     abortRun(exitRefused);
   }

@@ -98,7 +98,8 @@ void probeNodelists(RunState& run) {
   run.older.crc = checkEditionCrc(run.older.bytes);
 }
 
-// The report's and the JSON's final names are told once, here: a link put
+// The final names of the report, the JSON and the web page are told once,
+// here: a link put
 // in their place later is replaced, never followed. Where a folder cannot
 // be had, the file's creation says so later, as ever.
 void tellTargets(RunState& run) {
@@ -107,6 +108,9 @@ void tellTargets(RunState& run) {
     report.reportTarget = &run.reportTarget;
   if (report.json && !report.jsonToStandardOutput && resolveTarget(run.jsonTarget, resolvePath(report.jsonPath)))
     report.jsonTarget = &run.jsonTarget;
+  if (report.webPage && !report.webPageToStandardOutput &&
+      resolveTarget(run.webPageTarget, resolvePath(report.webPagePath)))
+    report.webPageTarget = &run.webPageTarget;
 }
 
 void confirmDates(RunState& run) {

@@ -16,7 +16,9 @@ struct RunState {
   // Read at the probe, and held until the end of the run.
   Edition newer;
   Edition older;
-  // Where the report and the JSON go, told when their paths were checked.
+  // Where the report, the JSON and the web page go, told when their paths
+  // were checked.
   ReplacedTarget reportTarget;
   ReplacedTarget jsonTarget;
+  ReplacedTarget webPageTarget;
 };
