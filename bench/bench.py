@@ -12,7 +12,8 @@ run with the console on a pseudo-terminal, 80 and 30 columns wide; the
 pair packed as ZIP archives against the bare run plus `unzip -p` of both;
 the pair with a CRC stated in both first lines; the newer edition given
 as the nodediff from the older; the zone run writing the JSON as well; and
-the zone run with the explained report (/E), with /J and with both, also
+the zone run with the explained report (/E), with /J, with both and with
+the web page (/W), also
 on the two world lists of ../shared/nodelists/world where they are.
 """
 import fcntl
@@ -145,16 +146,17 @@ def measure(zelka, nodes, folder):
 
 
 def explained_costs(command, folder, env):
-    """The run, with /E, with /J and with both, in the same rounds."""
+    """The run, with /E, with /J, with both, and with /W, in the same rounds."""
     variants = [command + ["/FE.RES"], command + ["/FE.RES", "/E"], command + ["/FE.RES", "/JE.JSON"],
-                command + ["/FE.RES", "/E", "/JE.JSON"]]
+                command + ["/FE.RES", "/E", "/JE.JSON"], command + ["/FE.RES", "/WE.HTML"]]
     return [time for time, _ in medians_of([dict(command=v, cwd=folder, env=env) for v in variants])]
 
 
 def print_explained(costs):
-    bare, explained, json, both = costs
+    bare, explained, json, both, page = costs
     print("  zelka zone, /E     %8.3f s   x%.2f the same round's bare run; /J %.3f s (x%.2f); /E /J %.3f s (x%.2f /J)"
           % (explained, explained / bare, json, json / bare, both, both / json))
+    print("  zelka zone, /W     %8.3f s   x%.2f the same round's bare run" % (page, page / bare))
 
 
 def measure_world(zelka):

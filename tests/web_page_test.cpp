@@ -131,6 +131,24 @@ TEST(WebPage, ShowsMarkupAsTextAndFetchesNothing) {
   EXPECT_NE(dom.find("\"Town\"&amp;Co"), std::string::npos);
 }
 
+// A net that moved to another region keeps its FTN addresses: the second
+// entry of an address takes "-2" after the id, and the move links both.
+TEST(WebPage, GivesAnotherEntryOfTheSameAddressAnIdOfItsOwn) {
+  TempDir dir;
+  writeEditionPair(dir, {"Zone,1,Z", "Region,11,R", "Host,100,N", ",1,Alpha,Town,Carl,-Unpublished-,300,CM"},
+                   {"Zone,1,Z", "Region,10,R", "Host,100,N", ",1,Alpha,Town,Carl,-Unpublished-,300,CM"});
+  const ProgramRun result = runProgram({{"/1NEW.NL", "/2OLD.NL", "/Z1", "/B", "/W-"}, dir.path, "", ""});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const std::string& page = result.output;
+  for (const char* id : {"n1-100-1", "n1-100-1-2", "n1-100-0", "n1-100-0-2"})
+    EXPECT_NE(page.find(std::string("<tr id=\"") + id + "\">"), std::string::npos) << id;
+  EXPECT_LT(page.find("id=\"n1-100-1\""), page.find("Excommunicated nodes"));
+  EXPECT_GT(page.find("id=\"n1-100-1-2\""), page.find("Excommunicated nodes"));
+  const std::string moved = sectionOf(page, "Nodes that moved");
+  EXPECT_NE(moved.find("href=\"#n1-100-1-2\""), std::string::npos) << moved;
+  EXPECT_NE(moved.find("href=\"#n1-100-1\""), std::string::npos) << moved;
+}
+
 // The page's path is checked like the JSON's, it may be standard output,
 // and a page that cannot be written leaves last week's report.
 TEST(WebPage, IsRefusedWhereItWouldOverwriteAndFailsAsAWriteError) {

@@ -24,44 +24,47 @@ const char* const style =
     "th,td{border:1px solid #c8c8c8;padding:.2rem .4rem;text-align:left;vertical-align:top}"
     "th{background:#e8eef5}tr:target{outline:3px solid #e0a100}"
     "del{background:#fde2e2;text-decoration:line-through}ins{background:#dff3e3;text-decoration:underline}"
-    ".address{white-space:nowrap;font-family:ui-monospace,monospace}.none{color:#555}"
+    ".address,.phone{white-space:nowrap}.address{font-family:ui-monospace,monospace}.none{color:#555}"
+    ".flags{overflow-wrap:anywhere;min-width:12rem}"
     "dl{display:grid;grid-template-columns:max-content auto;gap:.1rem 1rem}dt{font-weight:bold}"
     "svg text{font-size:12px;font-family:system-ui,sans-serif}"
     "@media print{body{max-width:none}a{color:inherit;text-decoration:none}tr{break-inside:avoid}}";
 
-// Text for the page: & < > " and ' escaped.
-void appendEscaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
+// One character for the page: & < > " and ' escaped.
+void appendEscapedChar(std::string& out, char c) {
+  switch (c) {
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    case '\'':
+      out += "&#39;";
+      break;
+    default:
+      out += c;
   }
 }
 
 // Nodelist text: up to a NUL byte, without its line end, decoded from code
-// page 437 and escaped.
+// page 437 and escaped. Only the lower half needs escaping; the upper half
+// decodes to letters and signs that need none.
 void appendNodelistText(std::string& out, std::string_view text) {
   text = text.substr(0, text.find('\0'));
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  std::string decoded;
-  appendUtf8FromCp437(decoded, text);
-  appendEscaped(out, decoded);
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (static_cast<unsigned char>(text[k]) < 0x80)
+      appendEscapedChar(out, text[k]);
+    else
+      appendUtf8FromCp437(out, text.substr(k, 1));
+  }
 }
 
 std::string escapedText(std::string_view text) {
@@ -107,14 +110,26 @@ void openTable(std::string& out, std::initializer_list<const char*> columns) {
 
 void closeTable(std::string& out) { out += "</tbody></table></div>"; }
 
-void appendCell(std::string& out, const std::string& escaped) { out += "<td>" + escaped + "</td>"; }
+void appendCell(std::string& out, const std::string& escaped) {
+  out += "<td>";
+  out += escaped;
+  out += "</td>";
+}
+
+// A cell of nodelist text, of a class where one is named.
+void appendTextCell(std::string& out, std::string_view text, const char* cellClass = nullptr) {
+  out += cellClass ? std::string("<td class=\"") + cellClass + "\">" : std::string("<td>");
+  appendNodelistText(out, text);
+  out += "</td>";
+}
 
 // A node's fields as cells: status, system, location, sysop, phone, flags.
 void appendFieldCells(std::string& out, std::string_view line) {
   const LineFields fields = splitLine(line, {});
   appendCell(out, statusName(fields.status));
-  for (const std::string* text : {&fields.name, &fields.site, &fields.sysop, &fields.phone, &fields.flags})
-    appendCell(out, escapedText(*text));
+  for (const std::string* text : {&fields.name, &fields.site, &fields.sysop}) appendTextCell(out, *text);
+  appendTextCell(out, fields.phone, "phone");
+  appendTextCell(out, fields.flags, "flags");
 }
 
 // A row for a node of the new or the excommunicated nodes, or of a hub
