@@ -31,8 +31,11 @@ std::string_view storedText(std::string_view bytes, size_t offset) {
 // Every fault of the entries in range of an edition, in line order. The
 // tail piece of a line longer than the read limit is no entry here. The
 // earlier line of a duplicate address is found in the list's lookup (the
-// newer list has none of its own: one is made here).
-std::vector<FoundFault> editionFaults(const Edition& edition) {
+// newer list has none of its own: one is made here). With `only`, the
+// entries of those addresses alone are checked, and their lines are not
+// numbered (a duplicate's earlier line reads 1).
+std::vector<FoundFault> editionFaults(const Edition& edition,
+                                      const std::unordered_set<NodeAddress, NodeAddressHash>* only = nullptr) {
   const std::string_view bytes = edition.bytes;
   NodeList lookup;
   const NodeList* list = &edition.list;
@@ -42,20 +45,24 @@ std::vector<FoundFault> editionFaults(const Edition& edition) {
     list = &lookup;
   }
   std::vector<FoundFault> found;
-  std::vector<uint32_t> lineNumbers(list->entries.size(), 0);
+  std::vector<uint32_t> lineNumbers(only ? 0 : list->entries.size(), 0);
   uint32_t lineNumber = 1;
   size_t counted = 0;  // the line feeds before this offset are counted
   for (size_t k = 0; k < list->entries.size(); ++k) {
     const NodeEntry& entry = list->entries[k];
+    if (only && !only->count(entry.address)) continue;
     const size_t offset = entry.lineOffset;
-    lineNumber += static_cast<uint32_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(counted),
-                                                   bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-    counted = offset;
-    lineNumbers[k] = lineNumber;
+    if (!only) {
+      lineNumber += static_cast<uint32_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(counted),
+                                                     bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+      counted = offset;
+      lineNumbers[k] = lineNumber;
+    }
     if (offset > 0 && bytes[offset - 1] != '\n') continue;
     uint32_t earlierLine = 0;
     if (!isFirstOfAddress(*list, k))
-      earlierLine = lineNumbers[static_cast<size_t>(findNodeEntry(*list, entry.address) - list->entries.data())];
+      earlierLine =
+          only ? 1 : lineNumbers[static_cast<size_t>(findNodeEntry(*list, entry.address) - list->entries.data())];
     const std::string_view stored = storedText(bytes, offset);
     for (LineFault& fault : lineFaults(stored, earlierLine))
       found.push_back({k, lineNumber, std::string(stored.substr(0, stored.find('\0'))), std::move(fault)});
@@ -91,10 +98,15 @@ std::vector<Difference> scanFaults(const ScanInput& input) {
                   static_cast<unsigned>(crc.computed), static_cast<unsigned>(crc.statedValue));
     fault.detail = detail;
   }
+  // The older edition is checked only where the newer has a fault: that is
+  // all that tells a new fault from an old one.
+  std::vector<FoundFault> newer = editionFaults(input.newer);
+  std::unordered_set<NodeAddress, NodeAddressHash> faulty;
+  for (const FoundFault& found : newer) faulty.insert(input.newer.list.entries[found.entry].address);
   std::unordered_set<FaultKey, FaultKeyHash> older;
-  for (const FoundFault& found : editionFaults(input.older))
+  for (const FoundFault& found : editionFaults(input.older, &faulty))
     older.insert({found.fault.kind, input.older.list.entries[found.entry].address});
-  for (FoundFault& found : editionFaults(input.newer)) {
+  for (FoundFault& found : newer) {
     Difference& fault = faults.emplace_back();
     fault.kind = DifferenceKind::Fault;
     fault.entry = input.newer.list.entries[found.entry];
