@@ -43,7 +43,7 @@ TEST(LineFaults, EachKindIsFoundWhereItIsAndNotBesideIt) {
       {longLine.substr(0, 157), ""},
       {longLine.substr(0, 158), "length: 158 characters, more than 157"},
       {",1,S,T,U,-Unpublished-,300,X\tA", "characters: control character 0x09"},
-      {std::string(",1,S\0,T,U,-Unpublished-,300,\r\x7F", 32), "characters: control characters 0x00, 0x0D, 0x7F"},
+      {std::string(",1,S\0,T,U,-Unpublished-,300,\r\x7F", 30), "characters: control characters 0x00, 0x0D, 0x7F"},
       {",1,S,T,U,-Unpublished-,300,CM,XA,cm,V34,XA,CM", "duplicate_flag: flag given twice: CM, XA"},
       {",1,S,T,U,-Unpublished-,300,IBN:a.example,IBN:b.example", ""},
       {",1,S,T,U,-Unpublished-,300,IBN,ITN:23", "no_address: no host for IBN, ITN"},
