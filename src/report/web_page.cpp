@@ -233,10 +233,12 @@ std::string countChange(uint32_t newer, uint32_t older) {
   return std::to_string(newer) + " (" + (change > 0 ? "+" : "") + std::to_string(change) + ")";
 }
 
+// "Zone 2, Region 24, Net 240"; a range of one net given alone keeps no
+// zone or region, and its nets' regions are all of it.
 std::string netName(const NodeAddress& net) {
   std::string name;
   appendNodeName(name, net, false);
-  return name;
+  return name.empty() ? "The range" : name;
 }
 
 // The entries of each region, newer beside older, as bars drawn inline.
