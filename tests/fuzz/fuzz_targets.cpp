@@ -9,11 +9,13 @@
 #include "console/console.h"
 #include "console/fatal.h"
 #include "nodelist/edition.h"
+#include "nodelist/flags.h"
 #include "nodelist/index.h"
 #include "nodelist/loader.h"
 #include "nodelist/nodediff.h"
 #include "nodelist/packed_edition.h"
 #include "nodelist/text_line.h"
+#include "report/faults.h"
 #include "report/fields.h"
 #include "run/options.h"
 
@@ -38,7 +40,14 @@ void fuzzNodelist(const uint8_t* data, size_t size) {
     buildIndex(list);
     for (const NodeEntry& entry : list.entries) {
       char line[lineBufferSize];
-      const LineFields fields = splitLine(lineAt(text, entry.lineOffset, line), entry.address);
+      const std::string_view shown = lineAt(text, entry.lineOffset, line);
+      const LineFields fields = splitLine(shown, entry.address);
+      // The summary's quick reading agrees with the full one.
+      const FlagFacts facts = flagFacts(shown);
+      bool internet = false, hostless = false;
+      for (const Endpoint& endpoint : lineEndpoints(shown)) (endpoint.host.empty() ? hostless : internet) = true;
+      if (facts.internet != internet || facts.hostless != hostless) __builtin_trap();
+      lineFaults(storedLine(text, entry.lineOffset), 0);
       const NodeEntry* first = findNodeEntry(list, entry.address);
       if (!first || first > &entry) __builtin_trap();  // the first of an address comes first
       hubChangeFrom(list, first, entry);
