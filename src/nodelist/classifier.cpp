@@ -2,6 +2,13 @@
 
 #include "base/numbers.h"
 
+bool isNodelistKeyword(std::string_view field) {
+  static const char* const keywords[] = {"Zone", "Region", "Host", "Hub", "Pvt", "Hold", "Down"};
+  for (const char* keyword : keywords)
+    if (field == keyword) return true;
+  return false;
+}
+
 int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter) {
   line = line.substr(0, line.find('\0'));
   if (line.find(';') != std::string_view::npos) return 1;

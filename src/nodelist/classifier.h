@@ -49,5 +49,9 @@ bool startsWithKeyword(std::string_view line, const char (&keyword)[N]) {
   return true;
 }
 
+// The first field is exactly one of the seven keywords, in their letter
+// case: Zone, Region, Host, Hub, Pvt, Hold, Down.
+bool isNodelistKeyword(std::string_view field);
+
 // 0: index the line; 1: skip it. The text ends at its first NUL byte.
 int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter);

@@ -15,11 +15,7 @@ bool isNodelistEntry(std::string_view line) {
   if (comma == std::string_view::npos || comma + 1 >= line.size()) return false;
   if (line[comma + 1] < '0' || line[comma + 1] > '9') return false;
   const std::string_view first = line.substr(0, comma);
-  static const char* const keywords[] = {"Zone", "Region", "Host", "Hub", "Pvt", "Hold", "Down"};
-  if (first.empty()) return true;
-  for (const char* keyword : keywords)
-    if (first == keyword) return true;
-  return false;
+  return first.empty() || isNodelistKeyword(first);
 }
 
 // One edition's step: its "Processing" message and its load. The run ends

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "nodelist/classifier.h"
 #include "nodelist/flags.h"
 
 namespace {
@@ -67,9 +68,8 @@ std::string listed(const std::vector<std::string>& names) {
 }
 
 bool keywordFault(const StoredFields& line, std::string& detail) {
-  static const char* const keywords[] = {"Zone", "Region", "Host", "Hub", "Pvt", "Hold", "Down"};
   const std::string_view first = line.keyword;
-  if (first.empty() || std::find(std::begin(keywords), std::end(keywords), first) != std::end(keywords)) return false;
+  if (first.empty() || isNodelistKeyword(first)) return false;
   detail = "keyword " + quoted(first) + " is none of Zone, Region, Host, Hub, Pvt, Hold, Down";
   return true;
 }
