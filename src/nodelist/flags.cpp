@@ -106,8 +106,8 @@ bool readProtocolFlag(std::string_view flag, const Protocol*& protocol, std::str
   return true;
 }
 
-}  // namespace
-
+// Letters, digits, "-" and ".", with a "." inside and neither at an end: a
+// system name that is a host name.
 bool isHostName(std::string_view name) {
   if (name.find('.') == std::string_view::npos) return false;
   for (const char end : {name.front(), name.back()})
@@ -117,7 +117,10 @@ bool isHostName(std::string_view name) {
   });
 }
 
-namespace {
+bool isInaFlag(std::string_view flag) { return equalIgnoringCase(nameOf(flag), "INA"); }
+
+// The host an INA flag names (empty where it names none).
+std::string_view inaHostOf(std::string_view flag) { return withoutBrackets(valueOf(flag)); }
 
 // The host of a protocol flag that names none: the value of the first INA
 // flag, else the system name where it is a host name; empty where neither.
@@ -135,17 +138,6 @@ std::string_view fallbackHost(std::string_view text) {
 }
 
 }  // namespace
-
-bool isHostlessProtocolFlag(std::string_view flag) {
-  const Protocol* protocol = nullptr;
-  std::string_view host;
-  uint32_t port = 0;
-  return readProtocolFlag(flag, protocol, host, port) && host.empty();
-}
-
-bool isInaFlag(std::string_view flag) { return equalIgnoringCase(nameOf(flag), "INA"); }
-
-std::string_view inaHostOf(std::string_view flag) { return withoutBrackets(valueOf(flag)); }
 
 std::vector<std::string_view> lineFlags(std::string_view line) {
   std::vector<std::string_view> flags;
@@ -232,10 +224,9 @@ FlagFacts flagFacts(std::string_view line) {
       const char first = upperOf(value[0]);
       if (first == 'C' && value.size() == 2 && upperOf(value[1]) == 'M') facts.cm = true;
       if (first == 'I' && value.size() >= 3) {
-        if (!inaFound && upperOf(value[1]) == 'N' && upperOf(value[2]) == 'A' &&
-            (value.size() == 3 || value[3] == ':')) {
+        if (!inaFound && isInaFlag(value)) {
           inaFound = true;
-          ina = withoutBrackets(valueOf(value));
+          ina = inaHostOf(value);
         } else {
           const Protocol* protocol = nullptr;
           std::string_view host;

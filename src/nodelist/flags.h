@@ -41,21 +41,9 @@ std::vector<Endpoint> lineEndpoints(std::string_view line);
 // Whether two lines' endpoints are the same set.
 bool sameEndpoints(const std::vector<Endpoint>& a, const std::vector<Endpoint>& b);
 
-// Whether a protocol flag names no host of its own ("IBN", "ITN:23"); false
-// for any other flag.
-bool isHostlessProtocolFlag(std::string_view flag);
-
-// An INA flag, and the host it names (empty where it names none).
-bool isInaFlag(std::string_view flag);
-std::string_view inaHostOf(std::string_view flag);
-
-// Letters, digits, "-" and ".", with a "." inside and neither at an end: a
-// system name that is a host name.
-bool isHostName(std::string_view name);
-
 // What the summary by net counts of a line: a CM flag, and an endpoint with
-// a host (an internet node); and whether an endpoint has none. Read without
-// building the lists above.
+// a host (an internet node); and whether an endpoint has none (the fault
+// checks ask). Read without building the lists above.
 struct FlagFacts {
   bool cm = false;
   bool internet = false;

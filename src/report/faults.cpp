@@ -18,7 +18,7 @@ constexpr size_t mostFlagsChecked = 64;
 // first flags.
 struct StoredFields {
   std::string_view text;
-  std::string_view keyword, number, system, phone;
+  std::string_view keyword, number, phone;
   size_t fields = 0;
   bool control = false;
   std::array<std::string_view, mostFlagsChecked> flags;
@@ -41,7 +41,6 @@ StoredFields splitStored(std::string_view text) {
     const std::string_view field = text.substr(start, i - start);
     if (line.fields == 0) line.keyword = field;
     if (line.fields == 1) line.number = field;
-    if (line.fields == 2) line.system = field;
     if (line.fields == 5) line.phone = field;
     if (line.fields >= 6 && !field.empty() && line.flagCount < mostFlagsChecked) {
       line.flags[line.flagCount++] = field;
@@ -148,12 +147,8 @@ bool duplicateFlagFault(const StoredFields& line, std::string& detail) {
 
 bool noAddressFault(const StoredFields& line, std::string& detail) {
   // Most lines have a host for every protocol flag, or none such flag.
-  const auto first = line.flags.begin();
-  const auto last = first + static_cast<std::ptrdiff_t>(line.flagCount);
-  if (std::none_of(first, last, isHostlessProtocolFlag)) return false;
-  const auto ina = std::find_if(first, last, isInaFlag);
-  if ((ina != last && !inaHostOf(*ina).empty()) || isHostName(line.system)) return false;
   const std::string_view flagText = line.text.substr(0, line.flagsEnd);
+  if (!flagFacts(flagText).hostless) return false;
   std::vector<std::string> hostless;
   for (const Endpoint& endpoint : lineEndpoints(flagText))
     if (endpoint.host.empty()) hostless.push_back(endpoint.protocol);
