@@ -21,10 +21,12 @@ struct FoundFault {
 // or the Ctrl-Z that ends the text, without its line end.
 std::string_view storedText(std::string_view bytes, size_t offset) {
   std::string_view line = storedLine(bytes, offset);
-  line = line.substr(0, std::min(line.find('\n'), line.find('\x1a')));
-  if (!line.empty() && line.back() == '\r' && offset + line.size() < bytes.size() &&
-      bytes[offset + line.size()] == '\n')
+  line = line.substr(0, line.find('\x1a'));
+  // A line feed left is the line's end, with a CR right before it.
+  if (!line.empty() && line.back() == '\n') {
     line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  }
   return line;
 }
 
