@@ -167,6 +167,12 @@ std::vector<std::string_view> flagsLacking(const std::vector<std::string_view>& 
   return lacking;
 }
 
+std::string endpointText(const Endpoint& endpoint) {
+  const bool ipv6 = endpoint.host.find(':') != std::string::npos;
+  const std::string host = endpoint.host.empty() ? "-" : endpoint.host;
+  return endpoint.protocol + " " + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(endpoint.port);
+}
+
 bool sameEndpoint(const Endpoint& a, const Endpoint& b) {
   return a.protocol == b.protocol && a.port == b.port && equalIgnoringCase(a.host, b.host);
 }

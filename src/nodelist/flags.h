@@ -29,6 +29,10 @@ struct Endpoint {
   uint32_t port = 0;
 };
 
+// "IBN f1.example:24554", "IBN [2001:db8::1]:24555", or "IBN -:24554" for
+// an endpoint without a host: as the explained report shows it.
+std::string endpointText(const Endpoint& endpoint);
+
 // Equal: the same protocol and port, the host equal ignoring ASCII case.
 bool sameEndpoint(const Endpoint& a, const Endpoint& b);
 

@@ -24,12 +24,7 @@ void writeEndpoints(ReportFile& report, std::string_view line) {
   if (endpoints.empty()) reportWrite(report, "none");
   for (const Endpoint& endpoint : endpoints) {
     if (&endpoint != &endpoints.front()) reportWrite(report, ", ");
-    reportWrite(report, endpoint.protocol);
-    reportWrite(report, " ");
-    const bool ipv6 = endpoint.host.find(':') != std::string::npos;
-    reportWrite(report, ipv6 ? "[" : "");
-    reportWrite(report, endpoint.host.empty() ? "-" : endpoint.host);
-    reportPrintf(report, "%s:%u", ipv6 ? "]" : "", endpoint.port);
+    reportWrite(report, endpointText(endpoint));
   }
 }
 
@@ -39,11 +34,8 @@ void writeNames(ReportFile& report, const char* label, std::string_view line) {
   reportPrintf(report, "%s System: %s, Sysop: %s", label, fields.name.c_str(), fields.sysop.c_str());
 }
 
-// A count in the newer edition and its change from the older one:
-// "12 (+3)".
 void writeCount(ReportFile& report, const char* what, uint32_t newer, uint32_t older) {
-  const int64_t change = static_cast<int64_t>(newer) - static_cast<int64_t>(older);
-  reportPrintf(report, "%s %u (%s%lld)", what, newer, change > 0 ? "+" : "", static_cast<long long>(change));
+  reportPrintf(report, "%s %s", what, countWithChange(newer, older).c_str());
 }
 
 void writeCounts(ReportFile& report, const EntryCounts& newer, const EntryCounts& older) {
@@ -88,13 +80,20 @@ void writeFaultsText(ReportFile& report, const ReportTextSettings& settings, con
     reportPrintf(report, ", Line %u: %s\n", fault.lineNumber, fault.detail.c_str());
   }
   if (known == faults.size()) reportWrite(report, "No matching entries found\n");
-  if (known == 1)
-    reportPrintf(report, "1 fault that nodelist %s already had is not listed\n", settings.olderName.c_str());
-  if (known > 1)
-    reportPrintf(report, "%zu faults that nodelist %s already had are not listed\n", known, settings.olderName.c_str());
+  if (known > 0) reportWrite(report, oldFaultsNote(known, settings.olderName) + "\n");
 }
 
 }  // namespace
+
+std::string countWithChange(uint32_t newer, uint32_t older) {
+  const long long change = static_cast<long long>(newer) - static_cast<long long>(older);
+  return std::to_string(newer) + " (" + (change > 0 ? "+" : "") + std::to_string(change) + ")";
+}
+
+std::string oldFaultsNote(size_t known, const std::string& olderName) {
+  return std::to_string(known) + (known == 1 ? " fault that nodelist " : " faults that nodelist ") + olderName +
+         (known == 1 ? " already had is not listed" : " already had are not listed");
+}
 
 void writeReportHeader(ReportFile& report, const ReportTextSettings& settings) {
   const std::string olderDate = dateText(settings.olderDate);

@@ -24,6 +24,14 @@ struct ReportTextSettings {
   bool detailedReport = false;
 };
 
+// A count in the newer edition and its change from the older one, as the
+// summary by net shows it: "12 (+3)", "7 (0)", "4 (-1)".
+std::string countWithChange(uint32_t newer, uint32_t older);
+
+// "3 faults that nodelist OLD.NL already had are not listed" ("1 fault ...
+// is not listed").
+std::string oldFaultsNote(size_t known, const std::string& olderName);
+
 // The six lines of the header.
 void writeReportHeader(ReportFile& report, const ReportTextSettings& settings);
 

@@ -10,6 +10,7 @@
 #include "nodelist/flags.h"
 #include "platform/clock.h"
 #include "report/fields.h"
+#include "report/report_text.h"
 
 namespace {
 
@@ -190,10 +191,7 @@ std::string endpointsOf(std::string_view line) {
   std::string out;
   for (const Endpoint& endpoint : lineEndpoints(line)) {
     if (!out.empty()) out += ", ";
-    const bool ipv6 = endpoint.host.find(':') != std::string::npos;
-    out += endpoint.protocol + " " + (ipv6 ? "[" : "") +
-           (endpoint.host.empty() ? std::string("-") : escapedText(endpoint.host)) + (ipv6 ? "]" : "") + ":" +
-           std::to_string(endpoint.port);
+    appendNodelistText(out, endpointText(endpoint));
   }
   return out.empty() ? "<span class=\"none\">none</span>" : out;
 }
@@ -226,11 +224,6 @@ void appendMoveRow(WebPage& page, const Difference& move) {
   appendCell(page.text, escapedText(fields.name));
   appendCell(page.text, escapedText(fields.sysop));
   page.text += "</tr>";
-}
-
-std::string countChange(uint32_t newer, uint32_t older) {
-  const long long change = static_cast<long long>(newer) - static_cast<long long>(older);
-  return std::to_string(newer) + " (" + (change > 0 ? "+" : "") + std::to_string(change) + ")";
 }
 
 // "Zone 2, Region 24, Net 240"; a range of one net given alone keeps no
@@ -295,7 +288,7 @@ void appendSummary(WebPage& page, const std::vector<Difference>& nets) {
     for (uint32_t EntryCounts::*count :
          {&EntryCounts::entries, &EntryCounts::down, &EntryCounts::hold, &EntryCounts::pvt, &EntryCounts::hub,
           &EntryCounts::cm, &EntryCounts::internet})
-      appendCell(page.text, countChange(newer.*count, older.*count));
+      appendCell(page.text, countWithChange(newer.*count, older.*count));
     page.text += "</tr>";
   };
   for (const Difference& net : nets) {
@@ -328,10 +321,7 @@ void appendFaults(WebPage& page, const std::vector<Difference>& faults) {
     page.text += "</tr>";
   }
   closeTable(page.text);
-  if (known > 0)
-    page.text += "<p>" + std::to_string(known) + (known == 1 ? " fault" : " faults") + " that " +
-                 escapedText(page.older->name) + (known == 1 ? " already had is" : " already had are") +
-                 " not listed.</p>";
+  if (known > 0) page.text += "<p>" + escapedText(oldFaultsNote(known, page.older->name)) + ".</p>";
 }
 
 // What the page calls each section.
