@@ -312,10 +312,3 @@ bool finishJsonReport(JsonReport& json, int& error) {
   error = json.file.error;
   return prepared;
 }
-
-Commit putJsonInPlace(JsonReport& json, const std::vector<FileIdentity>& kept, size_t& keptAt, int& error) {
-  if (json.path.empty()) return Commit::Done;
-  const Commit commit = commitReplaced(json.file, kept, &keptAt);
-  error = json.file.error;
-  return commit;
-}

@@ -43,7 +43,3 @@ void writeJsonSection(JsonReport& json, const Section& section, const std::vecto
 // take its name. False when any of it could not be written, with the
 // system's error number in `error`.
 bool finishJsonReport(JsonReport& json, int& error);
-
-// Puts the finished document in place, as putReportInPlace does the report;
-// where that fails, the system's error number in `error`.
-Commit putJsonInPlace(JsonReport& json, const std::vector<FileIdentity>& kept, size_t& keptAt, int& error);

@@ -23,6 +23,18 @@ ReportTextSettings textSettingsOf(const ReportOptions& options, const Edition& n
   abortRun(exitRefused);
 }
 
+// Puts a finished JSON document or web page in place (one for standard
+// output has none to take). A failure ends the run, and so does a name that
+// has come to hold one of the nodelists.
+void putInPlace(ReplacedFile& file, const std::string& path, const char* what,
+                const std::vector<FileIdentity>& nodelists, const Edition* const (&editions)[2]) {
+  if (path.empty()) return;
+  size_t keptAt = 0;
+  const Commit commit = commitReplaced(file, nodelists, &keptAt);
+  if (commit == Commit::Failed) abortWriteError(path, reasonOf(file.error));
+  if (commit == Commit::WouldOverwrite) refuseOverwrite(what, path, editions[keptAt]->path);
+}
+
 }  // namespace
 
 void writeReport(const ReportOptions& options, const Edition& newer, const Edition& older) {
@@ -89,14 +101,6 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   size_t keptAt = 0;
   if (putReportInPlace(report, nodelists, keptAt) == Commit::WouldOverwrite)
     refuseOverwrite("Report file", report.path, editions[keptAt]->path);
-  if (options.json) {
-    const Commit commit = putJsonInPlace(json, nodelists, keptAt, error);
-    if (commit == Commit::Failed) abortWriteError(jsonShown, reasonOf(error));
-    if (commit == Commit::WouldOverwrite) refuseOverwrite("JSON file", json.path, editions[keptAt]->path);
-  }
-  if (options.webPage) {
-    const Commit commit = putWebPageInPlace(page, nodelists, keptAt, error);
-    if (commit == Commit::Failed) abortWriteError(pageShown, reasonOf(error));
-    if (commit == Commit::WouldOverwrite) refuseOverwrite("Web page", page.path, editions[keptAt]->path);
-  }
+  if (options.json) putInPlace(json.file, json.path, "JSON file", nodelists, editions);
+  if (options.webPage) putInPlace(page.file, page.path, "Web page", nodelists, editions);
 }

@@ -457,10 +457,3 @@ bool finishWebPage(WebPage& page, int& error) {
   error = page.file.error;
   return prepared;
 }
-
-Commit putWebPageInPlace(WebPage& page, const std::vector<FileIdentity>& kept, size_t& keptAt, int& error) {
-  if (page.path.empty()) return Commit::Done;
-  const Commit commit = commitReplaced(page.file, kept, &keptAt);
-  error = page.file.error;
-  return commit;
-}

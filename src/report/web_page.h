@@ -47,6 +47,3 @@ void writeWebPageSection(WebPage& page, const Section& section, const std::vecto
 // the disk, ready to take its name. False when it could not be written,
 // with the system's error number in `error`.
 bool finishWebPage(WebPage& page, int& error);
-
-// Puts the finished page in place, as putReportInPlace does the report.
-Commit putWebPageInPlace(WebPage& page, const std::vector<FileIdentity>& kept, size_t& keptAt, int& error);
