@@ -24,6 +24,11 @@ TEST(FuzzInputs, NodelistsLoadWithoutFault) { replay("nodelist", fuzzNodelist); 
 TEST(FuzzInputs, PackedFilesUnpackWithoutFault) { replay("unpack", fuzzUnpack); }
 TEST(FuzzInputs, NodediffsApplyWithoutFault) { replay("nodediff", fuzzNodediff); }
 TEST(FuzzInputs, LinesSplitWithoutFault) { replay("field_split", fuzzFieldSplit); }
+// The comparison's writers also take every saved nodelist as the newer edition.
+TEST(FuzzInputs, ComparisonsGiveValidJsonAndPages) {
+  replay("outputs", fuzzOutputs);
+  replay("nodelist", fuzzOutputs);
+}
 TEST(FuzzInputs, CommandLinesParseWithoutFault) { replay("command_line", fuzzCommandLine); }
 
 }  // namespace

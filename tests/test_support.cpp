@@ -98,7 +98,29 @@ void drain(int fd, std::string& into) {
 
 }  // namespace
 
+namespace {
+
+// The program as another user can run it: a checkout in a folder that only
+// its owner may enter (root's home, a mktemp folder) holds a binary no one
+// else can reach, so a copy stands in a folder all may enter, once a run of
+// the tests.
+std::string binaryForOtherUser(const std::string& binary) {
+  static const TempDir folder;
+  static std::string copy;
+  if (copy.empty() || !fileExists(copy)) {
+    copy = folder / "zelka";
+    std::filesystem::copy_file(binary, copy, std::filesystem::copy_options::overwrite_existing);
+    chmod(copy.c_str(), 0755);
+    chmod(folder.path.c_str(), 0755);
+  }
+  return copy;
+}
+
+}  // namespace
+
 ProgramRun runProgram(const ProgramCall& call) {
+  const bool otherUser = call.asOtherUser && geteuid() == 0;
+  const std::string binary = otherUser ? binaryForOtherUser(call.binary) : call.binary;
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
@@ -123,14 +145,14 @@ ProgramRun runProgram(const ProgramCall& call) {
     }
     ::umask(static_cast<mode_t>(call.umask));
     for (const auto& [name, value] : call.environment) setenv(name.c_str(), value.c_str(), 1);
-    if (call.asOtherUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+    if (otherUser && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
     // ZELKA_TEST_WRAPPER runs the program under a tool such as valgrind.
     std::vector<std::string> words;
     if (const char* wrapper = getenv("ZELKA_TEST_WRAPPER")) {
       std::istringstream split(wrapper);
       for (std::string word; split >> word;) words.push_back(word);
     }
-    words.push_back(call.binary);
+    words.push_back(binary);
     words.insert(words.end(), call.arguments.begin(), call.arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());

@@ -49,3 +49,51 @@ void appendUtf8FromCp437(std::string& out, std::string_view text) {
     out += static_cast<char>(0x80 | (code & 0x3F));
   }
 }
+
+bool isValidUtf8(std::string_view text) {
+  const auto byteAt = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  size_t k = 0;
+  while (k < text.size()) {
+    const unsigned char lead = byteAt(k);
+    if (lead < 0x80) {
+      ++k;
+      continue;
+    }
+    // The sequence's length and the range of its second byte, which rules
+    // out overlong forms, surrogates and code points past U+10FFFF.
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (text.size() - k < length) return false;
+    if (byteAt(k + 1) < low || byteAt(k + 1) > high) return false;
+    for (size_t n = 2; n < length; ++n)
+      if (byteAt(k + n) < 0x80 || byteAt(k + n) > 0xBF) return false;
+    k += length;
+  }
+  return true;
+}
+
+std::string utf8Text(std::string_view text) {
+  std::string out;
+  appendUtf8Text(out, text);
+  return out;
+}
+
+void appendUtf8Text(std::string& out, std::string_view text) {
+  if (isValidUtf8(text))
+    out.append(text);
+  else
+    appendUtf8FromCp437(out, text);
+}

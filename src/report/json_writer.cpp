@@ -35,20 +35,20 @@ Json editionJson(const Edition& edition) {
   static const char* const origins[] = {"bare", "packed", "nodediff"};
   Json crc = nullptr;
   if (edition.crc.stated) crc = Json{{"stated", edition.crc.statedValue}, {"computed", edition.crc.computed}};
-  return Json{{"name", edition.name},
-              {"path", edition.openedPath},
+  return Json{{"name", utf8Text(edition.name)},
+              {"path", utf8Text(edition.openedPath)},
               {"date", isoDate(edition.date)},
               {"source", origins[static_cast<int>(edition.origin)]},
               {"crc", crc}};
 }
 
-// A member's text, decoded from code page 437 into the storage the member
-// has.
+// A member's text, as UTF-8 (valid UTF-8 as it is, any other text as code
+// page 437), into the storage the member has.
 void setText(Json& member, std::string_view text) {
   if (!member.is_string()) member = std::string();
   std::string& value = member.get_ref<std::string&>();
   value.clear();
-  appendUtf8FromCp437(value, text);
+  appendUtf8Text(value, text);
 }
 
 // A nodelist line as text, without its line end.
@@ -84,7 +84,7 @@ void setEndpoints(Json& member, std::string_view line) {
   member = Json::array();
   for (const Endpoint& endpoint : lineEndpoints(line)) {
     Json& element = member.emplace_back(Json::object());
-    element["protocol"] = endpoint.protocol;
+    setText(element["protocol"], endpoint.protocol);
     if (endpoint.host.empty())
       element["host"] = nullptr;
     else
@@ -159,7 +159,7 @@ void setFault(Json& element, const Difference& fault) {
     element["line_number"] = fault.lineNumber;
     setText(element["line"], fault.line);
   }
-  element["detail"] = fault.detail;
+  setText(element["detail"], fault.detail);
 }
 
 // One record as an element of its array; the numbers as the report prints

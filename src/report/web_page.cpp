@@ -54,15 +54,18 @@ void appendEscapedChar(std::string& out, char c) {
   }
 }
 
-// Nodelist text: up to a NUL byte, without its line end, decoded from code
-// page 437 and escaped. Only the lower half needs escaping; the upper half
-// decodes to letters and signs that need none.
+// Nodelist text: up to a NUL byte, without its line end, as UTF-8 (valid
+// UTF-8 as it is, any other text as code page 437) and escaped. Only ASCII
+// needs escaping: no byte of a longer character is one.
 void appendNodelistText(std::string& out, std::string_view text) {
   text = text.substr(0, text.find('\0'));
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  const bool utf8 = isValidUtf8(text);
   for (size_t k = 0; k < text.size(); ++k) {
     if (static_cast<unsigned char>(text[k]) < 0x80)
       appendEscapedChar(out, text[k]);
+    else if (utf8)
+      out += text[k];
     else
       appendUtf8FromCp437(out, text.substr(k, 1));
   }

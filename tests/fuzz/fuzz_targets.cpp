@@ -5,7 +5,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 
+#include "base/cp437.h"
 #include "console/console.h"
 #include "console/fatal.h"
 #include "nodelist/edition.h"
@@ -17,6 +19,9 @@
 #include "nodelist/text_line.h"
 #include "report/faults.h"
 #include "report/fields.h"
+#include "report/json_writer.h"
+#include "report/sections.h"
+#include "report/web_page.h"
 #include "run/options.h"
 
 namespace {
@@ -94,6 +99,50 @@ void fuzzFieldSplit(const uint8_t* data, size_t size) {
   splitLine(newer.c_str(), NodeAddress{});
   if (f.name.size() + f.site.size() + f.sysop.size() + f.phone.size() + f.flags.size() > older.size())
     __builtin_trap();  // the fields are parts of the line
+}
+
+void fuzzOutputs(const uint8_t* data, size_t size) {
+  quietConsole();
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const size_t split = bytes.find('\f');
+  const SearchRange ranges[] = {{1, 0, 0}, {0, 0, 2}};
+  for (const SearchRange& range : ranges) {
+    Edition newer, older;
+    newer.bytes = bytes.substr(0, split);
+    older.bytes = split == std::string_view::npos
+                      ? ";A Small Nodelist : 00000\r\nZone,1,Z\r\nHost,2,N\r\n,1,A,B,C,1-2-3,300,CM\r\n\x1a"
+                      : bytes.substr(split + 1);
+    // Names as a file system may hold them: not UTF-8, with control bytes.
+    newer.name = newer.path = newer.openedPath = "/srv/n\xe9w\x1b]0;/NEW.NL";
+    older.name = older.path = older.openedPath = "/srv/\xff\xfe/old\r\n.nl";
+    newer.crc = checkEditionCrc(newer.bytes);
+    older.crc = checkEditionCrc(older.bytes);
+    CurrentAddress address;
+    RangeFilter filter;
+    try {
+      loadEditions(newer, older, range, address, filter);
+    } catch (const RunEnd&) {
+      continue;  // no entries, or none in range
+    }
+    const ListComparison comparison = compareLists(newer.list, older.list);
+    std::array<std::vector<Difference>, sectionCount> records;
+    const ScanInput input{newer, older, comparison, true, records.data()};
+    JsonReport json;  // no path: held whole, in memory
+    beginJsonReport(json, newer, older, range);
+    WebPage page;
+    beginWebPage(page, newer, older, range);
+    // Every row in the table's order, so that what a row reads was found.
+    for (const Section& section : reportSections()) {
+      records[indexOf(section.kind)] = section.scan(input);
+      writeJsonSection(json, section, records[indexOf(section.kind)]);
+      writeWebPageSection(page, section, records[indexOf(section.kind)]);
+    }
+    std::string document;
+    for (const std::string& piece : json.held) document += piece;
+    document += json.pending + "}";
+    if (!isValidUtf8(document) || !isValidUtf8(page.text)) __builtin_trap();
+    if (!nlohmann::json::accept(document)) __builtin_trap();
+  }
 }
 
 void fuzzCommandLine(const uint8_t* data, size_t size) {

@@ -20,5 +20,11 @@ void fuzzNodediff(const uint8_t* data, size_t size);
 // Bytes as one changed line pair for the field split.
 void fuzzFieldSplit(const uint8_t* data, size_t size);
 
+// Bytes as two editions, the newer before the first form feed and the older
+// after it (a small edition where there is none), compared with every
+// section on: the JSON and the web page must be valid UTF-8, the JSON a
+// document that parses.
+void fuzzOutputs(const uint8_t* data, size_t size);
+
 // Bytes as a command line: arguments separated by NUL bytes.
 void fuzzCommandLine(const uint8_t* data, size_t size);

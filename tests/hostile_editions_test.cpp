@@ -1,0 +1,68 @@
+// Editions and names made by an attacker, through the real program: no
+// abort, no damaged edition compared as good, no forged console line, no
+// report lost when a later output fails.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "test_support.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+const std::string zoneLine = "Zone,1,Z,S,O,-Unpublished-,9600,CM";
+const std::string nodeLine = ",1,A,S,O,1-2-3,9600,CM";
+
+ProgramRun runIn(const TempDir& dir, const std::vector<std::string>& arguments) {
+  return runProgram({arguments, dir.path, "", ""});
+}
+
+// Bytes that are not UTF-8, in every field that reaches the JSON and in the
+// names of the files: the document is written, each text read as code page
+// 437.
+TEST(HostileEditions, BytesThatAreNotUtf8ReachTheJsonDecoded) {
+  const struct {
+    const char* what;
+    std::string newerLine;
+    const char* kind;     // the fault found, or none
+    std::string decoded;  // a text the document then holds
+  } cases[] = {
+      {"phone", ",1,A,S,O,1-\x8e-3,9600,CM", "phone", "phone \"1-\u00c4-3\" is neither"},
+      {"keyword", "Pv\x8et,1,A,S,O,1-2-3,9600,CM", "keyword", "keyword \"Pv\u00c4t\""},
+      {"node number", ",1\x99,A,S,O,1-2-3,9600,CM", "number", "number \"1\u00d6\""},
+      {"repeated flag", ",1,A,S,O,1-2-3,9600,CM,X\x81,X\x81", "duplicate_flag", "flag given twice: X\u00fc"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeEditionPair(dir, {";A M", zoneLine, c.newerLine}, {";A M", zoneLine, nodeLine});
+    const ProgramRun result = runIn(dir, {"/1NEW.NL", "/2OLD.NL", "/Z1", "/B", "/E", "/Jn.json"});
+    ASSERT_EQ(result.code, 0) << c.what << "\n" << result.console;
+    const Json document = Json::parse(readFile(dir / "n.json"));
+    const Json& fault = document["faults"].at(0);
+    EXPECT_EQ(fault["kind"], c.kind) << c.what;
+    EXPECT_EQ(fault["detail"].get<std::string>().rfind(c.decoded, 0), 0u) << c.what << ": " << fault["detail"];
+  }
+  // Without /E: a folder and a file named in Latin-1.
+  TempDir dir;
+  const std::string folder = dir / "f\xff";
+  mkdir(folder.c_str(), 0700);
+  writeFile(folder + "/n\xe9w.nl", nodelistText({";A M", zoneLine, ",1,A,S,O,1-2-3,9600,CM,XA"}));
+  writeFile(folder + "/OLD.NL", nodelistText({";A M", zoneLine, nodeLine}));
+  setFileTime(folder + "/n\xe9w.nl", 1'000'086'400);
+  setFileTime(folder + "/OLD.NL", 1'000'000'000);
+  const ProgramRun result = runIn(dir, {"/1f\xff/n\xe9w.nl", "/2f\xff/OLD.NL", "/Z1", "/B", "/Jn.json"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const Json document = Json::parse(readFile(dir / "n.json"));
+  EXPECT_EQ(document["newer"]["path"], dir.path + "/f\u00a0/n\u0398w.nl");
+  EXPECT_EQ(document["older"]["path"], dir.path + "/f\u00a0/OLD.NL");
+  // A name that is UTF-8 stays as it is.
+  writeFile(dir / "M\xc3\xbcnchen.nl", nodelistText({";A M", zoneLine, ",1,A,S,O,1-2-3,9600,CM,XA"}));
+  setFileTime(dir / "M\xc3\xbcnchen.nl", 1'000'086'400);
+  const ProgramRun utf8 = runIn(dir, {"/1M\xc3\xbcnchen.nl", "/2f\xff/OLD.NL", "/Z1", "/B", "/Jn.json"});
+  ASSERT_EQ(utf8.code, 0) << utf8.console;
+  EXPECT_EQ(Json::parse(readFile(dir / "n.json"))["newer"]["path"], dir.path + "/M\u00fcnchen.nl");
+}
+
+}  // namespace
