@@ -65,4 +65,45 @@ TEST(HostileEditions, BytesThatAreNotUtf8ReachTheJsonDecoded) {
   EXPECT_EQ(Json::parse(readFile(dir / "n.json"))["newer"]["path"], dir.path + "/M\u00fcnchen.nl");
 }
 
+// The real tqwNet nodediff with its new head damaged so that it states no
+// CRC, and a node number in it damaged too: no node that never existed is
+// reported new.
+TEST(HostileEditions, ARealNodediffWhoseHeadStatesNoCrcIsDamaged) {
+  const std::string shared = sharedNodelists();
+  if (shared.empty()) GTEST_SKIP() << "no real editions here";
+  std::string nodediff = readFile(shared + "/packed/TQWNET.D42");
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"Day number 142 : 64308", "Day number 142 ; 64308"},
+        {"\n,233,Tomcat_BBS", "\n,2333,Tomcat_BBS"}}) {
+    const size_t at = nodediff.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    nodediff.replace(at, from.size(), to);
+  }
+  TempDir dir;
+  writeFile(dir / "TQWNET.D42", nodediff);
+  writeFile(dir / "OLD.NL", readFile(shared + "/packed/TQW_20260514T065142_135.NL"));
+  const ProgramRun result = runIn(dir, {"/1TQWNET.D42", "/2OLD.NL", "/Z1", "/B"});
+  EXPECT_EQ(result.code, 3) << result.console;
+  EXPECT_NE(result.console.find("\nNodediff " + dir.path +
+                                "/TQWNET.D42 is damaged: the edition it makes states no CRC\nERROR! Aborting ZELKA\n"),
+            std::string::npos)
+      << result.console;
+  EXPECT_FALSE(fileExists(dir / "ZELKA.RES"));
+}
+
+// An older edition of 130 MiB and a nodediff that adds 127 MiB to it: the
+// rebuilt edition is refused as it passes 256 MiB.
+TEST(HostileEditions, ANodediffThatMakesAnEditionOver256MiBIsDamaged) {
+  TempDir dir;
+  const std::string head = ";A Big Nodelist for Friday, May 15, 2026 -- Day number 135";
+  writeFile(dir / "OLD.NL", head + "\r\n" + zoneLine + "\r\n;S" + std::string(130u << 20, 'x') + "\r\n\x1a");
+  writeFile(dir / "NODEDIFF.D42", head + "\r\nC3\r\nA1\r\n;S" + std::string(127u << 20, 'y') + "\r\n\x1a");
+  const ProgramRun result = runIn(dir, {"/1NODEDIFF.D42", "/2OLD.NL", "/Z1", "/B"});
+  EXPECT_EQ(result.code, 3) << result.console.substr(0, 500);
+  EXPECT_NE(result.console.find("\nNodediff " + dir.path +
+                                "/NODEDIFF.D42 is damaged: the nodelist it makes is larger than 256 MiB\n"),
+            std::string::npos)
+      << result.console.substr(0, 500);
+}
+
 }  // namespace

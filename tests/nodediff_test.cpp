@@ -62,23 +62,30 @@ const std::vector<std::string> olderLines =
              ",3,Old_Quay,Harbour_Town,Bram_Hale,7-555-0003,9600,CM",
              "Hub,10,Bell_Tower,Harbour_Town,Rafe_Lind,7-555-0010,9600,CM",
              ",2,Salt_Cellar,Harbour_Town,Nell_Garrow,7-555-0002,9600,CM"});
-const std::vector<std::string> newerLines =
-    withCrc(";A Invented Nodelist for Friday, December 18, 2026 -- Day number 352",
-            {";S A note that stays", "Zone,7,Zone_Seven,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
-             "Host,70,Net_Seventy,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
-             ",1,Lantern_House,Harbour_Town,Otto_Brisk,7-555-0001,9600,CM,XA",
-             ",2,Salt_Cellar,Harbour_Town,Nell_Garrow,7-555-0002,9600,CM",
-             "Hub,10,Bell_Tower,Harbour_Town,Rafe_Lind,7-555-0010,9600,CM",
-             ",11,Driftwood,Cove,Una_Pell,7-555-0011,9600,CM"});
+const std::vector<std::string> newerLines = withCrc(
+    ";A Invented Nodelist for Friday, December 18, 2026 -- Day number 352",
+    {";S A note that stays", "Zone,7,Zone_Seven,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
+     "Host,70,Net_Seventy,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",
+     ",1,Lantern_House,Harbour_Town,Otto_Brisk,7-555-0001,9600,CM,XA",
+     ",2,Salt_Cellar,Harbour_Town,Nell_Garrow,7-555-0002,9600,CM",
+     "Hub,10,Bell_Tower,Harbour_Town,Rafe_Lind,7-555-0010,9600,CM", ",11,Driftwood,Cove,Una_Pell,7-555-0011,9600,CM"});
 
 TEST(Nodediffs, AreToldByTheirSecondLine) {
   const struct {
     std::string text;
     bool nodediff;
   } cases[] = {
-      {";A Head\r\nA5\r\n", true},        {";A Head\nD12\n", true},      {";A Head\r\nC1", true},
-      {";A Head\r\n,1,Alpha\r\n", false}, {";A Head\r\nA\r\n", false},    {";A Head\r\nA5 \r\n", false},
-      {";A Head\r\nB5\r\n", false},       {";A Head\r\n", false},         {";A Head\r\n\x1a" "A5\r\n", false},
+      {";A Head\r\nA5\r\n", true},
+      {";A Head\nD12\n", true},
+      {";A Head\r\nC1", true},
+      {";A Head\r\n,1,Alpha\r\n", false},
+      {";A Head\r\nA\r\n", false},
+      {";A Head\r\nA5 \r\n", false},
+      {";A Head\r\nB5\r\n", false},
+      {";A Head\r\n", false},
+      {";A Head\r\n\x1a"
+       "A5\r\n",
+       false},
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isNodediff(c.text), c.nodediff) << c.text;
@@ -180,6 +187,10 @@ TEST(Nodediffs, ThatDoNotFitEndTheRunFirst) {
   const std::string head = olderLines[0] + "\r\n";
   std::vector<std::string> wrongCrc = newerLines;
   wrongCrc[0] = ";A Invented Nodelist for Friday, December 18, 2026 -- Day number 352 : 00001";
+  // A head damaged so that it states no CRC, and a node number damaged too.
+  std::vector<std::string> noCrc = newerLines;
+  noCrc[0] = ";A Invented Nodelist for Friday, December 18, 2026 -- Day number 352 ; 12345";
+  noCrc.back() = ",111,Driftwood,Cove,Una_Pell,7-555-0011,9600,CM";
   const struct {
     const char* what;
     std::string nodediff;
@@ -193,14 +204,15 @@ TEST(Nodediffs, ThatDoNotFitEndTheRunFirst) {
       {"leaving older lines unread", head + "C5\r\n\x1a", " is damaged: it leaves 3 lines of the older nodelist"},
       {"rebuilding an edition that fails its CRC", makeNodediff(olderLines, wrongCrc),
        " is damaged: the rebuilt nodelist fails its CRC check ("},
+      {"rebuilding an edition that states no CRC", makeNodediff(olderLines, noCrc),
+       " is damaged: the edition it makes states no CRC\nERROR! Aborting ZELKA\n"},
   };
   for (const auto& c : cases) {
     Folder folder;
     writeFile(folder.dir / "NODEDIFF.D52", c.nodediff);
     const ProgramRun result = folder.compare("NODEDIFF.D52");
     EXPECT_EQ(result.code, 3) << c.what;
-    EXPECT_NE(result.console.find("\nNodediff " + folder.dir.path + "/NODEDIFF.D52" + c.message),
-              std::string::npos)
+    EXPECT_NE(result.console.find("\nNodediff " + folder.dir.path + "/NODEDIFF.D52" + c.message), std::string::npos)
         << c.what << ": " << result.console;
     EXPECT_EQ(result.console.find("ZELKA started"), std::string::npos) << c.what;
     EXPECT_EQ(folder.report(), "last week's report\r\n") << c.what;

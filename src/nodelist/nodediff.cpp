@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "nodelist/edition.h"
+
 namespace {
 
 // The lines of a text one after the other, without their line ends; a last
@@ -45,27 +47,34 @@ void appendLine(std::string& text, std::string_view line) {
   text.push_back('\n');
 }
 
+enum class Take { Taken, TextEnded, TooLarge };
+
 // Takes the next `count` lines of the cursor, copying them to `rebuilt`
 // when asked: lines that end in CR LF go across as they stand, in runs.
-// False when the text ends first.
-bool takeLines(LineCursor& cursor, size_t count, std::string* rebuilt) {
+// TooLarge: the rebuilt edition would pass the largest edition a run reads,
+// found before it grows past it.
+Take takeLines(LineCursor& cursor, size_t count, std::string* rebuilt) {
   // The start of lines that go across as they stand; past the end once the
   // last line, which had no line end, is taken.
   size_t run = std::min(cursor.at, cursor.text.size());
+  const auto copyRun = [&](size_t end, std::string_view line, bool ended) {
+    const size_t adding = end - run + (ended ? line.size() + 2 : 0);
+    if (rebuilt->size() + adding > largestEdition) return false;
+    rebuilt->insert(rebuilt->end(), cursor.text.data() + run, cursor.text.data() + end);
+    if (ended) appendLine(*rebuilt, line);
+    return true;
+  };
   std::string_view line;
   bool crLf = false;
   for (size_t n = 0; n < count; ++n) {
     const size_t start = cursor.at;
-    if (!cursor.next(line, crLf)) return false;
+    if (!cursor.next(line, crLf)) return Take::TextEnded;
     if (!rebuilt || crLf) continue;
-    rebuilt->insert(rebuilt->end(), cursor.text.data() + run, cursor.text.data() + start);
-    appendLine(*rebuilt, line);
+    if (!copyRun(start, line, true)) return Take::TooLarge;
     run = std::min(cursor.at, cursor.text.size());
   }
-  if (rebuilt)
-    rebuilt->insert(rebuilt->end(), cursor.text.data() + run,
-                    cursor.text.data() + std::min(cursor.at, cursor.text.size()));
-  return true;
+  if (rebuilt && !copyRun(std::min(cursor.at, cursor.text.size()), {}, false)) return Take::TooLarge;
+  return Take::Taken;
 }
 
 }  // namespace
@@ -96,7 +105,7 @@ Rebuilding rebuildFromNodediff(std::string_view nodediff, std::string_view older
     return Rebuilding::OtherEdition;
   old = LineCursor{oldText};  // the commands apply to the first line too
   rebuilt.clear();
-  rebuilt.reserve(oldText.size() + scriptText.size() + 1);
+  rebuilt.reserve(std::min<size_t>(oldText.size() + scriptText.size(), largestEdition) + 1);
   while (script.next(line, crLf)) {
     const std::string at = "line " + std::to_string(script.passed);
     char letter;
@@ -105,12 +114,15 @@ Rebuilding rebuildFromNodediff(std::string_view nodediff, std::string_view older
       reason = at + " is no edit command";
       return Rebuilding::Damaged;
     }
-    if (letter == 'A' && !takeLines(script, count, &rebuilt)) {
-      reason = at + " adds more lines than the nodediff holds";
+    const Take take =
+        letter == 'A' ? takeLines(script, count, &rebuilt) : takeLines(old, count, letter == 'C' ? &rebuilt : nullptr);
+    if (take == Take::TooLarge) {
+      reason = "the nodelist it makes is larger than 256 MiB";
       return Rebuilding::Damaged;
     }
-    if (letter != 'A' && !takeLines(old, count, letter == 'C' ? &rebuilt : nullptr)) {
-      reason = at + " runs past the end of the older nodelist";
+    if (take == Take::TextEnded) {
+      reason = at + (letter == 'A' ? " adds more lines than the nodediff holds"
+                                   : " runs past the end of the older nodelist");
       return Rebuilding::Damaged;
     }
   }

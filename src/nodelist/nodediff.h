@@ -17,7 +17,8 @@ enum class Rebuilding { Rebuilt, OtherEdition, Damaged };
 // Applies the nodediff to the older edition: the newer edition, its lines
 // with CR LF and a final Ctrl-Z, as distributed. OtherEdition: the first
 // lines differ. Damaged: a command runs past the end of either text, the
-// older edition is not consumed whole, or a line is no command; `reason`
+// older edition is not consumed whole, a line is no command, or the edition
+// made would be larger than any a run reads (found as it grows); `reason`
 // says which.
 Rebuilding rebuildFromNodediff(std::string_view nodediff, std::string_view older, std::string& rebuilt,
                                std::string& reason);

@@ -73,6 +73,11 @@ void rebuildNewerFromNodediff(Edition& newer, const Edition& older) {
   newer.bytes = std::move(rebuilt);
   newer.origin = EditionOrigin::Nodediff;
   newer.crc = checkEditionCrc(newer.bytes);
+  // A damaged header must not let a damaged body through unchecked.
+  if (!newer.crc.stated && older.crc.stated) {
+    consolePrintf("Nodediff %s is damaged: the edition it makes states no CRC\n\r", shown.c_str());
+    abortRun(exitFileError);
+  }
   if (!newer.crc.passes()) {
     consolePrintf("Nodediff %s is damaged: the rebuilt nodelist fails its CRC check (%05u computed, %05u stated)\n\r",
                   shown.c_str(), static_cast<unsigned>(newer.crc.computed),
@@ -90,12 +95,12 @@ void probeNodelists(RunState& run) {
     consolePrintf("Nodediff %s cannot be the older nodelist file\n\r", run.older.path.c_str());
     abortRun(exitFileError);
   }
+  run.older.crc = checkEditionCrc(run.older.bytes);
   probeNodelist(run.newer, options.newerPath, options.newerBaseName);
   if (isNodediff(run.newer.bytes))
     rebuildNewerFromNodediff(run.newer, run.older);
   else
     run.newer.crc = checkEditionCrc(run.newer.bytes);
-  run.older.crc = checkEditionCrc(run.older.bytes);
 }
 
 // The final names of the report, the JSON and the web page are told once,
