@@ -106,4 +106,47 @@ TEST(HostileEditions, ANodediffThatMakesAnEditionOver256MiBIsDamaged) {
       << result.console.substr(0, 500);
 }
 
+// A GNU tar of one member whose time is written in base 256, as GNU tar
+// writes a time that octal digits cannot hold (libarchive's writer clamps).
+std::string gnuTar(const std::string& name, const std::string& bytes, int64_t modified) {
+  std::string header(512, '\0');
+  const auto octal = [&](size_t at, size_t width, uint64_t value) {
+    std::snprintf(&header[at], width, "%0*llo", static_cast<int>(width - 1), static_cast<unsigned long long>(value));
+  };
+  name.copy(&header[0], 99);
+  octal(100, 8, 0644);
+  octal(108, 8, 0);
+  octal(116, 8, 0);
+  octal(124, 12, bytes.size());
+  header[136] = static_cast<char>(0x80 | (modified < 0 ? 0x7F : 0));
+  for (int k = 0; k < 8; ++k) header[147 - k] = static_cast<char>(static_cast<uint64_t>(modified) >> (8 * k));
+  for (int k = 137; k < 140; ++k) header[k] = modified < 0 ? '\xff' : '\0';
+  header[156] = '0';
+  std::string("ustar  ").copy(&header[257], 8);
+  std::fill(header.begin() + 148, header.begin() + 156, ' ');
+  unsigned sum = 0;
+  for (const char c : header) sum += static_cast<unsigned char>(c);
+  std::snprintf(&header[148], 8, "%06o", sum);
+  std::string data = bytes;
+  data.resize((bytes.size() + 511) / 512 * 512, '\0');
+  return header + data + std::string(1024, '\0');
+}
+
+// A tar member whose recorded time no date can show: the archive file's own
+// time dates the edition, and the JSON passes its schema.
+TEST(HostileEditions, AnArchiveTimeOutsideTheYears1970To9999IsNoTime) {
+  for (const int64_t recorded : {int64_t{1} << 40, -(int64_t{1} << 40), int64_t{1} << 62}) {
+    TempDir dir;
+    writeEditionPair(dir, {";A M", zoneLine, nodeLine}, {";A M", zoneLine, nodeLine});
+    writeFile(dir / "NEW.T52", gnuTar("NEW.352", readFile(dir / "NEW.NL"), recorded));
+    setFileTime(dir / "NEW.T52", 1'000'086'400);
+    const ProgramRun result = runIn(dir, {"/1NEW.T52", "/2OLD.NL", "/Z1", "/B", "/Jn.json"});
+    ASSERT_EQ(result.code, 0) << recorded << "\n" << result.console;
+    const std::string document = readFile(dir / "n.json");
+    EXPECT_EQ(Json::parse(document)["newer"]["date"], "2001-09-10T01:46:40+00:00") << recorded;
+    expectValidJson(document);
+    EXPECT_NE(readFile(dir / "ZELKA.RES").find("NEW.T52 (dated Mon Sep 10 01:46:40 2001"), std::string::npos);
+  }
+}
+
 }  // namespace

@@ -137,7 +137,7 @@ GzipCheck checkGzip(std::string_view packed) {
 struct Member {
   std::string name;
   size_t position = 0;  // among the archive's entries
-  time_t modified = 0;  // as the archive records it; 0 where it records none
+  time_t modified = 0;  // as the archive records it; 0 where it records none a date can show
 };
 
 // The member that is the edition: the only regular file, or the one named
@@ -218,6 +218,18 @@ bool readMember(archive* a, archive_entry* entry, std::string& bytes, std::strin
   }
 }
 
+// The time the archive records for an entry, where it records one that a
+// date can show: from 1970 to the end of 9999 (a hostile tar's 2^40 seconds
+// is no date).
+bool recordedTime(archive_entry* entry, time_t& modified) {
+  constexpr int64_t endOf9999 = 253'402'300'799;
+  if (!archive_entry_mtime_is_set(entry)) return false;
+  const int64_t seconds = archive_entry_mtime(entry);
+  if (seconds < 0 || seconds > endOf9999) return false;
+  modified = static_cast<time_t>(seconds);
+  return true;
+}
+
 // The entry's data becomes the edition's text, dated as the archive
 // records it, else as the archive file is.
 Unpacking takeMember(Unpacked& member, archive* a, archive_entry* entry, std::string& reason) {
@@ -227,8 +239,7 @@ Unpacking takeMember(Unpacked& member, archive* a, archive_entry* entry, std::st
     reason = "its edition is empty";
     return Unpacking::Failed;
   }
-  member.dated = archive_entry_mtime_is_set(entry);
-  if (member.dated) member.modified = archive_entry_mtime(entry);
+  member.dated = recordedTime(entry, member.modified);
   member.bytes = std::move(bytes);
   return Unpacking::Unpacked;
 }
@@ -287,9 +298,9 @@ Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Un
       return Unpacking::Failed;
     }
     const char* name = archive_entry_pathname(entry);
+    time_t modified = 0;
     if (archive_entry_filetype(entry) == AE_IFREG)
-      members.push_back(
-          {name ? name : "", position, archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : time_t{0}});
+      members.push_back({name ? name : "", position, recordedTime(entry, modified) ? modified : time_t{0}});
     result = archive_read_next_header(a, &entry);
   }
   if (result != ARCHIVE_EOF) return failed(a, reason);
