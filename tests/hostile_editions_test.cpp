@@ -1,6 +1,7 @@
 // Editions and names made by an attacker, through the real program: no
 // abort, no damaged edition compared as good, no forged console line, no
 // report lost when a later output fails.
+#include <archive.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,53 @@ TEST(HostileEditions, ANodediffThatMakesAnEditionOver256MiBIsDamaged) {
                                 "/NODEDIFF.D42 is damaged: the nodelist it makes is larger than 256 MiB\n"),
             std::string::npos)
       << result.console.substr(0, 500);
+}
+
+// Names from an archive and from the command line reach the console with
+// their control characters shown as \xNN and a backslash doubled; the
+// report keeps the names as they are.
+TEST(HostileEditions, NamesCannotDriveTheTerminalOrForgeALine) {
+  TempDir dir;
+  writeEditionPair(dir, {";A M", zoneLine, nodeLine}, {";A M", zoneLine, nodeLine});
+  writeArchive(dir / "NEW.Z52", {"zip", archive_write_set_format_zip, nullptr},
+               {{"a\x1b]0;TITLE\x07\x1b[2J", "x"}, {"b\r\nZELKA successfully completed\r\n.txt", "y"}});
+  const ProgramRun unpacked = runIn(dir, {"/1NEW.Z52", "/2OLD.NL", "/Z1", "/B"});
+  EXPECT_EQ(unpacked.code, 3);
+  EXPECT_NE(unpacked.console.find("Cannot unpack nodelist file " + dir.path +
+                                  "/NEW.Z52: no member is the edition: a\\x1B]0;TITLE\\x07\\x1B[2J, "
+                                  "b\\x0D\\x0AZELKA successfully completed\\x0D\\x0A.txt\nERROR! Aborting ZELKA\n"),
+            std::string::npos)
+      << unpacked.console;
+  EXPECT_EQ(unpacked.console.find('\x1b'), std::string::npos);
+
+  const std::string folder = dir.path + "/";
+  const struct {
+    std::string typed, shown;
+  } paths[] = {
+      {"n\x1b[2Jew.nl", folder + "n\\x1B[2Jew.nl"},
+      {"a\\b\x7f.nl", "a\\\\b\\x7F.nl"},  // a name with a folder is shown as typed
+      {"c1\x9b"
+       "31m.nl",
+       folder + "c1\\x9B31m.nl"},  // a raw C1 byte, in a name that is not UTF-8
+      {"c1\xc2\x9b"
+       "31m.nl",
+       folder + "c1\\xC2\\x9B31m.nl"},                          // the same as UTF-8
+      {"\xc4\x80\xc3\xa9.nl", folder + "\xc4\x80\xc3\xa9.nl"},  // letters of UTF-8 stay
+  };
+  for (const auto& path : paths) {
+    const ProgramRun result = runIn(dir, {"/1" + path.typed, "/2OLD.NL", "/Z1", "/B"});
+    EXPECT_EQ(result.code, 3);
+    EXPECT_NE(result.console.find("\nNewer nodelist file " + path.shown + " not found\n"), std::string::npos)
+        << result.console;
+  }
+  // A name that the run takes: the console shows it escaped, the report as
+  // it is.
+  writeFile(dir / "new\x1b[1m.nl", readFile(dir / "NEW.NL"));
+  setFileTime(dir / "new\x1b[1m.nl", 1'000'086'400);
+  const ProgramRun taken = runIn(dir, {"/1new\x1b[1m.nl", "/2OLD.NL", "/Z1", "/B"});
+  EXPECT_EQ(taken.code, 0) << taken.console;
+  EXPECT_NE(taken.console.find("Processing NEW\\x1B[1M.NL\n"), std::string::npos) << taken.console;
+  EXPECT_NE(readFile(dir / "ZELKA.RES").find("NEW\x1b[1M.NL (dated"), std::string::npos);
 }
 
 // A GNU tar of one member whose time is written in base 256, as GNU tar

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
+#include "base/format.h"
 #include "console/console.h"
 
 namespace {
 
 [[noreturn]] void abortFileError(const char* what, const std::string& path, const char* reason) {
-  consolePrintf("%s\"%s\": %s\n\r", what, path.c_str(), reason);
+  consolePrintf("%s\"%s\": %s\n\r", what, visibleText(path).c_str(), reason);
   abortRun(exitFileError);
 }
 

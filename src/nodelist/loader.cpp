@@ -1,5 +1,6 @@
 #include "nodelist/loader.h"
 
+#include "base/format.h"
 #include "console/console.h"
 #include "console/fatal.h"
 #include "nodelist/text_line.h"
@@ -22,19 +23,20 @@ bool isNodelistEntry(std::string_view line) {
 // where it holds no nodelist entry, or none in range; else the counter's
 // line is cleared and a failed CRC check warned of.
 void loadEdition(Edition& edition, const SearchRange& range, CurrentAddress& address, RangeFilter& filter) {
-  consolePrintf("Processing %s\r\n", edition.name.c_str());
+  consolePrintf("Processing %s\r\n", visibleText(edition.name).c_str());
   if (!loadNodelist(edition.list, edition.bytes, range, address, filter)) {
-    consolePrintf("Nodelist file %s holds no nodelist entries\n\r", edition.path.c_str());
+    consolePrintf("Nodelist file %s holds no nodelist entries\n\r", visibleText(edition.path).c_str());
     abortRun(exitFileError);
   }
   if (edition.list.entries.empty()) {
-    consolePrintf("No matching entries in file %s\r\n", edition.path.c_str());
+    consolePrintf("No matching entries in file %s\r\n", visibleText(edition.path).c_str());
     abortRun(exitRefused);
   }
   consoleClearEol();
   if (!edition.crc.passes())
-    consolePrintf("Warning! Nodelist file %s fails its CRC check: %05u computed, %05u stated\n\r", edition.name.c_str(),
-                  static_cast<unsigned>(edition.crc.computed), static_cast<unsigned>(edition.crc.statedValue));
+    consolePrintf("Warning! Nodelist file %s fails its CRC check: %05u computed, %05u stated\n\r",
+                  visibleText(edition.name).c_str(), static_cast<unsigned>(edition.crc.computed),
+                  static_cast<unsigned>(edition.crc.statedValue));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/format.h"
 #include "console/console.h"
 #include "console/fatal.h"
 #include "report/json_writer.h"
@@ -19,7 +20,8 @@ ReportTextSettings textSettingsOf(const ReportOptions& options, const Edition& n
 }
 
 [[noreturn]] void refuseOverwrite(const char* what, const std::string& path, const std::string& nodelist) {
-  consolePrintf("%s %s would overwrite nodelist file %s\n\r", what, path.c_str(), nodelist.c_str());
+  consolePrintf("%s %s would overwrite nodelist file %s\n\r", what, visibleText(path).c_str(),
+                visibleText(nodelist).c_str());
   abortRun(exitRefused);
 }
 
@@ -77,7 +79,7 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
     if (options.hooks.beforeSection) options.hooks.beforeSection(section.kind);
     if (section.consoleMessage) {
       if (section.clearFirst) consoleClearEol();
-      consolePrintf(section.consoleMessage, newer.name.c_str());
+      consolePrintf(section.consoleMessage, visibleText(newer.name).c_str());
     }
     std::vector<Difference>& found = records[indexOf(section.kind)];
     found = section.scan(input);

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "base/format.h"
 #include "base/numbers.h"
 #include "console/console.h"
 #include "console/fatal.h"
@@ -32,7 +33,7 @@ const Section* sectionSwitched(std::string_view argument) {
 // A number key's value; one that would wrap ends the run.
 int32_t rangeNumber(std::string_view digits, const char* typed) {
   if (!numberFits(digits)) {
-    consolePrintf("Invalid number in key %s\n\r", typed);
+    consolePrintf("Invalid number in key %s\n\r", visibleText(typed).c_str());
     abortRun(exitRefused);
   }
   return readNumber(digits);
@@ -163,7 +164,8 @@ bool sameFile(const std::string& a, const std::string& b) {
 void refuseNodelist(const RunOptions& options, const char* what, const std::string& path) {
   for (const std::string* nodelist : {&options.newerPath, &options.olderPath}) {
     if (!sameFile(path, *nodelist)) continue;
-    consolePrintf("%s %s would overwrite nodelist file %s\n\r", what, path.c_str(), nodelist->c_str());
+    consolePrintf("%s %s would overwrite nodelist file %s\n\r", what, visibleText(path).c_str(),
+                  visibleText(*nodelist).c_str());
     abortRun(exitRefused);
   }
 }
@@ -200,11 +202,11 @@ void validateOptions(RunOptions& options) {
     abortRun(exitRefused);
   }
   if (!regularFileExists(options.olderPath)) {
-    consolePrintf("Older nodelist file %s not found\n\r", options.olderPath.c_str());
+    consolePrintf("Older nodelist file %s not found\n\r", visibleText(options.olderPath).c_str());
     abortRun(exitFileError);
   }
   if (!regularFileExists(options.newerPath)) {
-    consolePrintf("Newer nodelist file %s not found\n\r", options.newerPath.c_str());
+    consolePrintf("Newer nodelist file %s not found\n\r", visibleText(options.newerPath).c_str());
     abortRun(exitFileError);
   }
   if (options.report.scans(DifferenceKind::LineChange) && !options.report.briefReport &&
@@ -224,8 +226,8 @@ void validateOptions(RunOptions& options) {
   if (report.json && !report.jsonToStandardOutput) {
     refuseNodelist(options, "JSON file", report.jsonPath);
     if (!report.reportToStandardOutput && samePlace(report.jsonPath, report.reportPath)) {
-      consolePrintf("JSON file %s would overwrite report file %s\n\r", report.jsonPath.c_str(),
-                    report.reportPath.c_str());
+      consolePrintf("JSON file %s would overwrite report file %s\n\r", visibleText(report.jsonPath).c_str(),
+                    visibleText(report.reportPath).c_str());
       abortRun(exitRefused);
     }
   }
@@ -233,7 +235,8 @@ void validateOptions(RunOptions& options) {
   if (report.webPage && !report.webPageToStandardOutput) {
     refuseNodelist(options, "Web page", report.webPagePath);
     const auto refuse = [&](const char* what, const std::string& path) {
-      consolePrintf("Web page %s would overwrite %s file %s\n\r", report.webPagePath.c_str(), what, path.c_str());
+      consolePrintf("Web page %s would overwrite %s file %s\n\r", visibleText(report.webPagePath).c_str(), what,
+                    visibleText(path).c_str());
       abortRun(exitRefused);
     };
     if (!report.reportToStandardOutput && samePlace(report.webPagePath, report.reportPath))

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "base/format.h"
 #include "console/console.h"
 #include "console/fatal.h"
 #include "nodelist/edition.h"
@@ -33,7 +34,7 @@ void probeNodelist(Edition& edition, const std::string& path, const std::string&
     case FileRead::Changed:
       abortReadError(shown, reasonOf(error));
     case FileRead::TooLarge:
-      consolePrintf("Cannot read nodelist file %s: it is larger than 256 MiB\n\r", shown.c_str());
+      consolePrintf("Cannot read nodelist file %s: it is larger than 256 MiB\n\r", visibleText(shown).c_str());
       abortRun(exitFileError);
     case FileRead::Read:
       break;
@@ -42,7 +43,7 @@ void probeNodelist(Edition& edition, const std::string& path, const std::string&
   std::string reason;
   switch (unpackEdition(edition.bytes, shown, member, reason)) {
     case Unpacking::Failed:
-      consolePrintf("Cannot unpack nodelist file %s: %s\n\r", shown.c_str(), reason.c_str());
+      consolePrintf("Cannot unpack nodelist file %s: %s\n\r", visibleText(shown).c_str(), visibleText(reason).c_str());
       abortRun(exitFileError);
     case Unpacking::Unpacked:
       edition.bytes = std::move(member.bytes);
@@ -62,10 +63,11 @@ void rebuildNewerFromNodediff(Edition& newer, const Edition& older) {
   std::string reason;
   switch (rebuildFromNodediff(newer.bytes, older.bytes, rebuilt, reason)) {
     case Rebuilding::OtherEdition:
-      consolePrintf("Nodediff %s does not apply to nodelist file %s\n\r", shown.c_str(), older.path.c_str());
+      consolePrintf("Nodediff %s does not apply to nodelist file %s\n\r", visibleText(shown).c_str(),
+                    visibleText(older.path).c_str());
       abortRun(exitFileError);
     case Rebuilding::Damaged:
-      consolePrintf("Nodediff %s is damaged: %s\n\r", shown.c_str(), reason.c_str());
+      consolePrintf("Nodediff %s is damaged: %s\n\r", visibleText(shown).c_str(), reason.c_str());
       abortRun(exitFileError);
     case Rebuilding::Rebuilt:
       break;
@@ -75,12 +77,12 @@ void rebuildNewerFromNodediff(Edition& newer, const Edition& older) {
   newer.crc = checkEditionCrc(newer.bytes);
   // A damaged header must not let a damaged body through unchecked.
   if (!newer.crc.stated && older.crc.stated) {
-    consolePrintf("Nodediff %s is damaged: the edition it makes states no CRC\n\r", shown.c_str());
+    consolePrintf("Nodediff %s is damaged: the edition it makes states no CRC\n\r", visibleText(shown).c_str());
     abortRun(exitFileError);
   }
   if (!newer.crc.passes()) {
     consolePrintf("Nodediff %s is damaged: the rebuilt nodelist fails its CRC check (%05u computed, %05u stated)\n\r",
-                  shown.c_str(), static_cast<unsigned>(newer.crc.computed),
+                  visibleText(shown).c_str(), static_cast<unsigned>(newer.crc.computed),
                   static_cast<unsigned>(newer.crc.statedValue));
     abortRun(exitFileError);
   }
@@ -92,7 +94,7 @@ void probeNodelists(RunState& run) {
   const RunOptions& options = run.options;
   probeNodelist(run.older, options.olderPath, options.olderBaseName);
   if (isNodediff(run.older.bytes)) {
-    consolePrintf("Nodediff %s cannot be the older nodelist file\n\r", run.older.path.c_str());
+    consolePrintf("Nodediff %s cannot be the older nodelist file\n\r", visibleText(run.older.path).c_str());
     abortRun(exitFileError);
   }
   run.older.crc = checkEditionCrc(run.older.bytes);
@@ -120,10 +122,10 @@ void tellTargets(RunState& run) {
 
 void confirmDates(RunState& run) {
   if (run.newer.date >= run.older.date) return;
-  const std::string question = "Warning! Newer nodelist file " + run.options.newerBaseName +
+  const std::string question = "Warning! Newer nodelist file " + visibleText(run.options.newerBaseName) +
                                " has earlier date than\r\n"
                                "         older nodelist file " +
-                               run.options.olderBaseName +
+                               visibleText(run.options.olderBaseName) +
                                "\r\n"
                                "         Do you wish to continue?(y/n)\r\n";
   int key = consoleAsk(question);
