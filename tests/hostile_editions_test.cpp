@@ -154,6 +154,54 @@ TEST(HostileEditions, NamesCannotDriveTheTerminalOrForgeALine) {
   EXPECT_NE(readFile(dir / "ZELKA.RES").find("NEW\x1b[1M.NL (dated"), std::string::npos);
 }
 
+// Lines longer than one read takes: the explained sections see one entry
+// per line, its facts read from all of it, while the report's own sections
+// keep their pieces.
+TEST(HostileEditions, TheExplainedReportSeesOneEntryPerLongLine) {
+  const auto flags = [](const char* host, int count, const char* last = nullptr) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += ",IBN:" + std::string(host) + std::to_string(k) + ".example";
+    return last ? text + ",IBN:" + last : text;
+  };
+  const auto endpoints = [](const char* host, int count, const char* last = nullptr) {
+    std::string text;
+    for (int k = 0; k < count; ++k)
+      text += (k ? ", IBN " : "IBN ") + std::string(host) + std::to_string(k) + ".example:24554";
+    return last ? text + ", IBN " + last + ":24554" : text;
+  };
+  const std::string host = "Host,2,Net_Two,Town,Hal,-Unpublished-,300,CM,IBN:net2.example";
+  const std::string one = ",1,One,Town,Ona,1-2-3,300,CM";
+  TempDir dir;
+  // Node 2's phone changes, and so does its last endpoint, far past the
+  // first piece; node 3 is new, 661 characters long.
+  writeEditionPair(dir,
+                   {";A M", zoneLine, host, one, ",2,Long,Town,Lou,1-2-5,300,CM" + flags("h", 39, "h99.example"),
+                    ",3,Third,Town,Tess,1-2-6,300,CM" + flags("k", 40)},
+                   {";A M", zoneLine, host, one, ",2,Long,Town,Lou,1-2-4,300,CM" + flags("h", 40)});
+  const ProgramRun result = runIn(dir, {"/1NEW.NL", "/2OLD.NL", "/Z1", "/B", "/E"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const std::string report = readFile(dir / "ZELKA.RES");
+  EXPECT_EQ(report.substr(report.find("\xFE Summary")),
+            crlf("\xFE Summary by net for nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+                 "Zone 1: Entries 1 (0), Down 0 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 1 (0), Internet 0 (0)\n"
+                 "Zone 1, Net 2: Entries 4 (+1), Down 0 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 4 (+1), "
+                 "Internet 3 (+1)\n"
+                 "Total: Entries 5 (+1), Down 0 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 5 (+1), Internet 3 (+1)\n"
+                 "\n\xFE Internet address changes in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+                 "Zone 1, Net 2, Node 2: Old Endpoints: " +
+                 endpoints("h", 40) + "   New Endpoints: " + endpoints("h", 39, "h99.example") +
+                 "\n"
+                 "\n\xFE Node numbers given to another system in nodelist NEW.NL in comparison with nodelist "
+                 "OLD.NL:\n\n"
+                 "No matching entries found\n"
+                 "\n\xFE Faults new in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+                 "Zone 1, Net 2, Node 3, Line 6: 661 characters, more than 157\n"
+                 "1 fault that nodelist OLD.NL already had is not listed\n"));
+  // The report's own sections print what they did: node 3 is new, shown
+  // with its line's first piece.
+  EXPECT_NE(report.find("Zone 1, Net 2, Node 3, Entry:,3,Third,"), std::string::npos);
+}
+
 // A GNU tar of one member whose time is written in base 256, as GNU tar
 // writes a time that octal digits cannot hold (libarchive's writer clamps).
 std::string gnuTar(const std::string& name, const std::string& bytes, int64_t modified) {

@@ -182,6 +182,9 @@ std::vector<Endpoint> lineEndpoints(std::string_view line) {
   const std::string_view fallback = fallbackHost(text);
   std::vector<Endpoint> endpoints;
   forEachFlag(text, [&](std::string_view flag) {
+    // Each endpoint is checked against those before it: a hostile line of
+    // a million must cost what a real one of a few does.
+    if (endpoints.size() == mostEndpoints) return;
     const Protocol* protocol = nullptr;
     std::string_view host;
     uint32_t port = 0;

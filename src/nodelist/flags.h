@@ -36,8 +36,11 @@ std::string endpointText(const Endpoint& endpoint);
 // Equal: the same protocol and port, the host equal ignoring ASCII case.
 bool sameEndpoint(const Endpoint& a, const Endpoint& b);
 
+// The most endpoints read of one line; real lines name a few.
+constexpr size_t mostEndpoints = 64;
+
 // The endpoints of a line's protocol flags, in the line's order, repeats
-// dropped. A flag's host is its own, else the value of the line's first INA
+// dropped, the first mostEndpoints of them. A flag's host is its own, else the value of the line's first INA
 // flag, else the system name (the third field) where that is a host name;
 // its port is its own, else the protocol's default.
 std::vector<Endpoint> lineEndpoints(std::string_view line);

@@ -51,6 +51,23 @@ std::string_view storedLine(std::string_view text, size_t offset) {
   return lineFeed == std::string_view::npos ? rest : rest.substr(0, lineFeed + 1);
 }
 
+std::string_view wholeLine(std::string_view text, size_t offset) {
+  std::string_view line = storedLine(text, offset);
+  line = line.substr(0, line.find('\x1a'));
+  // A line feed left is the line's end, with a CR right before it.
+  if (!line.empty() && line.back() == '\n') {
+    line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  }
+  return line;
+}
+
+bool storedAlike(std::string_view text, size_t offset, std::string_view other, size_t otherOffset) {
+  const std::string_view line = text.substr(offset, lineBufferSize);
+  const size_t lineFeed = line.find('\n');
+  return lineFeed != std::string_view::npos && other.substr(otherOffset, lineFeed + 1) == line.substr(0, lineFeed + 1);
+}
+
 std::string_view lineAt(std::string_view text, size_t offset, char* buffer) {
   size_t next = 0;
   const size_t count = readTextLine(text, offset, lineReadLimit, buffer, next);

@@ -26,6 +26,22 @@ size_t readTextLine(std::string_view text, size_t offset, size_t limit, char* bu
 // line feed. Lines whose bytes are equal read equal.
 std::string_view storedLine(std::string_view text, size_t offset);
 
+// The whole line at an offset as stored, however long, as its checks and
+// its facts read it: up to its line feed or the Ctrl-Z that ends the text,
+// without its line end (a LF, or CR LF).
+std::string_view wholeLine(std::string_view text, size_t offset);
+
+// Whether the lines at two offsets are stored as the same bytes, judged
+// from no more bytes than one read takes: false where the first does not
+// end within them, and the lines may still read equal. What it costs does
+// not grow with a line's length, so a scan of a long line's pieces stays
+// linear.
+bool storedAlike(std::string_view text, size_t offset, std::string_view other, size_t otherOffset);
+
+// Whether an offset starts a line: the tail pieces of a line longer than
+// one read takes start elsewhere.
+inline bool startsLine(std::string_view text, size_t offset) { return offset == 0 || text[offset - 1] == '\n'; }
+
 // The line at an offset as the report shows it: read with the limit of 254
 // characters, up to its first NUL byte, its line feed included. The text
 // stands in `buffer`.

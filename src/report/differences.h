@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "nodelist/flags.h"
 #include "nodelist/index.h"
 
 // One kind for each section of the report, in the report's order: the four
@@ -54,6 +55,9 @@ struct Difference {
   // only are reported and the scan reads no line.
   std::string line;
   std::string olderLine;  // a line change: the older line; a move: the excommunicated node's
+  // An internet address change: the endpoints of each whole stored line.
+  std::vector<Endpoint> endpoints;
+  std::vector<Endpoint> olderEndpoints;
   // A net of the summary: its entries in each edition that lists it.
   EntryCounts newerCounts;
   EntryCounts olderCounts;

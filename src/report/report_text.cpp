@@ -19,8 +19,7 @@ void writeEntryEnding(ReportFile& report, const ReportTextSettings& settings, co
 }
 
 // "IBN host:port, ITN -:23", or "none".
-void writeEndpoints(ReportFile& report, std::string_view line) {
-  const std::vector<Endpoint> endpoints = lineEndpoints(line);
+void writeEndpoints(ReportFile& report, const std::vector<Endpoint>& endpoints) {
   if (endpoints.empty()) reportWrite(report, "none");
   for (const Endpoint& endpoint : endpoints) {
     if (&endpoint != &endpoints.front()) reportWrite(report, ", ");
@@ -142,9 +141,9 @@ void writeDifferenceText(ReportFile& report, const ReportTextSettings& settings,
     case DifferenceKind::EndpointChange:
       reportNodeName(report, entry.address);
       reportWrite(report, ": Old Endpoints: ");
-      writeEndpoints(report, difference.olderLine);
+      writeEndpoints(report, difference.olderEndpoints);
       reportWrite(report, "   New Endpoints: ");
-      writeEndpoints(report, difference.line);
+      writeEndpoints(report, difference.endpoints);
       reportWrite(report, "\n");
       break;
     case DifferenceKind::Reassignment:

@@ -22,7 +22,14 @@ std::string moveNames(std::string_view line) {
   return upperCased(fields.name + '\0' + fields.sysop);
 }
 
-// Counts one entry's line into a net's counts.
+// Whether a record's entries each start a line of their edition: the tail
+// piece of a line longer than one read takes is no entry here.
+bool startsLines(const ScanInput& input, const Difference& change) {
+  return startsLine(input.newer.bytes, change.entry.lineOffset) &&
+         startsLine(input.older.bytes, change.olderEntry.lineOffset);
+}
+
+// Counts one entry's whole line into a net's counts.
 void count(EntryCounts& counts, std::string_view line) {
   ++counts.entries;
   const NodeStatus status = statusOf(line);
@@ -62,17 +69,26 @@ std::vector<Difference> scanMoves(const ScanInput& input) {
   std::unordered_map<std::string, Tally> tallies;
   std::vector<Tally*> freshTallies;  // each new node's, in their order
   freshTallies.reserve(fresh.size());
+  const auto isEntry = [](const Difference& node, const Edition& edition) {
+    return startsLine(edition.bytes, node.entry.lineOffset);
+  };
   for (const Difference& difference : fresh) {
+    if (!isEntry(difference, input.newer)) {
+      freshTallies.push_back(nullptr);
+      continue;
+    }
     Tally& tally = tallies[moveNames(difference.line)];
     ++tally.fresh;
     freshTallies.push_back(&tally);
   }
   for (const Difference& difference : gone) {
+    if (!isEntry(difference, input.older)) continue;
     const auto found = tallies.find(moveNames(difference.line));
     if (found != tallies.end() && ++found->second.gone == 1) found->second.from = &difference;
   }
   std::vector<Difference> moves;
   for (size_t k = 0; k < fresh.size(); ++k) {
+    if (!freshTallies[k]) continue;
     const Tally& tally = *freshTallies[k];
     if (tally.fresh != 1 || tally.gone != 1) continue;
     Difference& move = moves.emplace_back(fresh[k]);
@@ -86,12 +102,12 @@ std::vector<Difference> scanMoves(const ScanInput& input) {
 std::vector<Difference> summarizeNets(const ScanInput& input) {
   std::vector<Difference> nets;
   std::unordered_map<NodeAddress, size_t, NodeAddressHash> netAt;
-  char buffer[lineBufferSize];
   const auto countEdition = [&](const Edition& edition, bool newer) {
     const NodeList& list = edition.list;
     NodeAddress previous{-1, -1, -1, -1};
     size_t index = 0;
     for (size_t k = 0; k < list.entries.size(); ++k) {
+      if (!startsLine(edition.bytes, list.entries[k].lineOffset)) continue;
       NodeAddress address = list.entries[k].address;
       address.node = 0;
       // A net's entries mostly follow one another.
@@ -104,7 +120,7 @@ std::vector<Difference> summarizeNets(const ScanInput& input) {
       Difference& net = nets[index];
       net.kind = DifferenceKind::NetSummary;
       (newer ? net.inNewer : net.inOlder) = true;
-      count(newer ? net.newerCounts : net.olderCounts, lineAt(edition.bytes, list.entries[k].lineOffset, buffer));
+      count(newer ? net.newerCounts : net.olderCounts, wholeLine(edition.bytes, list.entries[k].lineOffset));
     }
   };
   countEdition(input.newer, true);
@@ -113,15 +129,24 @@ std::vector<Difference> summarizeNets(const ScanInput& input) {
 }
 
 std::vector<Difference> scanEndpointChanges(const ScanInput& input) {
-  return changedLinesWhere(input, DifferenceKind::EndpointChange, [](const Difference& change) {
-    return !sameEndpoints(lineEndpoints(change.olderLine), lineEndpoints(change.line));
-  });
+  std::vector<Difference> found;
+  for (const Difference& change : foundOf(input, DifferenceKind::LineChange)) {
+    if (!startsLines(input, change)) continue;
+    std::vector<Endpoint> olderEndpoints = lineEndpoints(wholeLine(input.older.bytes, change.olderEntry.lineOffset));
+    std::vector<Endpoint> newerEndpoints = lineEndpoints(wholeLine(input.newer.bytes, change.entry.lineOffset));
+    if (sameEndpoints(olderEndpoints, newerEndpoints)) continue;
+    Difference& kept = found.emplace_back(change);
+    kept.kind = DifferenceKind::EndpointChange;
+    kept.olderEndpoints = std::move(olderEndpoints);
+    kept.endpoints = std::move(newerEndpoints);
+  }
+  return found;
 }
 
 std::vector<Difference> scanReassignments(const ScanInput& input) {
-  return changedLinesWhere(input, DifferenceKind::Reassignment, [](const Difference& change) {
-    return isReassigned(splitLine(change.olderLine, change.olderEntry.address),
-                        splitLine(change.line, change.entry.address));
+  return changedLinesWhere(input, DifferenceKind::Reassignment, [&](const Difference& change) {
+    return startsLines(input, change) && isReassigned(splitLine(change.olderLine, change.olderEntry.address),
+                                                      splitLine(change.line, change.entry.address));
   });
 }
 

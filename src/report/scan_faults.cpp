@@ -17,19 +17,6 @@ struct FoundFault {
   LineFault fault;
 };
 
-// The stored line at an offset, as the checks see it: up to its line feed
-// or the Ctrl-Z that ends the text, without its line end.
-std::string_view storedText(std::string_view bytes, size_t offset) {
-  std::string_view line = storedLine(bytes, offset);
-  line = line.substr(0, line.find('\x1a'));
-  // A line feed left is the line's end, with a CR right before it.
-  if (!line.empty() && line.back() == '\n') {
-    line.remove_suffix(1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  }
-  return line;
-}
-
 // Every fault of the entries in range of an edition, in line order. The
 // tail piece of a line longer than the read limit is no entry here. The
 // earlier line of a duplicate address is found in the list's lookup (the
@@ -60,12 +47,12 @@ std::vector<FoundFault> editionFaults(const Edition& edition,
       counted = offset;
       lineNumbers[k] = lineNumber;
     }
-    if (offset > 0 && bytes[offset - 1] != '\n') continue;
+    if (!startsLine(bytes, offset)) continue;
     uint32_t earlierLine = 0;
     if (!isFirstOfAddress(*list, k))
       earlierLine =
           only ? 1 : lineNumbers[static_cast<size_t>(findNodeEntry(*list, entry.address) - list->entries.data())];
-    const std::string_view stored = storedText(bytes, offset);
+    const std::string_view stored = wholeLine(bytes, offset);
     for (LineFault& fault : lineFaults(stored, earlierLine))
       found.push_back({k, lineNumber, std::string(stored.substr(0, stored.find('\0'))), std::move(fault)});
   }

@@ -11,7 +11,7 @@ std::vector<Difference> scanLineChanges(const ScanInput& input) {
     const NodeEntry& entry = entries[k];
     const NodeEntry* older = olderEntryOf(input.comparison, k);
     // Most lines are as they were, byte for byte.
-    if (older && storedLine(input.older.bytes, older->lineOffset) != storedLine(input.newer.bytes, entry.lineOffset)) {
+    if (older && !storedAlike(input.older.bytes, older->lineOffset, input.newer.bytes, entry.lineOffset)) {
       const std::string_view olderLine = lineAt(input.older.bytes, older->lineOffset, olderBuffer);
       const std::string_view newerLine = lineAt(input.newer.bytes, entry.lineOffset, newerBuffer);
       if (olderLine != newerLine) {

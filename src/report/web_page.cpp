@@ -190,9 +190,9 @@ void appendChangedRow(WebPage& page, const Difference& change) {
   page.text += "</tr>";
 }
 
-std::string endpointsOf(std::string_view line) {
+std::string endpointsOf(const std::vector<Endpoint>& endpoints) {
   std::string out;
-  for (const Endpoint& endpoint : lineEndpoints(line)) {
+  for (const Endpoint& endpoint : endpoints) {
     if (!out.empty()) out += ", ";
     appendNodelistText(out, endpointText(endpoint));
   }
@@ -207,8 +207,8 @@ void appendExplainedRow(WebPage& page, const Difference& change) {
   openRow(page.text, rowId);
   page.text += cell;
   if (change.kind == DifferenceKind::EndpointChange) {
-    appendCell(page.text, "<del>" + endpointsOf(change.olderLine) + "</del>");
-    appendCell(page.text, "<ins>" + endpointsOf(change.line) + "</ins>");
+    appendCell(page.text, "<del>" + endpointsOf(change.olderEndpoints) + "</del>");
+    appendCell(page.text, "<ins>" + endpointsOf(change.endpoints) + "</ins>");
   } else {
     const LineFields older = splitLine(change.olderLine, {}), newer = splitLine(change.line, {});
     appendCell(page.text, "<del>" + escapedText(older.name) + ", " + escapedText(older.sysop) + "</del>");
