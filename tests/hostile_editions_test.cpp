@@ -202,6 +202,37 @@ TEST(HostileEditions, TheExplainedReportSeesOneEntryPerLongLine) {
   EXPECT_NE(report.find("Zone 1, Net 2, Node 3, Entry:,3,Third,"), std::string::npos);
 }
 
+// A fault of a long line shows its first 1000 bytes, cut before a character
+// of UTF-8, and its detail gives the line's length; a field in a detail is
+// cut the same way.
+TEST(HostileEditions, AFaultShowsALongLineCutShort) {
+  const std::string system = std::string(998, 's') + std::string(2000, 't');
+  const std::string phone(1500, 'p');
+  const std::string line = ",2," + system + ",L,O," + phone + ",300,CM";
+  TempDir dir;
+  writeEditionPair(dir, {";A M", zoneLine, nodeLine, line}, {";A M", zoneLine, nodeLine});
+  const ProgramRun result = runIn(dir, {"/1NEW.NL", "/2OLD.NL", "/Z1", "/B", "/E", "/Jn.json"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const std::string length = std::to_string(line.size());
+  const Json faults = Json::parse(readFile(dir / "n.json"))["faults"];
+  ASSERT_EQ(faults.size(), 2u) << faults;
+  EXPECT_EQ(faults[0]["kind"], "phone");
+  EXPECT_EQ(faults[0]["line"], ",2," + std::string(997, 's') + "...");
+  EXPECT_EQ(faults[0]["detail"], "phone \"" + std::string(1000, 'p') +
+                                     "...\" is neither -Unpublished- nor digits joined by dashes, in a line of " +
+                                     length + " characters");
+  EXPECT_EQ(faults[1]["kind"], "length");
+  EXPECT_EQ(faults[1]["detail"], length + " characters, more than 157");
+  // The report gives the same details.
+  EXPECT_NE(readFile(dir / "ZELKA.RES").find("Zone 1, Node 2, Line 4: phone \"" + std::string(1000, 'p') + "...\""),
+            std::string::npos);
+  // The "é" that byte 1000 would split is left out whole.
+  const std::string utf8Line = ",2," + std::string(996, 's') + "\xc3\xa9" + std::string(2000, 't') + ",L,O,1-2,300,CM";
+  writeEditionPair(dir, {";A M", zoneLine, nodeLine, utf8Line}, {";A M", zoneLine, nodeLine});
+  ASSERT_EQ(runIn(dir, {"/1NEW.NL", "/2OLD.NL", "/Z1", "/B", "/E", "/Jn.json"}).code, 0);
+  EXPECT_EQ(Json::parse(readFile(dir / "n.json"))["faults"][0]["line"], ",2," + std::string(996, 's') + "...");
+}
+
 // A GNU tar of one member whose time is written in base 256, as GNU tar
 // writes a time that octal digits cannot hold (libarchive's writer clamps).
 std::string gnuTar(const std::string& name, const std::string& bytes, int64_t modified) {

@@ -66,7 +66,8 @@ struct Difference {
   // A fault of the newer edition: its kind ("keyword", ..., "crc"), what is
   // wrong, its line's number (1-based; 0 for the edition's own CRC), and
   // whether the older edition lacks a fault of that kind at the address.
-  // `line` holds its stored line, up to a NUL byte, without its line end.
+  // `line` holds its stored line, up to a NUL byte, without its line end,
+  // cut after 1000 bytes with "..." (the detail then gives its length).
   const char* fault = nullptr;
   std::string detail;
   uint32_t lineNumber = 0;

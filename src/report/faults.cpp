@@ -52,12 +52,7 @@ StoredFields splitStored(std::string_view text) {
   return line;
 }
 
-std::string quoted(std::string_view text) {
-  std::string result(1, '"');
-  result.append(text);
-  result += '"';
-  return result;
-}
+std::string quoted(std::string_view text) { return '"' + shownPart(text) + '"'; }
 
 // The names joined by ", ".
 std::string listed(const std::vector<std::string>& names) {
@@ -138,7 +133,7 @@ bool duplicateFlagFault(const StoredFields& line, std::string& detail) {
   std::vector<std::string> repeated;
   for (auto flag = first; flag != last; ++flag) {
     const auto equal = [&](std::string_view other) { return sameFlag(*flag, other); };
-    if (!std::any_of(first, flag, equal) && std::any_of(flag + 1, last, equal)) repeated.emplace_back(*flag);
+    if (!std::any_of(first, flag, equal) && std::any_of(flag + 1, last, equal)) repeated.push_back(shownPart(*flag));
   }
   if (repeated.empty()) return false;
   detail = "flag given twice: " + listed(repeated);
@@ -158,6 +153,15 @@ bool noAddressFault(const StoredFields& line, std::string& detail) {
 }
 
 }  // namespace
+
+std::string shownPart(std::string_view text) {
+  if (text.size() <= mostShownBytes) return std::string(text);
+  // A byte from 0x80 to 0xBF may go on a character of UTF-8: the cut goes
+  // before it (in code page 437 each byte is one character anyway).
+  size_t cut = mostShownBytes;
+  while (cut > mostShownBytes - 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "...";
+}
 
 std::vector<LineFault> lineFaults(std::string_view stored, uint32_t earlierLine) {
   const StoredFields line = splitStored(stored);

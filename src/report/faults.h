@@ -12,6 +12,15 @@ struct LineFault {
   std::string detail;  // what is wrong, in a few words
 };
 
+// The most bytes of a line that a fault shows, of the line itself or of a
+// field in its detail: a hostile line of 90 MB must not be copied into
+// every fault.
+constexpr size_t mostShownBytes = 1000;
+
+// A text as a fault shows it: up to mostShownBytes bytes, cut where no
+// character of UTF-8 is split, and then "..." after it.
+std::string shownPart(std::string_view text);
+
 // The faults of one stored line (without its line end), at most one of each
 // kind, in the order of the kinds; the flags are checked in its first 64.
 // `earlierLine`: the number of an earlier line in range with the same

@@ -13,7 +13,7 @@ namespace {
 struct FoundFault {
   size_t entry;  // the entry's index in its list
   uint32_t lineNumber;
-  std::string line;  // stored, up to a NUL byte, without its line end
+  std::string_view line;  // stored, up to a NUL byte, without its line end
   LineFault fault;
 };
 
@@ -54,7 +54,7 @@ std::vector<FoundFault> editionFaults(const Edition& edition,
           only ? 1 : lineNumbers[static_cast<size_t>(findNodeEntry(*list, entry.address) - list->entries.data())];
     const std::string_view stored = wholeLine(bytes, offset);
     for (LineFault& fault : lineFaults(stored, earlierLine))
-      found.push_back({k, lineNumber, std::string(stored.substr(0, stored.find('\0'))), std::move(fault)});
+      found.push_back({k, lineNumber, stored.substr(0, stored.find('\0')), std::move(fault)});
   }
   return found;
 }
@@ -102,7 +102,10 @@ std::vector<Difference> scanFaults(const ScanInput& input) {
     fault.fault = found.fault.kind;
     fault.detail = std::move(found.fault.detail);
     fault.lineNumber = found.lineNumber;
-    fault.line = std::move(found.line);
+    // A line cut short says how long it is.
+    fault.line = shownPart(found.line);
+    if (found.line.size() > mostShownBytes && std::string_view(fault.fault) != "length")
+      fault.detail += ", in a line of " + std::to_string(found.line.size()) + " characters";
     fault.newFault = !older.count({fault.fault, fault.entry.address});
   }
   return faults;
