@@ -1,6 +1,8 @@
 // Editions and names made by an attacker, through the real program: no
 // abort, no damaged edition compared as good, no forged console line, no
 // report lost when a later output fails.
+#include <algorithm>
+
 #include <archive.h>
 #include <sys/stat.h>
 
@@ -231,6 +233,45 @@ TEST(HostileEditions, AFaultShowsALongLineCutShort) {
   writeEditionPair(dir, {";A M", zoneLine, nodeLine, utf8Line}, {";A M", zoneLine, nodeLine});
   ASSERT_EQ(runIn(dir, {"/1NEW.NL", "/2OLD.NL", "/Z1", "/B", "/E", "/Jn.json"}).code, 0);
   EXPECT_EQ(Json::parse(readFile(dir / "n.json"))["faults"][0]["line"], ",2," + std::string(996, 's') + "...");
+}
+
+// A folder or a link to a nodelist put at the web page's name while the run
+// goes on: the run ends before any file takes its name, and last week's
+// report and JSON stay as they were.
+TEST(HostileEditions, AnOutputThatCannotTakeItsNameLeavesTheOthersAsTheyWere) {
+  const struct {
+    const char* at;   // in out/
+    const char* put;  // "folder", or the nodelist linked there
+    int code;
+    const char* message;  // after the folder's path
+  } cases[] = {
+      {"pg.html", "folder", 3, "Error writing file \"out/pg.html\": Is a directory\n"},
+      {"pg.html", "NEW.NL", 5, "Web page out/pg.html would overwrite nodelist file @/NEW.NL\n"},
+      {"new.json", "folder", 3, "Error writing file \"out/new.json\": Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeEditionPair(dir, {";A M", zoneLine, nodeLine, ",2,B,S,O,1-2-3,9600,CM"}, {";A M", zoneLine, nodeLine});
+    mkdir((dir / "out").c_str(), 0755);
+    writeFile(dir / "out/last.res", "last week's report\r\n");
+    writeFile(dir / "out/last.json", "{}\n");
+    const std::string json = std::string(c.at) == "new.json" ? "/Jout/new.json" : "/Jout/last.json";
+    ProgramCall call{
+        {"/1NEW.NL", "/2OLD.NL", "/Z1", "/B", "/E", "/Fout/last.res", json, "/Wout/pg.html"}, dir.path, "", ""};
+    call.binary = ZELKA_STOPPED_BINARY;
+    const std::string put = std::string(c.put) == "folder" ? c.put : dir / c.put;
+    call.environment = {{"ZELKA_PUT_AT", dir / ("out/" + std::string(c.at))}, {"ZELKA_PUT", put}};
+    const ProgramRun result = runProgram(call);
+    EXPECT_EQ(result.code, c.code) << c.at << " " << c.put;
+    std::string message = c.message;
+    if (message.find('@') != std::string::npos) message.replace(message.find('@'), 1, dir.path);
+    EXPECT_NE(result.console.find("\n" + message + "ERROR! Aborting ZELKA\n"), std::string::npos) << result.console;
+    EXPECT_EQ(readFile(dir / "out/last.res"), "last week's report\r\n") << c.at << " " << c.put;
+    EXPECT_EQ(readFile(dir / "out/last.json"), "{}\n") << c.at << " " << c.put;
+    std::vector<std::string> left = {"last.json", "last.res", c.at};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(filesIn(dir / "out"), left) << c.at << " " << c.put;
+  }
 }
 
 // A GNU tar of one member whose time is written in base 256, as GNU tar

@@ -5,6 +5,9 @@
 // of 0.3 s. ZELKA_SWAP_LINK and
 // ZELKA_SWAP_TARGET: just before the report is created, the first is made a
 // symbolic link to the second, in place of what stood there.
+// ZELKA_PUT_AT and ZELKA_PUT: once the report and the other files are
+// created, before the first section, a folder ("folder") or a hard link to
+// the file ZELKA_PUT names is made at the first.
 // ZELKA_NAMED_TEXTS makes the new report a named file, as on file systems
 // that cannot make unnamed ones.
 #include <csignal>
@@ -12,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/console.h"
@@ -23,8 +27,17 @@ namespace {
 DifferenceKind stopAt = DifferenceKind::NewNode;
 const char* stopBy = "";
 
-void stop(DifferenceKind kind) {
-  if (kind != stopAt) return;
+void put() {
+  const char* at = std::getenv("ZELKA_PUT_AT");
+  const char* put = std::getenv("ZELKA_PUT");
+  if (!at || !put) return;
+  const bool made = std::strcmp(put, "folder") == 0 ? mkdir(at, 0755) == 0 : ::link(put, at) == 0;
+  if (!made) _exit(97);
+}
+
+void beforeSection(DifferenceKind kind) {
+  if (kind == DifferenceKind::NewNode) put();
+  if (kind != stopAt || !*stopBy) return;
   if (std::strcmp(stopBy, "sleep") == 0) {
     usleep(300'000);
     return;
@@ -41,10 +54,12 @@ void stop(DifferenceKind kind) {
 }
 
 void swapLink() {
-  const char* link = std::getenv("ZELKA_SWAP_LINK");
+  const char* swapped = std::getenv("ZELKA_SWAP_LINK");
   const char* target = std::getenv("ZELKA_SWAP_TARGET");
-  const std::string aside = std::string(link) + ".swap";
-  if (symlink(target, aside.c_str()) != 0 || rename(aside.c_str(), link) != 0) _exit(98);
+  if (swapped && target) {
+    const std::string aside = std::string(swapped) + ".swap";
+    if (symlink(target, aside.c_str()) != 0 || rename(aside.c_str(), swapped) != 0) _exit(98);
+  }
 }
 
 }  // namespace
@@ -65,9 +80,9 @@ int main(int argc, char** argv) {
     stopBy = by;
   }
   ReportHooks hooks;
-  if (at && by) hooks.beforeSection = stop;
+  hooks.beforeSection = beforeSection;
   hooks.unnamedFiles = !std::getenv("ZELKA_NAMED_TEXTS");
-  if (std::getenv("ZELKA_SWAP_LINK") && std::getenv("ZELKA_SWAP_TARGET")) hooks.beforeReport = swapLink;
+  hooks.beforeReport = swapLink;
   consoleStart(STDERR_FILENO);
   const int code = runZelka(argc, argv, hooks);
   consoleFinish();

@@ -270,19 +270,30 @@ bool prepareReplaced(ReplacedFile& file) {
   return !file.failed;
 }
 
+Commit checkReplaced(const ReplacedFile& file, const std::vector<FileIdentity>& kept, size_t* keptAt) {
+  if (file.inPlace || file.target.folder < 0) return Commit::Done;
+  struct stat status {};
+  if (fstatat(file.target.folder, file.target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return Commit::Done;
+  for (size_t k = 0; k < kept.size(); ++k) {
+    if (status.st_dev != kept[k].device || status.st_ino != kept[k].inode) continue;
+    if (keptAt) *keptAt = k;
+    return Commit::WouldOverwrite;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    return Commit::Failed;
+  }
+  return Commit::Done;
+}
+
 Commit commitReplaced(ReplacedFile& file, const std::vector<FileIdentity>& kept, size_t* keptAt) {
   if (file.fd >= 0 && !prepareReplaced(file)) return Commit::Failed;
   if (file.failed) return Commit::Failed;
   if (file.inPlace || file.tempName.empty()) return Commit::Done;
   const int folder = file.target.folder;
-  struct stat status {};
-  if (fstatat(folder, file.target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-    for (size_t k = 0; k < kept.size(); ++k) {
-      if (status.st_dev != kept[k].device || status.st_ino != kept[k].inode) continue;
-      forgetTempName(file);
-      if (keptAt) *keptAt = k;
-      return Commit::WouldOverwrite;
-    }
+  if (checkReplaced(file, kept, keptAt) == Commit::WouldOverwrite) {
+    forgetTempName(file);
+    return Commit::WouldOverwrite;
   }
   if (renameat(folder, file.tempName.c_str(), folder, file.target.name.c_str()) != 0) {
     fail(file);

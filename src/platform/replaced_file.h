@@ -63,6 +63,12 @@ bool prepareReplaced(ReplacedFile& file);
 
 enum class Commit { Done, Failed, WouldOverwrite };
 
+// Looks at the target's name as it stands now, without following links:
+// WouldOverwrite where it holds one of the `kept` files (its index in
+// `keptAt`), Failed where it holds a folder, which no text can replace
+// (errno EISDIR). A text written in place has no name to take: Done.
+Commit checkReplaced(const ReplacedFile& file, const std::vector<FileIdentity>& kept = {}, size_t* keptAt = nullptr);
+
 // Puts the text in place of the target, preparing it first where that was
 // not done. WouldOverwrite: the name now holds one of the `kept` files (its
 // index in `keptAt`), which is left as it is; Failed: the target as it was.

@@ -25,16 +25,38 @@ ReportTextSettings textSettingsOf(const ReportOptions& options, const Edition& n
   abortRun(exitRefused);
 }
 
-// Puts a finished JSON document or web page in place (one for standard
-// output has none to take). A failure ends the run, and so does a name that
-// has come to hold one of the nodelists.
-void putInPlace(ReplacedFile& file, const std::string& path, const char* what,
-                const std::vector<FileIdentity>& nodelists, const Edition* const (&editions)[2]) {
-  if (path.empty()) return;
-  size_t keptAt = 0;
-  const Commit commit = commitReplaced(file, nodelists, &keptAt);
-  if (commit == Commit::Failed) abortWriteError(path, reasonOf(file.error));
-  if (commit == Commit::WouldOverwrite) refuseOverwrite(what, path, editions[keptAt]->path);
+// A finished file that takes its name at the end: the report, the JSON or
+// the web page (one for standard output has none to take).
+struct Placed {
+  ReplacedFile* file;
+  const std::string* path;
+  const char* what;  // as the refusal names it
+};
+
+// Puts the finished files in place. Every name is looked at first, and a
+// name that has come to hold a nodelist or a folder ends the run before any
+// file takes its name, so that last week's files stay together. Only a
+// rename that fails even so leaves some replaced, and the console names
+// them.
+void putInPlace(const std::vector<Placed>& files, const Edition& newer, const Edition& older) {
+  const std::vector<FileIdentity> nodelists = {newer.identity, older.identity};
+  const Edition* const editions[] = {&newer, &older};
+  for (const Placed& placed : files) {
+    size_t keptAt = 0;
+    const Commit look = checkReplaced(*placed.file, nodelists, &keptAt);
+    if (look == Commit::WouldOverwrite) refuseOverwrite(placed.what, *placed.path, editions[keptAt]->path);
+    if (look == Commit::Failed) abortWriteError(*placed.path, reasonOf(errno));
+  }
+  std::string replaced;
+  for (const Placed& placed : files) {
+    size_t keptAt = 0;
+    const Commit commit = commitReplaced(*placed.file, nodelists, &keptAt);
+    if (commit != Commit::Done && !replaced.empty())
+      consolePrintf("Files already replaced: %s\n\r", visibleText(replaced).c_str());
+    if (commit == Commit::Failed) abortWriteError(*placed.path, reasonOf(placed.file->error));
+    if (commit == Commit::WouldOverwrite) refuseOverwrite(placed.what, *placed.path, editions[keptAt]->path);
+    if (!placed.file->inPlace) replaced += (replaced.empty() ? "" : ", ") + *placed.path;
+  }
 }
 
 }  // namespace
@@ -98,11 +120,9 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   if (options.json && !finishJsonReport(json, error)) abortWriteError(jsonShown, reasonOf(error));
   if (options.webPage && !finishWebPage(page, error)) abortWriteError(pageShown, reasonOf(error));
   // No nodelist is overwritten, whatever became of the names meanwhile.
-  const std::vector<FileIdentity> nodelists = {newer.identity, older.identity};
-  const Edition* const editions[] = {&newer, &older};
-  size_t keptAt = 0;
-  if (putReportInPlace(report, nodelists, keptAt) == Commit::WouldOverwrite)
-    refuseOverwrite("Report file", report.path, editions[keptAt]->path);
-  if (options.json) putInPlace(json.file, json.path, "JSON file", nodelists, editions);
-  if (options.webPage) putInPlace(page.file, page.path, "Web page", nodelists, editions);
+  std::vector<Placed> files;
+  if (!report.toStandardOutput) files.push_back({&report.file, &report.path, "Report file"});
+  if (options.json && !json.path.empty()) files.push_back({&json.file, &json.path, "JSON file"});
+  if (options.webPage && !page.path.empty()) files.push_back({&page.file, &page.path, "Web page"});
+  putInPlace(files, newer, older);
 }

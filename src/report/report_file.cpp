@@ -77,9 +77,3 @@ void finishReport(ReportFile& report) {
   reportFlush(report);
   if (!prepareReplaced(report.file)) abortWriteError(report.path, reasonOf(report.file.error));
 }
-
-Commit putReportInPlace(ReportFile& report, const std::vector<FileIdentity>& kept, size_t& keptAt) {
-  const Commit commit = commitReplaced(report.file, kept, &keptAt);
-  if (commit == Commit::Failed) abortWriteError(report.path, reasonOf(report.file.error));
-  return commit;
-}

@@ -45,8 +45,3 @@ void reportFlush(ReportFile& report);
 // Flushes the report and makes it ready to take its name, its data on the
 // disk; a failure ends the run.
 void finishReport(ReportFile& report);
-
-// Puts the finished report in place; a failure ends the run. Where its name
-// now holds one of the `kept` files, that file is left as it is and the
-// answer says which.
-Commit putReportInPlace(ReportFile& report, const std::vector<FileIdentity>& kept, size_t& keptAt);
