@@ -154,14 +154,16 @@ bool sameFlag(std::string_view a, std::string_view b) {
 std::vector<std::string_view> flagsLacking(const std::vector<std::string_view>& these,
                                            const std::vector<std::string_view>& those) {
   std::vector<bool> taken(those.size(), false);
+  size_t firstFree = 0;  // the flags before it are all taken: a run of equal flags costs no more than one
   std::vector<std::string_view> lacking;
   for (const std::string_view flag : these) {
     bool matched = false;
-    for (size_t k = 0; k < those.size() && !matched; ++k) {
+    for (size_t k = firstFree; k < those.size() && !matched; ++k) {
       if (taken[k] || !sameFlag(flag, those[k])) continue;
       taken[k] = true;
       matched = true;
     }
+    while (firstFree < those.size() && taken[firstFree]) ++firstFree;
     if (!matched) lacking.push_back(flag);
   }
   return lacking;
@@ -189,10 +191,10 @@ std::vector<Endpoint> lineEndpoints(std::string_view line) {
     std::string_view host;
     uint32_t port = 0;
     if (!readProtocolFlag(flag, protocol, host, port)) return;
-    Endpoint endpoint{std::string(protocol->name), std::string(host.empty() ? fallback : host), port};
+    if (host.empty()) host = fallback;
     for (const Endpoint& earlier : endpoints)
-      if (sameEndpoint(earlier, endpoint)) return;
-    endpoints.push_back(std::move(endpoint));
+      if (earlier.protocol == protocol->name && earlier.port == port && equalIgnoringCase(earlier.host, host)) return;
+    endpoints.push_back({std::string(protocol->name), std::string(host), port});
   });
   return endpoints;
 }

@@ -79,10 +79,10 @@ void setFields(Json& fields, const LineFields& older, const LineFields& newer) {
   }
 }
 
-// A line's endpoints, each {"protocol", "host" (null for none), "port"}.
-void setEndpoints(Json& member, std::string_view line) {
+// Endpoints, each {"protocol", "host" (null for none), "port"}.
+void setEndpoints(Json& member, const std::vector<Endpoint>& endpoints) {
   member = Json::array();
-  for (const Endpoint& endpoint : lineEndpoints(line)) {
+  for (const Endpoint& endpoint : endpoints) {
     Json& element = member.emplace_back(Json::object());
     setText(element["protocol"], endpoint.protocol);
     if (endpoint.host.empty())
@@ -93,9 +93,12 @@ void setEndpoints(Json& member, std::string_view line) {
   }
 }
 
+// The flags as an array, its elements' storage kept from record to record.
 void setFlagList(Json& member, const std::vector<std::string_view>& flags) {
-  member = Json::array();
-  for (const std::string_view flag : flags) setText(member.emplace_back(), flag);
+  if (!member.is_array()) member = Json::array();
+  Json::array_t& list = member.get_ref<Json::array_t&>();
+  list.resize(flags.size());
+  for (size_t k = 0; k < flags.size(); ++k) setText(list[k], flags[k]);
 }
 
 // The node's numbers as the report prints them, and its FTN address in the
@@ -113,7 +116,7 @@ void setAddress(Json& element, const NodeEntry& entry, const NodeList& list) {
 void setNode(Json& element, const NodeEntry& entry, std::string_view line, const NodeList& list) {
   setAddress(element, entry, list);
   setLine(element["line"], line);
-  setEndpoints(element["endpoints"], line);
+  setEndpoints(element["endpoints"], lineEndpoints(line));
 }
 
 // What a changed line means beyond its fields: the flags gained and lost
@@ -121,18 +124,22 @@ void setNode(Json& element, const NodeEntry& entry, std::string_view line, const
 // and whether the number went to another system.
 void setLineMeaning(Json& element, const Difference& change, const LineFields& older, const LineFields& newer) {
   // Refilled: the members that stand only sometimes go, so that those after
-  // them keep their place.
+  // them keep their place; the flag lists' storage is kept aside meanwhile.
+  Json flagChanges = Json::object();
+  if (element.contains("flag_changes")) flagChanges = std::move(element["flag_changes"]);
   for (const char* member : {"flag_changes", "endpoints", "reassigned"}) element.erase(member);
   if (older.flags != newer.flags) {
     const std::vector<std::string_view> olderFlags = lineFlags(change.olderLine), newerFlags = lineFlags(change.line);
-    Json& changes = element["flag_changes"];
+    Json& changes = element["flag_changes"] = std::move(flagChanges);
     setFlagList(changes["added"], flagsLacking(newerFlags, olderFlags));
     setFlagList(changes["removed"], flagsLacking(olderFlags, newerFlags));
   }
-  if (!sameEndpoints(lineEndpoints(change.olderLine), lineEndpoints(change.line))) {
+  const std::vector<Endpoint> olderEndpoints = lineEndpoints(change.olderLine),
+                              newerEndpoints = lineEndpoints(change.line);
+  if (!sameEndpoints(olderEndpoints, newerEndpoints)) {
     Json& endpoints = element["endpoints"];
-    setEndpoints(endpoints["old"], change.olderLine);
-    setEndpoints(endpoints["new"], change.line);
+    setEndpoints(endpoints["old"], olderEndpoints);
+    setEndpoints(endpoints["new"], newerEndpoints);
   }
   element["reassigned"] = isReassigned(older, newer);
 }

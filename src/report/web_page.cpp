@@ -162,13 +162,13 @@ std::string flagsChangeOf(std::string_view olderLine, std::string_view newerLine
   const std::vector<std::string_view> older = lineFlags(olderLine), newer = lineFlags(newerLine);
   const std::vector<std::string_view> added = flagsLacking(newer, older), removed = flagsLacking(older, newer);
   std::string out;
-  std::vector<bool> marked(newer.size(), false);
-  for (const std::string_view flag : added)
-    for (size_t k = 0; k < newer.size(); ++k)
-      if (!marked[k] && newer[k].data() == flag.data()) marked[k] = true;
+  // The flags gained are some of the new ones, in their order.
+  size_t next = 0;
   for (size_t k = 0; k < newer.size(); ++k) {
     if (k > 0) out += ",";
-    out += marked[k] ? "<ins>" + escapedText(newer[k]) + "</ins>" : escapedText(newer[k]);
+    const bool gained = next < added.size() && added[next].data() == newer[k].data();
+    next += gained;
+    out += gained ? "<ins>" + escapedText(newer[k]) + "</ins>" : escapedText(newer[k]);
   }
   for (const std::string_view flag : removed) out += " <del>" + escapedText(flag) + "</del>";
   return out;

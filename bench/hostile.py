@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Times ZELKA on hostile editions against ordinary ones of the same size.
+
+    hostile.py ZELKA
+
+Long lines: a pair of editions whose node line is one physical line of
+"IBN," repeated, 8 and 32 MB, compared with every section on and the JSON
+and the web page written (/B /D /E /J /W), beside a synthetic pair of the
+same size (make_nodelists.py) compared the same way and beside the same
+long pair compared plainly (/B /D). What the long line costs must grow
+with its bytes, not with their square: the figures to hold are the 32 MB
+run against the 8 MB one (four times the bytes) and against the ordinary
+pair of 32 MB.
+
+A line of 90 MB with eight faults: the peak memory of /B /D, of /E and of
+/E /J, which must stay within twice the plain run's peak and 40 MB.
+"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from bench import timed  # noqa: E402
+ROUNDS = 5
+ALL = ["/Z1", "/B", "/D", "/E", "/JOUT.JSON", "/WOUT.HTML"]
+
+
+def write_long_pair(folder, megabytes):
+    count = megabytes * (1 << 20) // 4
+    body = ";A Long\r\nZone,1,Z,S,O,-Unpublished-,300,CM\r\n,1,A,B,%s,1-2-3,300," + "IBN," * count + "\r\n\x1a"
+    for name, sysop in (("NEWER.NL", "C"), ("OLDER.NL", "D")):
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(body % sysop)
+    os.utime(os.path.join(folder, "OLDER.NL"), (1_000_000_000, 1_000_000_000))
+    os.utime(os.path.join(folder, "NEWER.NL"), (1_000_086_400, 1_000_086_400))
+
+
+def write_ordinary_pair(folder, megabytes):
+    # make_nodelists.py writes about 86 bytes a node line.
+    nodes = megabytes * (1 << 20) // 88
+    subprocess.run([sys.executable, os.path.join(HERE, "make_nodelists.py"), str(nodes), folder], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def median_run(zelka, folder, arguments):
+    env = dict(os.environ, ZELKA_PROGRAM_DIR=folder)
+    runs = [timed([zelka, "/1NEWER.NL", "/2OLDER.NL"] + arguments, folder, env) for _ in range(ROUNDS)]
+    return statistics.median(r[0] for r in runs), max(r[1] for r in runs)
+
+
+def long_lines(zelka):
+    figures = {}
+    for megabytes in (8, 32):
+        with tempfile.TemporaryDirectory(prefix="zelka-long-") as folder:
+            write_long_pair(folder, megabytes)
+            figures[("long", megabytes)] = median_run(zelka, folder, ALL)
+            figures[("plain", megabytes)] = median_run(zelka, folder, ALL[:3])
+        with tempfile.TemporaryDirectory(prefix="zelka-ordinary-") as folder:
+            write_ordinary_pair(folder, megabytes)
+            size = os.path.getsize(os.path.join(folder, "NEWER.NL"))
+            figures[("ordinary", megabytes)] = median_run(zelka, folder, ALL)
+        print("%2d MB: one long line, all sections and outputs %.2f s (%.0f MB peak); the same /B /D %.2f s; "
+              "an ordinary pair of %.1f MB, all %.2f s"
+              % (megabytes, figures[("long", megabytes)][0], figures[("long", megabytes)][1] / 1024,
+                 figures[("plain", megabytes)][0], size / 1e6, figures[("ordinary", megabytes)][0]))
+    print("32 MB against 8 MB, the long line: %.2f x (4 x the bytes)"
+          % (figures[("long", 32)][0] / figures[("long", 8)][0]))
+    for megabytes in (8, 32):
+        print("%2d MB, the long line against the ordinary pair: %.2f x; against its own /B /D run: %.2f x"
+              % (megabytes, figures[("long", megabytes)][0] / figures[("ordinary", megabytes)][0],
+                 figures[("long", megabytes)][0] / figures[("plain", megabytes)][0]))
+
+
+def faulty_line(zelka):
+    with tempfile.TemporaryDirectory(prefix="zelka-faulty-") as folder:
+        head = ";A M\r\nZone,1,Z,S,O,-Unpublished-,300,CM\r\n,1,A,B,C,1-2-3,300,CM\r\n"
+        with open(os.path.join(folder, "NEWER.NL"), "w") as f:
+            f.write(head + "Bad\x01,x,S" + "y" * (90 << 20) + ",L,O,ph,300,IBN,IBN\r\n\x1a")
+        with open(os.path.join(folder, "OLDER.NL"), "w") as f:
+            f.write(head + "\x1a")
+        os.utime(os.path.join(folder, "OLDER.NL"), (1_000_000_000, 1_000_000_000))
+        peaks = {}
+        for name, arguments in (("/B /D", []), ("/E", ["/E"]), ("/E /J", ["/E", "/JOUT.JSON"])):
+            elapsed, peak = median_run(zelka, folder, ["/Z1", "/B", "/D"] + arguments)
+            peaks[name] = peak
+            print("90 MB line with eight faults, %-6s %.2f s, peak %.0f MB" % (name, elapsed, peak / 1024))
+        print("/E /J peak against twice the plain peak and 40 MB: %.0f MB of %.0f MB"
+              % (peaks["/E /J"] / 1024, (2 * peaks["/B /D"] + 40 * 1024) / 1024))
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    zelka = os.path.abspath(sys.argv[1])
+    long_lines(zelka)
+    faulty_line(zelka)
+
+
+if __name__ == "__main__":
+    main()
