@@ -269,6 +269,41 @@ TEST(PackedEditions, ABareEditionIsNotUnpacked) {
   EXPECT_TRUE(member.bytes.empty());
 }
 
+// Two editions that begin as bare ones do are read without a child
+// process; a packed one, or a bare one whose head holds a NUL, goes to the
+// child, and each gives the report of the bare edition.
+TEST(PackedEditions, OnlyWhatMayBePackedIsForkedToUnpack) {
+  if (std::getenv("ZELKA_TEST_WRAPPER")) GTEST_SKIP() << "the shim would be preloaded into the wrapper";
+  const std::string expected = bareReport();
+  std::string withNul = newerText;
+  withNul.insert(withNul.find("\r\nZone"), std::string(1, '\0'));
+  const struct {
+    const char* what;
+    std::string newer;  // "" for a ZIP of the newer edition
+    size_t forks;
+  } cases[] = {{"bare", newerText, 0}, {"packed", "", 1}, {"bare with a NUL in its head", withNul, 1}};
+  for (const auto& c : cases) {
+    Folder folder;
+    if (c.newer.empty())
+      writeArchive(folder.dir / "NEW.NL", {"zip", archive_write_set_format_zip, nullptr},
+                   {{"NEW.352", newerText, newerDate}});
+    else
+      writeFile(folder.dir / "NEW.NL", c.newer);
+    setFileTime(folder.dir / "NEW.NL", newerDate);
+    ProgramCall call{{"/1NEW.NL", "/2OLD.NL", "/Z7", "/B", "/D"}, folder.dir.path, "", ""};
+    call.environment = {{"LD_PRELOAD", ZELKA_FILE_CALLS_SHIM},
+                        {"ZELKA_SHIM_LOG", folder.dir / "calls"},
+                        {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
+    const ProgramRun result = runProgram(call);
+    EXPECT_EQ(result.code, 0) << c.what << ": " << result.console;
+    const std::string calls = fileExists(folder.dir / "calls") ? readFile(folder.dir / "calls") : "";
+    size_t forks = 0;
+    for (size_t at = calls.find("fork\n"); at != std::string::npos; at = calls.find("fork\n", at + 1)) ++forks;
+    EXPECT_EQ(forks, c.forks) << c.what << ": " << calls;
+    EXPECT_EQ(folder.report(), expected) << c.what;
+  }
+}
+
 TEST(PackedEditions, TheRealArchivesHoldTheirEditions) {
   const std::string shared = sharedNodelists();
   if (shared.empty()) GTEST_SKIP() << "no real editions here";

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "nodelist/classifier.h"
 #include "nodelist/edition.h"
 #include "platform/files.h"
 
@@ -370,7 +372,30 @@ int unpackToPipe(std::string_view packed, const std::string& path, int answerFd)
 
 }  // namespace
 
+namespace {
+
+// A file that can only be a bare edition, told by its first bytes: it
+// begins as a nodelist line does (";", ",", or a keyword and a comma), and
+// its first 512 bytes hold no NUL and no control byte but TAB, CR, LF and
+// Ctrl-Z, as no archive's or compressed file's head does (a tar or an LHA
+// header fails that). It is read without a child.
+bool surelyBare(std::string_view bytes) {
+  if (bytes.empty()) return true;
+  const std::string_view head = bytes.substr(0, 512);
+  const size_t comma = head.find(',');
+  const bool nodelistStart =
+      head[0] == ';' || head[0] == ',' || (comma != std::string_view::npos && isNodelistKeyword(head.substr(0, comma)));
+  if (!nodelistStart) return false;
+  return std::none_of(head.begin(), head.end(), [](char c) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n' && byte != 0x1A;
+  });
+}
+
+}  // namespace
+
 Unpacking unpackEdition(std::string_view packed, const std::string& path, Unpacked& member, std::string& reason) {
+  if (surelyBare(packed)) return Unpacking::Bare;
   // libarchive reads untrusted input, and some formats read a whole
   // directory before their first entry: a child process with limits
   // unpacks, and hands the member's bytes back through a pipe.

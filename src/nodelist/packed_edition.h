@@ -25,6 +25,7 @@ struct Unpacked {
 // and 60 s of processor time, which hands the member back through a pipe;
 // one that cannot finish gives "it is too large to unpack". An archive of
 // more than 10000 entries is refused; a gzip stream's trailer is checked.
+// A file that begins as a bare edition does is read without the child.
 Unpacking unpackEdition(std::string_view packed, const std::string& path, Unpacked& member, std::string& reason);
 
 // The same in the calling process, without the child and its limits: for
