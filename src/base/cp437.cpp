@@ -20,12 +20,6 @@ constexpr uint16_t upperHalf[128] = {
 
 }  // namespace
 
-std::string utf8FromCp437(std::string_view text) {
-  std::string out;
-  appendUtf8FromCp437(out, text);
-  return out;
-}
-
 void appendUtf8FromCp437(std::string& out, std::string_view text) {
   // Most text is ASCII, and stays as it is.
   size_t ascii = 0;

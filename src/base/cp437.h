@@ -5,11 +5,8 @@
 #include <string>
 #include <string_view>
 
-// Bytes below 0x80 stay as they are; each byte above is its character of
-// code page 437.
-std::string utf8FromCp437(std::string_view text);
-
-// The same, appended to `out`, whose storage is then reused.
+// Appends the text to `out`: bytes below 0x80 as they are, each byte above
+// as its character of code page 437.
 void appendUtf8FromCp437(std::string& out, std::string_view text);
 
 // Whether the text is well-formed UTF-8: no overlong form, no surrogate,

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/cp437.h"
+#include "base/version.h"
 #include "nodelist/flags.h"
 #include "platform/files.h"
 #include "report/fields.h"
@@ -275,7 +276,7 @@ bool openJsonReport(JsonReport& json, const std::string& path, bool unnamedAllow
 void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& older, const SearchRange& range) {
   json.newer = &newer.list;
   json.older = &older.list;
-  const Json head{{"program", "ZELKA 1.11"},
+  const Json head{{"program", programVersion},
                   {"newer", editionJson(newer)},
                   {"older", editionJson(older)},
                   {"range",

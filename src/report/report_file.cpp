@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "base/format.h"
-#include "base/numbers.h"
 #include "console/fatal.h"
 #include "platform/files.h"
 
@@ -49,11 +48,6 @@ void reportPrintf(ReportFile& report, const char* format, ...) {
   std::string_view text = formatText(format, args);
   va_end(args);
   reportWrite(report, text);
-}
-
-void reportNumber(ReportFile& report, uint32_t number) {
-  char digits[10];
-  report.buffer.append(digits, writeUnsigned(digits, number));
 }
 
 void reportNodeName(ReportFile& report, const NodeAddress& address, bool withNode) {

@@ -32,10 +32,6 @@ bool createReport(ReportFile& report, const std::string& path, bool unnamedAllow
 void reportWrite(ReportFile& report, std::string_view text);
 void reportPrintf(ReportFile& report, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// A number in unsigned decimal, as "%u" writes it; quicker than the
-// formatted write for the report's many node numbers.
-void reportNumber(ReportFile& report, uint32_t number);
-
 // A node's name, "Zone 1, Net 2, Node 3", as the console shows it.
 void reportNodeName(ReportFile& report, const NodeAddress& address, bool withNode = true);
 

@@ -82,5 +82,3 @@ const std::vector<Section>& reportSections() {
   };
   return sections;
 }
-
-const Section& sectionOf(DifferenceKind kind) { return reportSections()[indexOf(kind)]; }

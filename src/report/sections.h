@@ -32,6 +32,3 @@ struct Section {
 
 // The rows, in the report's order.
 const std::vector<Section>& reportSections();
-
-// The row of a kind.
-const Section& sectionOf(DifferenceKind kind);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/cp437.h"
+#include "base/version.h"
 #include "nodelist/flags.h"
 #include "platform/clock.h"
 #include "report/fields.h"
@@ -384,7 +385,9 @@ void beginWebPage(WebPage& page, const Edition& newer, const Edition& older, con
   out +=
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-      "<meta name=\"generator\" content=\"ZELKA 1.11\"><title>Nodelist ";
+      "<meta name=\"generator\" content=\"";
+  out += programVersion;
+  out += "\"><title>Nodelist ";
   const std::string title = escapedText(newer.name) + " in comparison with nodelist " + escapedText(older.name);
   out += title + "</title><style>" + style + "</style></head><body><h1>Nodelist " + title + "</h1><dl>";
   appendEdition(out, "Newer", newer);
@@ -448,7 +451,7 @@ void writeWebPageSection(WebPage& page, const Section& section, const std::vecto
 }
 
 bool finishWebPage(WebPage& page, int& error) {
-  page.text += "<footer><p>Made by ZELKA 1.11.</p></footer></body></html>\n";
+  page.text += std::string("<footer><p>Made by ") + programVersion + ".</p></footer></body></html>\n";
   const int fd = page.path.empty() ? STDOUT_FILENO : page.file.fd;
   if (!writeAll(fd, page.text)) {
     error = errno;

@@ -8,6 +8,7 @@
 
 #include "base/format.h"
 #include "base/numbers.h"
+#include "base/version.h"
 #include "console/console.h"
 #include "console/fatal.h"
 #include "platform/files.h"
@@ -75,7 +76,7 @@ bool answerStandardOption(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--version") {
-      std::fputs("ZELKA 1.11\n", stdout);
+      std::printf("%s\n", programVersion);
       std::fflush(stdout);
       return true;
     }

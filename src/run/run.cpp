@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/format.h"
+#include "base/version.h"
 #include "console/console.h"
 #include "console/fatal.h"
 #include "nodelist/edition.h"
@@ -140,7 +141,7 @@ void confirmDates(RunState& run) {
 
 void runSequence(RunState& run, int argc, const char* const* argv) {
   RunOptions& options = run.options;
-  consolePrintf("ZELKA 1.11 - nodelist comparison utility, /h for help\n\r");
+  consolePrintf("%s - nodelist comparison utility, /h for help\n\r", programVersion);
 
   options.programDirectory = findProgramDirectory();
   setProgramDirectory(options.programDirectory);
@@ -184,7 +185,7 @@ void checkFreeSpace(const RunOptions& options, const std::string& realProgramDir
 }
 
 int runZelka(int argc, const char* const* argv, const ReportHooks& hooks) {
-  if (answerStandardOption(argc, argv)) return 0;
+  if (answerStandardOption(argc, argv)) return exitCompleted;
   try {
     RunState run;
     run.options.report.hooks = hooks;
@@ -203,5 +204,5 @@ int runZelka(int argc, const char* const* argv, const ReportHooks& hooks) {
       return end.code;
     }
   }
-  return 0;
+  return exitCompleted;
 }
