@@ -147,7 +147,7 @@ struct LoadedRun {
 TEST(Report, NodeNumbersOnlyReadsNoNodelistInTheFirstThreeScans) {
   LoadedRun loaded(newerZone, olderZone);
   loaded.options.nodeNumbersOnly = true;
-  loaded.options.scans(DifferenceKind::LineChange) = false;
+  loaded.options.setScans(DifferenceKind::LineChange, false);
   unlink((loaded.dir / "NEW.NL").c_str());
   unlink((loaded.dir / "OLD.NL").c_str());
   EXPECT_EQ(loaded.report(), 0) << loaded.console();

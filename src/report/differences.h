@@ -25,8 +25,6 @@ enum class DifferenceKind {
   Fault,
 };
 
-constexpr size_t sectionCount = 9;
-
 inline size_t indexOf(DifferenceKind kind) { return static_cast<size_t>(kind); }
 
 // What the summary by net counts of a net's entries, or of all, in one
@@ -73,6 +71,3 @@ struct Difference {
   uint32_t lineNumber = 0;
   bool newFault = false;
 };
-
-// The counts of the summary's nets added up, for one edition.
-EntryCounts totalOf(const std::vector<Difference>& nets, EntryCounts Difference::*edition);

@@ -84,13 +84,14 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   reportFlush(report);
 
   const ListComparison comparison = compareLists(newer.list, older.list);
-  std::array<std::vector<Difference>, sectionCount> records;
-  std::array<bool, sectionCount> scanned{};
+  const std::vector<Section>& sections = reportSections();
+  std::vector<std::vector<Difference>> records(sections.size());
+  std::vector<bool> scanned(sections.size(), false);
   // The JSON and the web page hold the lines and the fields whatever the
   // report shows.
   const bool forPeopleOrScripts = options.json || options.webPage;
   const ScanInput input{newer, older, comparison, !options.nodeNumbersOnly || forPeopleOrScripts, records.data()};
-  for (const Section& section : reportSections()) {
+  for (const Section& section : sections) {
     if (!options.scans(section.kind)) continue;
     // A section that reads what another found is left out without it, and
     // one that the report does not show is not made without the JSON or
@@ -106,9 +107,20 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
     std::vector<Difference>& found = records[indexOf(section.kind)];
     found = section.scan(input);
     scanned[indexOf(section.kind)] = true;
-    writeSectionText(report, text, section, found);
-    if (options.json) writeJsonSection(json, section, found);
-    if (options.webPage) writeWebPageSection(page, section, found);
+    if (section.heading) {
+      writeSectionHeading(report, text, section.heading);
+      section.writeText(report, text, found);
+      reportFlush(report);
+    }
+    if (options.json && section.jsonMember) {
+      beginJsonMember(json, section.jsonMember);
+      section.writeJson(json, found);
+    }
+    if (options.webPage && section.title) {
+      beginPageSection(page, section.title, section.listed ? section.listed(found) : found.size());
+      section.writePage(page, found);
+      endPageSection(page);
+    }
   }
   // Every file complete, and what goes to standard output written, before
   // any takes its name: a JSON or a page that fails leaves last week's

@@ -1,8 +1,8 @@
 // The report: its file, its header and the scans that fill its sections.
 #pragma once
 
-#include <array>
 #include <string>
+#include <vector>
 
 #include "nodelist/edition.h"
 #include "nodelist/range.h"
@@ -26,7 +26,7 @@ struct ReportOptions {
   SearchRange range;
   // Per section, by its kind's index: whether it is scanned and shown. The
   // explained report's sections are off unless asked for ("/E").
-  std::array<bool, sectionCount> sections = {true, true, true, true, true, false, false, false, false};
+  std::vector<bool> sections = sectionDefaults();
   bool nodeNumbersOnly = false;
   bool briefReport = false;
   bool detailedReport = false;
@@ -49,8 +49,8 @@ struct ReportOptions {
   const ReplacedTarget* webPageTarget = nullptr;
   ReportHooks hooks;
 
-  bool& scans(DifferenceKind kind) { return sections[indexOf(kind)]; }
   bool scans(DifferenceKind kind) const { return sections[indexOf(kind)]; }
+  void setScans(DifferenceKind kind, bool on) { sections[indexOf(kind)] = on; }
 };
 
 // Creates the report (and the JSON file, when asked for), writes the header

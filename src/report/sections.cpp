@@ -1,84 +1,23 @@
 #include "report/sections.h"
 
+#include <cstdlib>
+
 const std::vector<Section>& reportSections() {
-  static const std::vector<Section> sections = {
-      {DifferenceKind::NewNode,
-       "/SNEW",
-       "Looking for new nodes in nodelist %s...\n\r",
-       true,
-       "\n\xFE New nodes in nodelist %s in comparison with nodelist %s:\n\n",
-       "new",
-       scanNewNodes,
-       {}},
-      {DifferenceKind::ExcommunicatedNode,
-       "/SEXC",
-       "Looking for excommunicated nodes in nodelist %s...\n\r",
-       true,
-       "\n\xFE Excommunicated nodes in nodelist %s in comparison with nodelist %s:\n\n",
-       "excommunicated",
-       scanExcommunicatedNodes,
-       {}},
-      // The counter's line is not blanked: the message overwrites it.
-      {DifferenceKind::HubChange,
-       "/SHUB",
-       "Looking for nodes' hub changes in nodelist %s...\n\r",
-       false,
-       "\n\xFE Hub changes for nodes in nodelist %s in comparison with nodelist %s:\n\n",
-       "hub_changes",
-       scanHubChanges,
-       {}},
-      {DifferenceKind::LineChange,
-       "/SLIN",
-       "Looking for node lines changes in nodelist %s...\n\r",
-       false,
-       "\n\xFE Changes in node lines in nodelist %s in comparison with nodelist %s\n",
-       "changed_lines",
-       scanLineChanges,
-       {}},
-      {DifferenceKind::Move,
-       nullptr,
-       nullptr,
-       false,
-       nullptr,
-       "moved",
-       scanMoves,
-       {DifferenceKind::NewNode, DifferenceKind::ExcommunicatedNode}},
-      {DifferenceKind::NetSummary,
-       nullptr,
-       "Explaining changes in nodelist %s...\n\r",
-       true,
-       "\n\xFE Summary by net for nodelist %s in comparison with nodelist %s:\n\n",
-       "summary",
-       summarizeNets,
-       {},
-       true},
-      {DifferenceKind::EndpointChange,
-       nullptr,
-       nullptr,
-       false,
-       "\n\xFE Internet address changes in nodelist %s in comparison with nodelist %s:\n\n",
-       nullptr,
-       scanEndpointChanges,
-       {DifferenceKind::LineChange},
-       true},
-      {DifferenceKind::Reassignment,
-       nullptr,
-       nullptr,
-       false,
-       "\n\xFE Node numbers given to another system in nodelist %s in comparison with nodelist %s:\n\n",
-       nullptr,
-       scanReassignments,
-       {DifferenceKind::LineChange},
-       true},
-      {DifferenceKind::Fault,
-       nullptr,
-       nullptr,
-       false,
-       "\n\xFE Faults new in nodelist %s in comparison with nodelist %s:\n\n",
-       "faults",
-       scanFaults,
-       {},
-       true},
-  };
+  static const std::vector<Section> sections = [] {
+    std::vector<Section> rows = {
+        newNodesSection(), excommunicatedNodesSection(), hubChangesSection(),    lineChangesSection(), movesSection(),
+        summarySection(),  endpointChangesSection(),     reassignmentsSection(), faultsSection(),
+    };
+    // The records of each scan are kept at their kind's index.
+    for (size_t k = 0; k < rows.size(); ++k)
+      if (indexOf(rows[k].kind) != k) std::abort();
+    return rows;
+  }();
   return sections;
+}
+
+std::vector<bool> sectionDefaults() {
+  std::vector<bool> on;
+  for (const Section& section : reportSections()) on.push_back(section.onByDefault);
+  return on;
 }

@@ -1,21 +1,22 @@
 // The comparison as one web page, for people: a self-contained HTML5
 // document from the same difference records as the report and the JSON.
-// Every text that comes from a nodelist is decoded from code page 437 and
-// escaped; nothing on the page makes a browser fetch anything. The page is
-// made in memory and written whole at the end, aside as the report is.
+// This is the page's frame, its escaping and the pieces of tables its
+// sections share; each section writes its own table (report/section_*.cpp).
+// Every text that comes from a nodelist is read as UTF-8 or code page 437
+// and escaped; nothing on the page makes a browser fetch anything. The page
+// is made in memory and written whole at the end, aside as the report is.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "nodelist/edition.h"
 #include "nodelist/range.h"
 #include "platform/replaced_file.h"
-#include "report/differences.h"
-#include "report/sections.h"
 
 struct WebPage {
   std::string path;  // as typed, for messages; empty for standard output
@@ -39,9 +40,36 @@ bool openWebPage(WebPage& page, const std::string& path, bool unnamedAllowed = t
 // The page's head: the style, both editions and the range.
 void beginWebPage(WebPage& page, const Edition& newer, const Edition& older, const SearchRange& range);
 
-// A section that ran, with its heading, its count and a table of its
-// records; nothing for a section that the page does not show.
-void writeWebPageSection(WebPage& page, const Section& section, const std::vector<Difference>& records);
+// A section's frame: its heading with the count of what it lists, then
+// (once the section has written its table) its end.
+void beginPageSection(WebPage& page, const char* title, size_t count);
+void endPageSection(WebPage& page);
+
+// Nodelist text: up to a NUL byte, without its line end, as UTF-8 and
+// escaped.
+void appendNodelistText(std::string& out, std::string_view text);
+std::string escapedText(std::string_view text);
+
+// The address cell of a node's row: the row's own id (`rowId`) where this
+// is the entry's first row on the page, else a link to that row (and
+// `rowId` empty).
+std::string addressCell(WebPage& page, const NodeEntry& entry, const NodeList& list, std::string& rowId);
+
+// A row, with its id where it has one.
+void openRow(std::string& out, const std::string& rowId);
+
+// A table with its column headings, and its end.
+void openTable(std::string& out, std::initializer_list<const char*> columns);
+void closeTable(std::string& out);
+
+// A cell of text already escaped.
+void appendCell(std::string& out, const std::string& escaped);
+
+// A cell of nodelist text, of a class where one is named.
+void appendTextCell(std::string& out, std::string_view text, const char* cellClass = nullptr);
+
+// A node's fields as cells: status, system, location, sysop, phone, flags.
+void appendFieldCells(std::string& out, std::string_view line);
 
 // The page's end: written out whole (to standard output now), its data on
 // the disk, ready to take its name. False when it could not be written,

@@ -40,9 +40,13 @@ int32_t rangeNumber(std::string_view digits, const char* typed) {
   return readNumber(digits);
 }
 
-void setSwitch(std::string_view argument, bool& flag) {
-  if (contains(argument, "+")) flag = true;
-  if (contains(argument, "-")) flag = false;
+// A switch's new state: on after "+", off after "-" (the later wins),
+// else as it was.
+bool switched(std::string_view argument, bool was) {
+  bool on = was;
+  if (contains(argument, "+")) on = true;
+  if (contains(argument, "-")) on = false;
+  return on;
 }
 
 }  // namespace
@@ -63,11 +67,12 @@ void showUsage() {
       "       /E        - explain: nets, internet changes, reassigned numbers, faults\n\r"
       "       /W<file>  - also write the comparison as a web page (- for stdout)\n\r"
       "       /H        - this help screen\n\r"
-      "Switches:\n\r"
-      "       /SNEW[+/-]  - scan for new nodes on/off, default on\n\r"
-      "       /SEXC[+/-]  - scan for excommunicated nodes on/off, default on\n\r"
-      "       /SHUB[+/-]  - scan for nodes' hub changes on/off, default on\n\r"
-      "       /SLIN[+/-]  - scan for changes in node lines on/off, default on\n\r"
+      "Switches:\n\r");
+  for (const Section& section : reportSections())
+    if (section.switchName)
+      consolePrintf("       %s[+/-]  - %s on/off, default %s\n\r", section.switchName, section.switchUsage,
+                    section.onByDefault ? "on" : "off");
+  consolePrintf(
       "Mandatory keys:\r\n"
       "       /1<file>, /2<file>, one of: /Z<num>, /R<num>, /N<num>\r\n");
 }
@@ -136,14 +141,14 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
       options.reportName = typed;
       options.reportSupplied = true;
     } else if (const Section* section = sectionSwitched(argument)) {
-      setSwitch(argument, options.report.scans(section->kind));
+      options.report.setScans(section->kind, switched(argument, options.report.scans(section->kind)));
     } else if (startsWith(argument, "/J")) {
       options.report.json = true;
       options.report.jsonToStandardOutput = typed.empty() || typed == "-";
       options.report.jsonPath = options.report.jsonToStandardOutput ? std::string() : typed;
     } else if (argument == "/E") {
       for (const Section& section : reportSections())
-        if (section.explained) options.report.scans(section.kind) = true;
+        if (section.explained) options.report.setScans(section.kind, true);
     } else if (startsWith(argument, "/W")) {
       options.report.webPage = true;
       options.report.webPageToStandardOutput = typed.empty() || typed == "-";

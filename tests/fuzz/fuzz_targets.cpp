@@ -125,7 +125,7 @@ void fuzzOutputs(const uint8_t* data, size_t size) {
       continue;  // no entries, or none in range
     }
     const ListComparison comparison = compareLists(newer.list, older.list);
-    std::array<std::vector<Difference>, sectionCount> records;
+    std::vector<std::vector<Difference>> records(reportSections().size());
     const ScanInput input{newer, older, comparison, true, records.data()};
     JsonReport json;  // no path: held whole, in memory
     beginJsonReport(json, newer, older, range);
@@ -133,9 +133,14 @@ void fuzzOutputs(const uint8_t* data, size_t size) {
     beginWebPage(page, newer, older, range);
     // Every row in the table's order, so that what a row reads was found.
     for (const Section& section : reportSections()) {
-      records[indexOf(section.kind)] = section.scan(input);
-      writeJsonSection(json, section, records[indexOf(section.kind)]);
-      writeWebPageSection(page, section, records[indexOf(section.kind)]);
+      const std::vector<Difference>& found = records[indexOf(section.kind)] = section.scan(input);
+      if (section.jsonMember) {
+        beginJsonMember(json, section.jsonMember);
+        section.writeJson(json, found);
+      }
+      beginPageSection(page, section.title, found.size());
+      section.writePage(page, found);
+      endPageSection(page);
     }
     std::string document;
     for (const std::string& piece : json.held) document += piece;

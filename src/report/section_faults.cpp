@@ -1,11 +1,13 @@
-// The faults of the newer edition, and which of them are new this week.
+// The faults new in the newer edition: the checks of each line in range
+// (report/faults.cpp) over both editions, and which of the newer's faults
+// are new this week.
 #include <algorithm>
 #include <cstdio>
 #include <unordered_set>
 
 #include "nodelist/text_line.h"
 #include "report/faults.h"
-#include "report/scans.h"
+#include "report/sections.h"
 
 namespace {
 
@@ -72,8 +74,9 @@ struct FaultKeyHash {
   }
 };
 
-}  // namespace
-
+// The faults of the newer edition's lines in range, and of the edition's
+// CRC, in line order (the CRC first); a line's fault is new unless the
+// older edition has a fault of that kind at the same address.
 std::vector<Difference> scanFaults(const ScanInput& input) {
   std::vector<Difference> faults;
   const CrcCheck& crc = input.newer.crc;
@@ -109,4 +112,104 @@ std::vector<Difference> scanFaults(const ScanInput& input) {
     fault.newFault = !older.count({fault.fault, fault.entry.address});
   }
   return faults;
+}
+
+// The faults the older edition already had: counted, not listed.
+size_t knownFaults(const std::vector<Difference>& faults) {
+  return static_cast<size_t>(
+      std::count_if(faults.begin(), faults.end(), [](const Difference& f) { return !f.newFault; }));
+}
+
+size_t newFaults(const std::vector<Difference>& faults) { return faults.size() - knownFaults(faults); }
+
+// "3 faults that nodelist OLD.NL already had are not listed" ("1 fault ...
+// is not listed").
+std::string oldFaultsNote(size_t known, const std::string& olderName) {
+  return std::to_string(known) + (known == 1 ? " fault that nodelist " : " faults that nodelist ") + olderName +
+         (known == 1 ? " already had is not listed" : " already had are not listed");
+}
+
+// Each new fault with its line's number, then how many that the older
+// edition already had are not listed.
+void writeFaultsText(ReportFile& report, const ReportTextSettings& settings, const std::vector<Difference>& faults) {
+  for (const Difference& fault : faults) {
+    if (!fault.newFault) continue;
+    if (fault.lineNumber == 0) {
+      reportPrintf(report, "Nodelist %s %s\n", settings.newerName.c_str(), fault.detail.c_str());
+      continue;
+    }
+    reportNodeName(report, fault.entry.address);
+    reportPrintf(report, ", Line %u: %s\n", fault.lineNumber, fault.detail.c_str());
+  }
+  const size_t known = knownFaults(faults);
+  if (known == faults.size()) writeNoneFound(report);
+  if (known > 0) reportWrite(report, oldFaultsNote(known, settings.olderName) + "\n");
+}
+
+// A fault: its kind, whether it is new, where it stands (null for the
+// edition's own CRC) and what is wrong.
+void setFault(Json& element, const Difference& fault) {
+  element["kind"] = fault.fault;
+  element["new"] = fault.newFault;
+  const bool edition = fault.lineNumber == 0;
+  const NodeAddress& address = fault.entry.address;
+  const int32_t numbers[] = {address.zone, address.region, address.net, address.node};
+  const char* const names[] = {"zone", "region", "net", "node"};
+  for (int k = 0; k < 4; ++k) {
+    if (edition)
+      element[names[k]] = nullptr;
+    else
+      element[names[k]] = static_cast<uint32_t>(numbers[k]);
+  }
+  if (edition) {
+    element["line_number"] = nullptr;
+    element["line"] = nullptr;
+  } else {
+    element["line_number"] = fault.lineNumber;
+    setText(element["line"], fault.line);
+  }
+  setText(element["detail"], fault.detail);
+}
+
+void writeFaultsJson(JsonReport& json, const std::vector<Difference>& faults) {
+  appendJsonArray(json, faults,
+                  [](Json& element, const Difference& fault, const JsonReport&) { setFault(element, fault); });
+}
+
+void writeFaultsPage(WebPage& page, const std::vector<Difference>& faults) {
+  openTable(page.text, {"Address", "Line", "Fault", "What is wrong"});
+  for (const Difference& fault : faults) {
+    if (!fault.newFault) continue;
+    if (fault.lineNumber == 0) {
+      page.text += "<tr><td class=\"address\">" + escapedText(page.newer->name) + "</td><td></td>";
+    } else {
+      std::string rowId;
+      const std::string cell = addressCell(page, fault.entry, page.newer->list, rowId);
+      openRow(page.text, rowId);
+      page.text += cell;
+      appendCell(page.text, std::to_string(fault.lineNumber));
+    }
+    appendCell(page.text, fault.fault);
+    appendCell(page.text, escapedText(fault.detail));
+    page.text += "</tr>";
+  }
+  closeTable(page.text);
+  const size_t known = knownFaults(faults);
+  if (known > 0) page.text += "<p>" + escapedText(oldFaultsNote(known, page.older->name)) + ".</p>";
+}
+
+}  // namespace
+
+Section faultsSection() {
+  return {.kind = DifferenceKind::Fault,
+          .heading = "\n\xFE Faults new in nodelist %s in comparison with nodelist %s:\n\n",
+          .title = "Faults new in this edition",
+          .jsonMember = "faults",
+          .scan = scanFaults,
+          .writeText = writeFaultsText,
+          .writeJson = writeFaultsJson,
+          .writePage = writeFaultsPage,
+          .listed = newFaults,
+          .explained = true,
+          .onByDefault = false};
 }

@@ -1,0 +1,371 @@
+// The sections of the explained report that read what the others found,
+// or count what the lists hold: the summary by net, the internet address
+// changes and the numbers given to another system.
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+#include "nodelist/flags.h"
+#include "nodelist/text_line.h"
+#include "report/fields.h"
+#include "report/sections.h"
+
+namespace {
+
+// Whether a record's entries each start a line of their edition: the tail
+// piece of a line longer than one read takes is no entry here.
+bool startsLines(const ScanInput& input, const Difference& change) {
+  return startsLine(input.newer.bytes, change.entry.lineOffset) &&
+         startsLine(input.older.bytes, change.olderEntry.lineOffset);
+}
+
+// Counts one entry's whole line into a net's counts.
+void count(EntryCounts& counts, std::string_view line) {
+  ++counts.entries;
+  const NodeStatus status = statusOf(line);
+  counts.down += status == Down;
+  counts.hold += status == Hold;
+  counts.pvt += status == Pvt;
+  counts.hub += status == Hub;
+  const FlagFacts facts = flagFacts(line);
+  counts.cm += facts.cm;
+  counts.internet += facts.internet;
+}
+
+// The changed lines that `keep` keeps, as records of `kind`.
+template <typename Keep>
+std::vector<Difference> changedLinesWhere(const ScanInput& input, DifferenceKind kind, Keep keep) {
+  std::vector<Difference> found;
+  for (const Difference& change : input.found[indexOf(DifferenceKind::LineChange)]) {
+    if (!keep(change)) continue;
+    Difference& kept = found.emplace_back(change);
+    kept.kind = kind;
+  }
+  return found;
+}
+
+// The counts of the summary's nets added up, for one edition.
+EntryCounts totalOf(const std::vector<Difference>& nets, EntryCounts Difference::*edition) {
+  EntryCounts total;
+  for (const Difference& net : nets) {
+    const EntryCounts& counts = net.*edition;
+    total.entries += counts.entries;
+    total.down += counts.down;
+    total.hold += counts.hold;
+    total.pvt += counts.pvt;
+    total.hub += counts.hub;
+    total.cm += counts.cm;
+    total.internet += counts.internet;
+  }
+  return total;
+}
+
+// One record per net in range, the newer edition's nets in its order, then
+// those only in the older: its entries counted in each edition.
+std::vector<Difference> summarizeNets(const ScanInput& input) {
+  std::vector<Difference> nets;
+  std::unordered_map<NodeAddress, size_t, NodeAddressHash> netAt;
+  const auto countEdition = [&](const Edition& edition, bool newer) {
+    const NodeList& list = edition.list;
+    NodeAddress previous{-1, -1, -1, -1};
+    size_t index = 0;
+    for (size_t k = 0; k < list.entries.size(); ++k) {
+      if (!startsLine(edition.bytes, list.entries[k].lineOffset)) continue;
+      NodeAddress address = list.entries[k].address;
+      address.node = 0;
+      // A net's entries mostly follow one another.
+      if (!(address == previous)) {
+        const auto [at, added] = netAt.try_emplace(address, nets.size());
+        if (added) nets.emplace_back().entry.address = address;
+        index = at->second;
+        previous = address;
+      }
+      Difference& net = nets[index];
+      net.kind = DifferenceKind::NetSummary;
+      (newer ? net.inNewer : net.inOlder) = true;
+      count(newer ? net.newerCounts : net.olderCounts, wholeLine(edition.bytes, list.entries[k].lineOffset));
+    }
+  };
+  countEdition(input.newer, true);
+  countEdition(input.older, false);
+  return nets;
+}
+
+// The changed lines whose endpoints differ as sets, each with the endpoints
+// of its whole line in each edition.
+std::vector<Difference> scanEndpointChanges(const ScanInput& input) {
+  std::vector<Difference> found;
+  for (const Difference& change : input.found[indexOf(DifferenceKind::LineChange)]) {
+    if (!startsLines(input, change)) continue;
+    std::vector<Endpoint> olderEndpoints = lineEndpoints(wholeLine(input.older.bytes, change.olderEntry.lineOffset));
+    std::vector<Endpoint> newerEndpoints = lineEndpoints(wholeLine(input.newer.bytes, change.entry.lineOffset));
+    if (sameEndpoints(olderEndpoints, newerEndpoints)) continue;
+    Difference& kept = found.emplace_back(change);
+    kept.kind = DifferenceKind::EndpointChange;
+    kept.olderEndpoints = std::move(olderEndpoints);
+    kept.endpoints = std::move(newerEndpoints);
+  }
+  return found;
+}
+
+// The changed lines whose system name and sysop name both differ ignoring
+// ASCII case: the number was given to another system.
+std::vector<Difference> scanReassignments(const ScanInput& input) {
+  return changedLinesWhere(input, DifferenceKind::Reassignment, [&](const Difference& change) {
+    return startsLines(input, change) && isReassigned(splitLine(change.olderLine, change.olderEntry.address),
+                                                      splitLine(change.line, change.entry.address));
+  });
+}
+
+// A count in the newer edition and its change from the older one, as the
+// summary by net shows it: "12 (+3)", "7 (0)", "4 (-1)".
+std::string countWithChange(uint32_t newer, uint32_t older) {
+  const long long change = static_cast<long long>(newer) - static_cast<long long>(older);
+  return std::to_string(newer) + " (" + (change > 0 ? "+" : "") + std::to_string(change) + ")";
+}
+
+// "IBN host:port, ITN -:23", or "none".
+void writeEndpoints(ReportFile& report, const std::vector<Endpoint>& endpoints) {
+  if (endpoints.empty()) reportWrite(report, "none");
+  for (const Endpoint& endpoint : endpoints) {
+    if (&endpoint != &endpoints.front()) reportWrite(report, ", ");
+    reportWrite(report, endpointText(endpoint));
+  }
+}
+
+// "Old System: X, Sysop: Y" for one side of a reassigned number.
+void writeNames(ReportFile& report, const char* label, std::string_view line) {
+  const LineFields fields = splitLine(line, {});
+  reportPrintf(report, "%s System: %s, Sysop: %s", label, fields.name.c_str(), fields.sysop.c_str());
+}
+
+void writeCount(ReportFile& report, const char* what, uint32_t newer, uint32_t older) {
+  reportPrintf(report, "%s %s", what, countWithChange(newer, older).c_str());
+}
+
+void writeCounts(ReportFile& report, const EntryCounts& newer, const EntryCounts& older) {
+  writeCount(report, "Entries", newer.entries, older.entries);
+  const struct {
+    const char* what;
+    uint32_t EntryCounts::*count;
+  } kinds[] = {{", Down", &EntryCounts::down}, {", Hold", &EntryCounts::hold}, {", Pvt", &EntryCounts::pvt},
+               {", Hub", &EntryCounts::hub},   {", CM", &EntryCounts::cm},     {", Internet", &EntryCounts::internet}};
+  for (const auto& kind : kinds) writeCount(report, kind.what, newer.*kind.count, older.*kind.count);
+}
+
+// The summary by net: a line per net, then the total.
+void writeSummaryText(ReportFile& report, const ReportTextSettings&, const std::vector<Difference>& nets) {
+  for (const Difference& net : nets) {
+    reportNodeName(report, net.entry.address, false);
+    reportWrite(report, ": ");
+    writeCounts(report, net.newerCounts, net.olderCounts);
+    if (!net.inOlder) reportWrite(report, ", new net");
+    if (!net.inNewer) reportWrite(report, ", net gone");
+    reportWrite(report, "\n");
+  }
+  reportWrite(report, "Total: ");
+  writeCounts(report, totalOf(nets, &Difference::newerCounts), totalOf(nets, &Difference::olderCounts));
+  reportWrite(report, "\n");
+}
+
+void writeEndpointChangesText(ReportFile& report, const ReportTextSettings&, const std::vector<Difference>& changes) {
+  for (const Difference& change : changes) {
+    reportNodeName(report, change.entry.address);
+    reportWrite(report, ": Old Endpoints: ");
+    writeEndpoints(report, change.olderEndpoints);
+    reportWrite(report, "   New Endpoints: ");
+    writeEndpoints(report, change.endpoints);
+    reportWrite(report, "\n");
+  }
+  if (changes.empty()) writeNoneFound(report);
+}
+
+void writeReassignmentsText(ReportFile& report, const ReportTextSettings&, const std::vector<Difference>& changes) {
+  for (const Difference& change : changes) {
+    reportNodeName(report, change.entry.address);
+    reportWrite(report, ": ");
+    writeNames(report, "Old", change.olderLine);
+    reportWrite(report, "   ");
+    writeNames(report, "New", change.line);
+    reportWrite(report, "\n");
+  }
+  if (changes.empty()) writeNoneFound(report);
+}
+
+Json countsJson(const EntryCounts& counts) {
+  return Json{{"entries", counts.entries}, {"down", counts.down}, {"hold", counts.hold},        {"pvt", counts.pvt},
+              {"hub", counts.hub},         {"cm", counts.cm},     {"internet", counts.internet}};
+}
+
+// The summary by net: each net's counts in each edition (null where the
+// edition lacks the net), and the totals.
+Json summaryJson(const std::vector<Difference>& nets) {
+  Json list = Json::array();
+  for (const Difference& net : nets) {
+    const NodeAddress& address = net.entry.address;
+    list.push_back(Json{{"zone", static_cast<uint32_t>(address.zone)},
+                        {"region", static_cast<uint32_t>(address.region)},
+                        {"net", static_cast<uint32_t>(address.net)},
+                        {"newer", net.inNewer ? countsJson(net.newerCounts) : Json(nullptr)},
+                        {"older", net.inOlder ? countsJson(net.olderCounts) : Json(nullptr)}});
+  }
+  return Json{{"nets", std::move(list)},
+              {"total",
+               {{"newer", countsJson(totalOf(nets, &Difference::newerCounts))},
+                {"older", countsJson(totalOf(nets, &Difference::olderCounts))}}}};
+}
+
+void writeSummaryJson(JsonReport& json, const std::vector<Difference>& nets) { appendJson(json, summaryJson(nets)); }
+
+// "Zone 2, Region 24, Net 240"; a range of one net given alone keeps no
+// zone or region, and its nets' regions are all of it.
+std::string netName(const NodeAddress& net) {
+  std::string name;
+  appendNodeName(name, net, false);
+  return name.empty() ? "The range" : name;
+}
+
+// The entries of each region, newer beside older, as bars drawn inline.
+void appendSummaryChart(std::string& out, const std::vector<Difference>& nets) {
+  std::vector<std::pair<NodeAddress, std::pair<uint32_t, uint32_t>>> regions;
+  for (const Difference& net : nets) {
+    const NodeAddress region{net.entry.address.zone, net.entry.address.region, 0, 0};
+    auto found = std::find_if(regions.begin(), regions.end(), [&](const auto& r) { return r.first == region; });
+    if (found == regions.end()) found = regions.insert(regions.end(), {region, {0, 0}});
+    found->second.first += net.newerCounts.entries;
+    found->second.second += net.olderCounts.entries;
+  }
+  uint32_t largest = 1;
+  for (const auto& region : regions) largest = std::max({largest, region.second.first, region.second.second});
+  const int rowHeight = 28, labelWidth = 200, barWidth = 420;
+  const int height = static_cast<int>(regions.size()) * rowHeight + 30;
+  char head[256];
+  std::snprintf(head, sizeof head,
+                "<svg role=\"img\" aria-label=\"Entries of each region, newer beside older\" viewBox=\"0 0 %d %d\" "
+                "width=\"100%%\" style=\"max-width:%dpx\">",
+                labelWidth + barWidth + 80, height, labelWidth + barWidth + 80);
+  out += head;
+  out +=
+      "<defs><pattern id=\"older\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\">"
+      "<path d=\"M0,6 L6,0\" stroke=\"#3d5a80\" stroke-width=\"1.5\"/></pattern></defs>"
+      "<rect x=\"0\" y=\"2\" width=\"12\" height=\"10\" fill=\"#3d5a80\"/><text x=\"16\" y=\"11\">newer</text>"
+      "<rect x=\"70\" y=\"2\" width=\"12\" height=\"10\" fill=\"url(#older)\" stroke=\"#3d5a80\"/>"
+      "<text x=\"86\" y=\"11\">older</text>";
+  int y = 24;
+  for (const auto& [region, counts] : regions) {
+    const auto width = [&](uint32_t n) { return static_cast<int>(static_cast<uint64_t>(n) * barWidth / largest); };
+    char bars[512];
+    std::snprintf(bars, sizeof bars,
+                  "<text x=\"0\" y=\"%d\">%s</text>"
+                  "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"10\" fill=\"#3d5a80\"/>"
+                  "<text x=\"%d\" y=\"%d\">%u</text>"
+                  "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"10\" fill=\"url(#older)\" stroke=\"#3d5a80\"/>"
+                  "<text x=\"%d\" y=\"%d\">%u</text>",
+                  y + 14, netName(region).c_str(), labelWidth, y, width(counts.first),
+                  labelWidth + width(counts.first) + 4, y + 9, counts.first, labelWidth, y + 12, width(counts.second),
+                  labelWidth + width(counts.second) + 4, y + 21, counts.second);
+    out += bars;
+    y += rowHeight;
+  }
+  out += "</svg>";
+}
+
+void writeSummaryPage(WebPage& page, const std::vector<Difference>& nets) {
+  appendSummaryChart(page.text, nets);
+  openTable(page.text, {"Net", "Entries", "Down", "Hold", "Pvt", "Hub", "CM", "Internet"});
+  const auto row = [&](const std::string& name, const EntryCounts& newer, const EntryCounts& older) {
+    page.text += "<tr>";
+    appendCell(page.text, name);
+    for (uint32_t EntryCounts::*count :
+         {&EntryCounts::entries, &EntryCounts::down, &EntryCounts::hold, &EntryCounts::pvt, &EntryCounts::hub,
+          &EntryCounts::cm, &EntryCounts::internet})
+      appendCell(page.text, countWithChange(newer.*count, older.*count));
+    page.text += "</tr>";
+  };
+  for (const Difference& net : nets) {
+    const char* mark = !net.inOlder ? " (new net)" : !net.inNewer ? " (net gone)" : "";
+    row(netName(net.entry.address) + mark, net.newerCounts, net.olderCounts);
+  }
+  row("<strong>Total</strong>", totalOf(nets, &Difference::newerCounts), totalOf(nets, &Difference::olderCounts));
+  closeTable(page.text);
+}
+
+std::string endpointsOf(const std::vector<Endpoint>& endpoints) {
+  std::string out;
+  for (const Endpoint& endpoint : endpoints) {
+    if (!out.empty()) out += ", ";
+    appendNodelistText(out, endpointText(endpoint));
+  }
+  return out.empty() ? "<span class=\"none\">none</span>" : out;
+}
+
+// A row that explains a changed line: its address (a link to its row) and
+// the old and new values.
+void appendExplainedRow(WebPage& page, const Difference& change) {
+  std::string rowId;
+  const std::string cell = addressCell(page, change.entry, page.newer->list, rowId);
+  openRow(page.text, rowId);
+  page.text += cell;
+  if (change.kind == DifferenceKind::EndpointChange) {
+    appendCell(page.text, "<del>" + endpointsOf(change.olderEndpoints) + "</del>");
+    appendCell(page.text, "<ins>" + endpointsOf(change.endpoints) + "</ins>");
+  } else {
+    const LineFields older = splitLine(change.olderLine, {}), newer = splitLine(change.line, {});
+    appendCell(page.text, "<del>" + escapedText(older.name) + ", " + escapedText(older.sysop) + "</del>");
+    appendCell(page.text, "<ins>" + escapedText(newer.name) + ", " + escapedText(newer.sysop) + "</ins>");
+  }
+  page.text += "</tr>";
+}
+
+void writeEndpointChangesPage(WebPage& page, const std::vector<Difference>& changes) {
+  openTable(page.text, {"Address", "Old endpoints", "New endpoints"});
+  for (const Difference& change : changes) appendExplainedRow(page, change);
+  closeTable(page.text);
+}
+
+void writeReassignmentsPage(WebPage& page, const std::vector<Difference>& changes) {
+  openTable(page.text, {"Address", "Old system, sysop", "New system, sysop"});
+  for (const Difference& change : changes) appendExplainedRow(page, change);
+  closeTable(page.text);
+}
+
+}  // namespace
+
+Section summarySection() {
+  return {.kind = DifferenceKind::NetSummary,
+          .consoleMessage = "Explaining changes in nodelist %s...\n\r",
+          .clearFirst = true,
+          .heading = "\n\xFE Summary by net for nodelist %s in comparison with nodelist %s:\n\n",
+          .title = "Summary by net",
+          .jsonMember = "summary",
+          .scan = summarizeNets,
+          .writeText = writeSummaryText,
+          .writeJson = writeSummaryJson,
+          .writePage = writeSummaryPage,
+          .explained = true,
+          .onByDefault = false};
+}
+
+Section endpointChangesSection() {
+  return {.kind = DifferenceKind::EndpointChange,
+          .heading = "\n\xFE Internet address changes in nodelist %s in comparison with nodelist %s:\n\n",
+          .title = "Internet address changes",
+          .scan = scanEndpointChanges,
+          .writeText = writeEndpointChangesText,
+          .writePage = writeEndpointChangesPage,
+          .needs = {DifferenceKind::LineChange},
+          .explained = true,
+          .onByDefault = false};
+}
+
+Section reassignmentsSection() {
+  return {.kind = DifferenceKind::Reassignment,
+          .heading = "\n\xFE Node numbers given to another system in nodelist %s in comparison with nodelist %s:\n\n",
+          .title = "Node numbers given to another system",
+          .scan = scanReassignments,
+          .writeText = writeReassignmentsText,
+          .writePage = writeReassignmentsPage,
+          .needs = {DifferenceKind::LineChange},
+          .explained = true,
+          .onByDefault = false};
+}

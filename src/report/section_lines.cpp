@@ -1,0 +1,182 @@
+// The line changes: the changed lines, in the brief report as they stand
+// and in the detailed report field by field; in the JSON and on the page
+// with their fields and flags.
+#include "console/console.h"
+#include "nodelist/text_line.h"
+#include "report/detailed.h"
+#include "report/fields.h"
+#include "report/sections.h"
+
+namespace {
+
+// Nodes whose line differs between the editions.
+std::vector<Difference> scanLineChanges(const ScanInput& input) {
+  std::vector<Difference> found;
+  char olderBuffer[lineBufferSize];
+  char newerBuffer[lineBufferSize];
+  const std::vector<NodeEntry>& entries = input.newer.list.entries;
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const NodeEntry& entry = entries[k];
+    const NodeEntry* older = olderEntryOf(input.comparison, k);
+    // Most lines are as they were, byte for byte.
+    if (older && !storedAlike(input.older.bytes, older->lineOffset, input.newer.bytes, entry.lineOffset)) {
+      const std::string_view olderLine = lineAt(input.older.bytes, older->lineOffset, olderBuffer);
+      const std::string_view newerLine = lineAt(input.newer.bytes, entry.lineOffset, newerBuffer);
+      if (olderLine != newerLine) {
+        Difference& difference = found.emplace_back();
+        difference.kind = DifferenceKind::LineChange;
+        difference.entry = entry;
+        difference.olderEntry = *older;
+        difference.line = newerLine;
+        difference.olderLine = olderLine;
+      }
+    }
+    showEntryProgress(entry.address);
+  }
+  return found;
+}
+
+// The brief report, where it is asked for: each node's name, then its old
+// and new line; and the detailed report, where it is asked for.
+void writeLinesText(ReportFile& report, const ReportTextSettings& settings, const std::vector<Difference>& changes) {
+  if (settings.briefReport) {
+    reportWrite(report, "\n\xFE\xFE Brief Report (node lines only):\n\n");
+    for (const Difference& change : changes) {
+      reportNodeName(report, change.entry.address);
+      reportWrite(report, "\n");
+      if (settings.nodeNumbersOnly) continue;
+      reportWrite(report, "Old Entry: ");
+      reportWrite(report, change.olderLine);
+      reportWrite(report, "New Entry: ");
+      reportWrite(report, change.line);
+    }
+  }
+  if (changes.empty()) {
+    writeNoneFound(report);
+    if (settings.detailedReport) reportWrite(report, "Detailed Report is unnecessary\n");
+  } else if (settings.detailedReport) {
+    reportFlush(report);
+    writeDetailedReport(report, settings.nodeNumbersOnly, changes);
+  }
+}
+
+// The fields that differ, each with its old and new value.
+void setFields(Json& fields, const LineFields& older, const LineFields& newer) {
+  fields = Json::object();
+  const struct {
+    const char* name;
+    const std::string LineFields::*field;
+  } texts[] = {{"name", &LineFields::name},
+               {"site", &LineFields::site},
+               {"sysop", &LineFields::sysop},
+               {"phone", &LineFields::phone},
+               {"flags", &LineFields::flags}};
+  for (const auto& text : texts) {
+    if (older.*text.field == newer.*text.field) continue;
+    setText(fields[text.name]["old"], older.*text.field);
+    setText(fields[text.name]["new"], newer.*text.field);
+  }
+  if (older.status != newer.status) {
+    setText(fields["status"]["old"], statusName(older.status));
+    setText(fields["status"]["new"], statusName(newer.status));
+  }
+}
+
+// What a changed line means beyond its fields: the flags gained and lost
+// where the flags differ as text, the endpoints where they differ as sets,
+// and whether the number went to another system.
+void setLineMeaning(Json& element, const Difference& change, const LineFields& older, const LineFields& newer) {
+  // Refilled: the members that stand only sometimes go, so that those after
+  // them keep their place; the flag lists' storage is kept aside meanwhile.
+  Json flagChanges = Json::object();
+  if (element.contains("flag_changes")) flagChanges = std::move(element["flag_changes"]);
+  for (const char* member : {"flag_changes", "endpoints", "reassigned"}) element.erase(member);
+  if (older.flags != newer.flags) {
+    const std::vector<std::string_view> olderFlags = lineFlags(change.olderLine), newerFlags = lineFlags(change.line);
+    Json& changes = element["flag_changes"] = std::move(flagChanges);
+    setFlagList(changes["added"], flagsLacking(newerFlags, olderFlags));
+    setFlagList(changes["removed"], flagsLacking(olderFlags, newerFlags));
+  }
+  const std::vector<Endpoint> olderEndpoints = lineEndpoints(change.olderLine),
+                              newerEndpoints = lineEndpoints(change.line);
+  if (!sameEndpoints(olderEndpoints, newerEndpoints)) {
+    Json& endpoints = element["endpoints"];
+    setEndpoints(endpoints["old"], olderEndpoints);
+    setEndpoints(endpoints["new"], newerEndpoints);
+  }
+  element["reassigned"] = isReassigned(older, newer);
+}
+
+void writeLinesJson(JsonReport& json, const std::vector<Difference>& changes) {
+  appendJsonArray(json, changes, [](Json& element, const Difference& change, const JsonReport& document) {
+    setAddress(element, change.entry, *document.newer);
+    setLine(element["old_line"], change.olderLine);
+    setLine(element["new_line"], change.line);
+    const LineFields older = splitLine(change.olderLine, change.olderEntry.address);
+    const LineFields newer = splitLine(change.line, change.entry.address);
+    setFields(element["fields"], older, newer);
+    setLineMeaning(element, change, older, newer);
+  });
+}
+
+// An old and a new value, each marked, or the value where they agree.
+std::string changeOf(const std::string& older, const std::string& newer) {
+  if (older == newer) return escapedText(newer);
+  return "<del>" + escapedText(older) + "</del> <ins>" + escapedText(newer) + "</ins>";
+}
+
+// The new flags, those gained marked, then those lost struck through.
+std::string flagsChangeOf(std::string_view olderLine, std::string_view newerLine) {
+  const std::vector<std::string_view> older = lineFlags(olderLine), newer = lineFlags(newerLine);
+  const std::vector<std::string_view> added = flagsLacking(newer, older), removed = flagsLacking(older, newer);
+  std::string out;
+  // The flags gained are some of the new ones, in their order.
+  size_t next = 0;
+  for (size_t k = 0; k < newer.size(); ++k) {
+    if (k > 0) out += ",";
+    const bool gained = next < added.size() && added[next].data() == newer[k].data();
+    next += gained;
+    out += gained ? "<ins>" + escapedText(newer[k]) + "</ins>" : escapedText(newer[k]);
+  }
+  for (const std::string_view flag : removed) out += " <del>" + escapedText(flag) + "</del>";
+  return out;
+}
+
+void appendChangedRow(WebPage& page, const Difference& change) {
+  std::string rowId;
+  const std::string cell = addressCell(page, change.entry, page.newer->list, rowId);
+  openRow(page.text, rowId);
+  page.text += cell;
+  const LineFields older = splitLine(change.olderLine, {}), newer = splitLine(change.line, {});
+  appendCell(page.text, changeOf(statusName(older.status), statusName(newer.status)));
+  appendCell(page.text, changeOf(older.name, newer.name));
+  appendCell(page.text, changeOf(older.site, newer.site));
+  appendCell(page.text, changeOf(older.sysop, newer.sysop));
+  appendCell(page.text, changeOf(older.phone, newer.phone));
+  appendCell(page.text,
+             older.flags == newer.flags ? escapedText(newer.flags) : flagsChangeOf(change.olderLine, change.line));
+  page.text += "</tr>";
+}
+
+void writeLinesPage(WebPage& page, const std::vector<Difference>& changes) {
+  openTable(page.text, {"Address", "Status", "System", "Location", "Sysop", "Phone", "Flags"});
+  for (const Difference& change : changes) appendChangedRow(page, change);
+  closeTable(page.text);
+}
+
+}  // namespace
+
+// The counter's line is not blanked: the message overwrites it.
+Section lineChangesSection() {
+  return {.kind = DifferenceKind::LineChange,
+          .switchName = "/SLIN",
+          .switchUsage = "scan for changes in node lines",
+          .consoleMessage = "Looking for node lines changes in nodelist %s...\n\r",
+          .heading = "\n\xFE Changes in node lines in nodelist %s in comparison with nodelist %s\n",
+          .title = "Changes in node lines",
+          .jsonMember = "changed_lines",
+          .scan = scanLineChanges,
+          .writeText = writeLinesText,
+          .writeJson = writeLinesJson,
+          .writePage = writeLinesPage};
+}
