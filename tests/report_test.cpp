@@ -129,7 +129,7 @@ struct LoadedRun {
     writeEditionPair(dir, newer, older);
     consoleFd = open((dir / "console").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     consoleStartWith(ConsoleBackend::Transcript, consoleFd, 0);
-    options.reportPath = dir / "R.RES";
+    options.outputs[reportOutput].path = dir / "R.RES";
     options.range.zone = 2;
     options.briefReport = true;
     loadEditionFiles(editions, dir / "NEW.NL", dir / "OLD.NL", options.range);

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include <unistd.h>
-
 #include "base/cp437.h"
 #include "base/version.h"
 #include "platform/files.h"
@@ -34,35 +32,6 @@ Json editionJson(const Edition& edition) {
               {"date", isoDate(edition.date)},
               {"source", origins[static_cast<int>(edition.origin)]},
               {"crc", crc}};
-}
-
-// Where a document's text is written out, or set aside for standard
-// output: large blocks, as the report's.
-constexpr size_t pendingLimit = 256 * 1024;
-
-// A document that cannot be written aside (standard output, a pipe, a
-// device) is held, and written whole once it is complete.
-bool heldWhole(const JsonReport& json) { return json.path.empty() || json.file.inPlace; }
-
-void noteWriteFailure(JsonReport& json) {
-  if (!json.writeFailed) json.writeError = errno;
-  json.writeFailed = true;
-}
-
-// Writes out the pending text, or sets it aside for a document held whole.
-void passPending(JsonReport& json) {
-  if (json.pending.empty()) return;
-  if (heldWhole(json)) {
-    json.held.push_back(std::move(json.pending));
-    json.pending = std::string();
-    return;
-  }
-  if (!json.writeFailed && !writeAll(json.file.fd, json.pending)) noteWriteFailure(json);
-  json.pending.clear();
-}
-
-void passWhenFull(JsonReport& json) {
-  if (json.pending.size() >= pendingLimit) passPending(json);
 }
 
 }  // namespace
@@ -117,15 +86,6 @@ void setNode(Json& element, const NodeEntry& entry, std::string_view line, const
   setEndpoints(element["endpoints"], lineEndpoints(line));
 }
 
-JsonReport::~JsonReport() { discardReplaced(file); }
-
-bool openJsonReport(JsonReport& json, const std::string& path, bool unnamedAllowed, const ReplacedTarget* target) {
-  json.path = path;
-  if (path.empty()) return true;
-  if (target) return openReplaced(json.file, *target, unnamedAllowed);
-  return openReplaced(json.file, resolvePath(path), unnamedAllowed);
-}
-
 void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& older, const SearchRange& range) {
   json.newer = &newer.list;
   json.older = &older.list;
@@ -136,42 +96,28 @@ void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& olde
                    {{"zone", static_cast<uint32_t>(range.zone)},
                     {"region", static_cast<uint32_t>(range.region)},
                     {"net", static_cast<uint32_t>(range.net)}}}};
-  json.pending += head.dump();
-  json.pending.pop_back();  // the closing brace comes at the end
+  json.output.buffer += head.dump();
+  json.output.buffer.pop_back();  // the closing brace comes at the end
 }
 
-void beginJsonMember(JsonReport& json, const char* member) { json.pending += ',' + Json(member).dump() + ':'; }
+void beginJsonMember(JsonReport& json, const char* member) { json.output.buffer += ',' + Json(member).dump() + ':'; }
 
 void appendJson(JsonReport& json, const Json& value) {
-  json.pending += value.dump();
-  passWhenFull(json);
+  json.output.buffer += value.dump();
+  flushWhenFull(json.output);
 }
 
 void appendJsonArray(JsonReport& json, const std::vector<Difference>& records,
                      void (*fill)(Json& element, const Difference& record, const JsonReport& json)) {
-  json.pending += '[';
+  json.output.buffer += '[';
   Json element;
   for (const Difference& record : records) {
-    if (&record != &records.front()) json.pending += ',';
+    if (&record != &records.front()) json.output.buffer += ',';
     fill(element, record, json);
-    json.pending += element.dump();
-    passWhenFull(json);
+    json.output.buffer += element.dump();
+    flushWhenFull(json.output);
   }
-  json.pending += ']';
+  json.output.buffer += ']';
 }
 
-bool finishJsonReport(JsonReport& json, int& error) {
-  json.pending += "}\n";
-  passPending(json);
-  if (heldWhole(json)) {
-    const int fd = json.path.empty() ? STDOUT_FILENO : json.file.fd;
-    for (const std::string& piece : json.held)
-      if (!json.writeFailed && !writeAll(fd, piece)) noteWriteFailure(json);
-  }
-  error = json.writeError;
-  if (json.writeFailed) return false;
-  if (json.path.empty()) return true;
-  const bool prepared = prepareReplaced(json.file);
-  error = json.file.error;
-  return prepared;
-}
+void endJsonReport(JsonReport& json) { json.output.buffer += "}\n"; }

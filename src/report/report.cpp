@@ -25,37 +25,29 @@ ReportTextSettings textSettingsOf(const ReportOptions& options, const Edition& n
   abortRun(exitRefused);
 }
 
-// A finished file that takes its name at the end: the report, the JSON or
-// the web page (one for standard output has none to take).
-struct Placed {
-  ReplacedFile* file;
-  const std::string* path;
-  const char* what;  // as the refusal names it
-};
-
-// Puts the finished files in place. Every name is looked at first, and a
-// name that has come to hold a nodelist or a folder ends the run before any
-// file takes its name, so that last week's files stay together. Only a
-// rename that fails even so leaves some replaced, and the console names
-// them.
-void putInPlace(const std::vector<Placed>& files, const Edition& newer, const Edition& older) {
+// Puts the finished outputs in place (one for standard output has no name
+// to take). Every name is looked at first, and a name that has come to
+// hold a nodelist or a folder ends the run before any output takes its
+// name, so that last week's files stay together. Only a rename that fails
+// even so leaves some replaced, and the console names them.
+void putInPlace(const std::vector<Output*>& outputs, const Edition& newer, const Edition& older) {
   const std::vector<FileIdentity> nodelists = {newer.identity, older.identity};
   const Edition* const editions[] = {&newer, &older};
-  for (const Placed& placed : files) {
+  for (const Output* output : outputs) {
     size_t keptAt = 0;
-    const Commit look = checkReplaced(*placed.file, nodelists, &keptAt);
-    if (look == Commit::WouldOverwrite) refuseOverwrite(placed.what, *placed.path, editions[keptAt]->path);
-    if (look == Commit::Failed) abortWriteError(*placed.path, reasonOf(errno));
+    const Commit look = checkReplaced(output->file, nodelists, &keptAt);
+    if (look == Commit::WouldOverwrite) refuseOverwrite(output->kind->what, output->path, editions[keptAt]->path);
+    if (look == Commit::Failed) abortWriteError(output->path, reasonOf(errno));
   }
   std::string replaced;
-  for (const Placed& placed : files) {
+  for (Output* output : outputs) {
     size_t keptAt = 0;
-    const Commit commit = commitReplaced(*placed.file, nodelists, &keptAt);
+    const Commit commit = commitReplaced(output->file, nodelists, &keptAt);
     if (commit != Commit::Done && !replaced.empty())
       consolePrintf("Files already replaced: %s\n\r", visibleText(replaced).c_str());
-    if (commit == Commit::Failed) abortWriteError(*placed.path, reasonOf(placed.file->error));
-    if (commit == Commit::WouldOverwrite) refuseOverwrite(placed.what, *placed.path, editions[keptAt]->path);
-    if (!placed.file->inPlace) replaced += (replaced.empty() ? "" : ", ") + *placed.path;
+    if (commit == Commit::Failed) abortWriteError(output->path, reasonOf(output->file.error));
+    if (commit == Commit::WouldOverwrite) refuseOverwrite(output->kind->what, output->path, editions[keptAt]->path);
+    if (!output->file.inPlace) replaced += (replaced.empty() ? "" : ", ") + output->path;
   }
 }
 
@@ -64,21 +56,16 @@ void putInPlace(const std::vector<Placed>& files, const Edition& newer, const Ed
 void writeReport(const ReportOptions& options, const Edition& newer, const Edition& older) {
   if (options.hooks.beforeReport) options.hooks.beforeReport();
   ReportFile report;
-  if (!createReport(report, options.reportToStandardOutput ? "" : options.reportPath, options.hooks.unnamedFiles,
-                    options.reportTarget))
-    abortOpenError(report.path, reasonOf(errno));
   JsonReport json;
-  if (options.json) {
-    if (!openJsonReport(json, options.jsonPath, options.hooks.unnamedFiles, options.jsonTarget))
-      abortOpenError(json.path, reasonOf(errno));
-    beginJsonReport(json, newer, older, options.range);
-  }
   WebPage page;
-  if (options.webPage) {
-    if (!openWebPage(page, options.webPagePath, options.hooks.unnamedFiles, options.webPageTarget))
-      abortOpenError(page.path, reasonOf(errno));
-    beginWebPage(page, newer, older, options.range);
+  Output* const outputs[outputCount] = {&report, &json.output, &page.output};
+  for (size_t k = 0; k < outputCount; ++k) {
+    const OutputIndex index = static_cast<OutputIndex>(k);
+    if (options.wants(index) && !openOutput(*outputs[k], index, options.outputs[k], options.hooks.unnamedFiles))
+      abortOpenError(outputs[k]->path, reasonOf(errno));
   }
+  if (options.wants(jsonOutput)) beginJsonReport(json, newer, older, options.range);
+  if (options.wants(pageOutput)) beginWebPage(page, newer, older, options.range);
   const ReportTextSettings text = textSettingsOf(options, newer, older);
   writeReportHeader(report, text);
   reportFlush(report);
@@ -89,7 +76,7 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   std::vector<bool> scanned(sections.size(), false);
   // The JSON and the web page hold the lines and the fields whatever the
   // report shows.
-  const bool forPeopleOrScripts = options.json || options.webPage;
+  const bool forPeopleOrScripts = options.wants(jsonOutput) || options.wants(pageOutput);
   const ScanInput input{newer, older, comparison, !options.nodeNumbersOnly || forPeopleOrScripts, records.data()};
   for (const Section& section : sections) {
     if (!options.scans(section.kind)) continue;
@@ -112,29 +99,28 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
       section.writeText(report, text, found);
       reportFlush(report);
     }
-    if (options.json && section.jsonMember) {
+    if (options.wants(jsonOutput) && section.jsonMember) {
       beginJsonMember(json, section.jsonMember);
       section.writeJson(json, found);
     }
-    if (options.webPage && section.title) {
+    if (options.wants(pageOutput) && section.title) {
       beginPageSection(page, section.title, section.listed ? section.listed(found) : found.size());
       section.writePage(page, found);
       endPageSection(page);
     }
   }
-  // Every file complete, and what goes to standard output written, before
-  // any takes its name: a JSON or a page that fails leaves last week's
-  // report too.
-  finishReport(report);
-  const std::string jsonShown = json.path.empty() ? "-" : json.path;
-  const std::string pageShown = page.path.empty() ? "-" : page.path;
-  int error = 0;
-  if (options.json && !finishJsonReport(json, error)) abortWriteError(jsonShown, reasonOf(error));
-  if (options.webPage && !finishWebPage(page, error)) abortWriteError(pageShown, reasonOf(error));
+  // Every output complete, and what goes to standard output written,
+  // before any takes its name: a JSON or a page that fails leaves last
+  // week's report too.
+  if (options.wants(jsonOutput)) endJsonReport(json);
+  if (options.wants(pageOutput)) endWebPage(page);
+  std::vector<Output*> named;
+  for (size_t k = 0; k < outputCount; ++k) {
+    if (!options.wants(static_cast<OutputIndex>(k))) continue;
+    int error = 0;
+    if (!finishOutput(*outputs[k], error)) abortWriteError(outputs[k]->path, reasonOf(error));
+    if (!outputs[k]->toStandardOutput) named.push_back(outputs[k]);
+  }
   // No nodelist is overwritten, whatever became of the names meanwhile.
-  std::vector<Placed> files;
-  if (!report.toStandardOutput) files.push_back({&report.file, &report.path, "Report file"});
-  if (options.json && !json.path.empty()) files.push_back({&json.file, &json.path, "JSON file"});
-  if (options.webPage && !page.path.empty()) files.push_back({&page.file, &page.path, "Web page"});
-  putInPlace(files, newer, older);
+  putInPlace(named, newer, older);
 }

@@ -1,12 +1,13 @@
 // The report: its file, its header and the scans that fill its sections.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "nodelist/edition.h"
 #include "nodelist/range.h"
-#include "platform/replaced_file.h"
+#include "report/output.h"
 #include "report/sections.h"
 
 // What tests ask of a run besides its command line.
@@ -20,9 +21,15 @@ struct ReportHooks {
   bool unnamedFiles = true;
 };
 
+// The outputs that a run always writes: the report.
+inline std::array<OutputRequest, outputCount> wantedOutputs() {
+  std::array<OutputRequest, outputCount> outputs;
+  outputs[reportOutput].wanted = true;
+  return outputs;
+}
+
 // What the report is asked to hold.
 struct ReportOptions {
-  std::string reportPath;
   SearchRange range;
   // Per section, by its kind's index: whether it is scanned and shown. The
   // explained report's sections are off unless asked for ("/E").
@@ -30,29 +37,18 @@ struct ReportOptions {
   bool nodeNumbersOnly = false;
   bool briefReport = false;
   bool detailedReport = false;
-  // The report to standard output ("/F-"), written whole at the end.
-  bool reportToStandardOutput = false;
-  // The comparison also as JSON: to this path as typed, or to standard
-  // output.
-  bool json = false;
-  bool jsonToStandardOutput = false;
-  std::string jsonPath;
-  // The comparison also as a web page, to this path as typed or to
-  // standard output.
-  bool webPage = false;
-  bool webPageToStandardOutput = false;
-  std::string webPagePath;
-  // Where the report and the JSON go, as told when the run checked their
-  // paths (set only where that was told); none: told when they are created.
-  const ReplacedTarget* reportTarget = nullptr;
-  const ReplacedTarget* jsonTarget = nullptr;
-  const ReplacedTarget* webPageTarget = nullptr;
+  // The report (always), the JSON ("/J") and the web page ("/W"), by
+  // their index: each to a path as typed or to standard output ("-").
+  std::array<OutputRequest, outputCount> outputs = wantedOutputs();
   ReportHooks hooks;
+
+  bool wants(OutputIndex index) const { return outputs[index].wanted; }
 
   bool scans(DifferenceKind kind) const { return sections[indexOf(kind)]; }
   void setScans(DifferenceKind kind, bool on) { sections[indexOf(kind)] = on; }
 };
 
-// Creates the report (and the JSON file, when asked for), writes the header
-// and every enabled section, each after its scan, and puts both in place.
+// Creates the report (and the JSON file and the web page, where asked
+// for), writes the header and every enabled section, each after its scan,
+// and puts them all in place.
 void writeReport(const ReportOptions& options, const Edition& newer, const Edition& older);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <map>
 
-#include <unistd.h>
-
 #include "base/cp437.h"
 #include "base/version.h"
 #include "platform/clock.h"
@@ -150,15 +148,6 @@ void appendFieldCells(std::string& out, std::string_view line) {
   appendTextCell(out, fields.flags, "flags");
 }
 
-WebPage::~WebPage() { discardReplaced(file); }
-
-bool openWebPage(WebPage& page, const std::string& path, bool unnamedAllowed, const ReplacedTarget* target) {
-  page.path = path;
-  if (path.empty()) return true;
-  if (target) return openReplaced(page.file, *target, unnamedAllowed);
-  return openReplaced(page.file, resolvePath(path), unnamedAllowed);
-}
-
 void beginWebPage(WebPage& page, const Edition& newer, const Edition& older, const SearchRange& range) {
   page.newer = &newer;
   page.older = &older;
@@ -186,16 +175,8 @@ void beginPageSection(WebPage& page, const char* title, size_t count) {
 
 void endPageSection(WebPage& page) { page.text += "</section>"; }
 
-bool finishWebPage(WebPage& page, int& error) {
+void endWebPage(WebPage& page) {
   page.text += std::string("<footer><p>Made by ") + programVersion + ".</p></footer></body></html>\n";
-  const int fd = page.path.empty() ? STDOUT_FILENO : page.file.fd;
-  if (!writeAll(fd, page.text)) {
-    error = errno;
-    return false;
-  }
+  page.output.buffer = std::move(page.text);
   page.text = std::string();
-  if (page.path.empty()) return true;
-  const bool prepared = prepareReplaced(page.file);
-  error = page.file.error;
-  return prepared;
 }

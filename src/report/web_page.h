@@ -4,7 +4,8 @@
 // sections share; each section writes its own table (report/section_*.cpp).
 // Every text that comes from a nodelist is read as UTF-8 or code page 437
 // and escaped; nothing on the page makes a browser fetch anything. The page
-// is made in memory and written whole at the end, aside as the report is.
+// is made in memory and written whole at the end by its output
+// (report/output.h), aside as the report is.
 #pragma once
 
 #include <initializer_list>
@@ -16,11 +17,10 @@
 
 #include "nodelist/edition.h"
 #include "nodelist/range.h"
-#include "platform/replaced_file.h"
+#include "report/output.h"
 
 struct WebPage {
-  std::string path;  // as typed, for messages; empty for standard output
-  ReplacedFile file;
+  Output output;     // opened by the run
   std::string text;  // the page so far
   const Edition* newer = nullptr;
   const Edition* older = nullptr;
@@ -28,14 +28,7 @@ struct WebPage {
   // how many entries have had an id of each address.
   std::map<std::pair<const NodeList*, uint32_t>, std::string> entryIds;
   std::unordered_map<std::string, int> addressUses;
-  ~WebPage();  // on an aborted run: drops the page
 };
-
-// Opens the web page file at a path as typed, or standard output for an
-// empty one; false, with errno, when the file cannot be created.
-// `unnamedAllowed` and `target` as for createReport.
-bool openWebPage(WebPage& page, const std::string& path, bool unnamedAllowed = true,
-                 const ReplacedTarget* target = nullptr);
 
 // The page's head: the style, both editions and the range.
 void beginWebPage(WebPage& page, const Edition& newer, const Edition& older, const SearchRange& range);
@@ -71,7 +64,5 @@ void appendTextCell(std::string& out, std::string_view text, const char* cellCla
 // A node's fields as cells: status, system, location, sysop, phone, flags.
 void appendFieldCells(std::string& out, std::string_view line);
 
-// The page's end: written out whole (to standard output now), its data on
-// the disk, ready to take its name. False when it could not be written,
-// with the system's error number in `error`.
-bool finishWebPage(WebPage& page, int& error);
+// The page's end, handed whole to its output, before that is finished.
+void endWebPage(WebPage& page);

@@ -31,6 +31,13 @@ const Section* sectionSwitched(std::string_view argument) {
   return nullptr;
 }
 
+// "/J" and "/W": their file, or standard output for "-" or nothing.
+void askOutput(OutputRequest& output, const std::string& typed) {
+  output.wanted = true;
+  output.toStandardOutput = typed.empty() || typed == "-";
+  output.path = output.toStandardOutput ? std::string() : typed;
+}
+
 // A number key's value; one that would wrap ends the run.
 int32_t rangeNumber(std::string_view digits, const char* typed) {
   if (!numberFits(digits)) {
@@ -143,16 +150,12 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
     } else if (const Section* section = sectionSwitched(argument)) {
       options.report.setScans(section->kind, switched(argument, options.report.scans(section->kind)));
     } else if (startsWith(argument, "/J")) {
-      options.report.json = true;
-      options.report.jsonToStandardOutput = typed.empty() || typed == "-";
-      options.report.jsonPath = options.report.jsonToStandardOutput ? std::string() : typed;
+      askOutput(options.report.outputs[jsonOutput], typed);
     } else if (argument == "/E") {
       for (const Section& section : reportSections())
         if (section.explained) options.report.setScans(section.kind, true);
     } else if (startsWith(argument, "/W")) {
-      options.report.webPage = true;
-      options.report.webPageToStandardOutput = typed.empty() || typed == "-";
-      options.report.webPagePath = options.report.webPageToStandardOutput ? std::string() : typed;
+      askOutput(options.report.outputs[pageOutput], typed);
     }
   }
 }
@@ -222,36 +225,31 @@ void validateOptions(RunOptions& options) {
         "flags /B, /D or both should be used\r\n");
     abortRun(exitRefused);
   }
-  options.report.reportPath = options.reportSupplied ? options.reportName : options.programDirectory + "/ZELKA.RES";
   // "/F-", as "/J-", is standard output.
-  options.report.reportToStandardOutput = options.reportSupplied && options.reportName == "-";
-  const ReportOptions& report = options.report;
-  // Creating the report cuts its file to nothing: it must never be a nodelist.
-  if (!report.reportToStandardOutput) refuseNodelist(options, "Report file", report.reportPath);
-  // Nor may the JSON file be any of them.
-  if (report.json && !report.jsonToStandardOutput) {
-    refuseNodelist(options, "JSON file", report.jsonPath);
-    if (!report.reportToStandardOutput && samePlace(report.jsonPath, report.reportPath)) {
-      consolePrintf("JSON file %s would overwrite report file %s\n\r", visibleText(report.jsonPath).c_str(),
-                    visibleText(report.reportPath).c_str());
+  OutputRequest& reportRequest = options.report.outputs[reportOutput];
+  reportRequest.toStandardOutput = options.reportSupplied && options.reportName == "-";
+  reportRequest.path = reportRequest.toStandardOutput ? std::string()
+                       : options.reportSupplied       ? options.reportName
+                                                      : options.programDirectory + "/ZELKA.RES";
+  // Creating an output cuts its file to nothing: it must never be a
+  // nodelist, nor an output named before it.
+  const std::array<OutputRequest, outputCount>& outputs = options.report.outputs;
+  int toStandardOutput = 0;
+  for (size_t k = 0; k < outputCount; ++k) {
+    const OutputRequest& output = outputs[k];
+    if (!output.wanted) continue;
+    toStandardOutput += output.toStandardOutput;
+    if (output.toStandardOutput) continue;
+    const OutputKind& kind = outputKind(static_cast<OutputIndex>(k));
+    refuseNodelist(options, kind.what, output.path);
+    for (size_t earlier = 0; earlier < k; ++earlier) {
+      const OutputRequest& other = outputs[earlier];
+      if (!other.wanted || other.toStandardOutput || !samePlace(output.path, other.path)) continue;
+      consolePrintf("%s %s would overwrite %s file %s\n\r", kind.what, visibleText(output.path).c_str(),
+                    outputKind(static_cast<OutputIndex>(earlier)).shortName, visibleText(other.path).c_str());
       abortRun(exitRefused);
     }
   }
-  // Nor the web page any of them, or the JSON.
-  if (report.webPage && !report.webPageToStandardOutput) {
-    refuseNodelist(options, "Web page", report.webPagePath);
-    const auto refuse = [&](const char* what, const std::string& path) {
-      consolePrintf("Web page %s would overwrite %s file %s\n\r", visibleText(report.webPagePath).c_str(), what,
-                    visibleText(path).c_str());
-      abortRun(exitRefused);
-    };
-    if (!report.reportToStandardOutput && samePlace(report.webPagePath, report.reportPath))
-      refuse("report", report.reportPath);
-    if (report.json && !report.jsonToStandardOutput && samePlace(report.webPagePath, report.jsonPath))
-      refuse("JSON", report.jsonPath);
-  }
-  const int toStandardOutput = report.reportToStandardOutput + (report.json && report.jsonToStandardOutput) +
-                               (report.webPage && report.webPageToStandardOutput);
   if (toStandardOutput > 1) {
     consolePrintf("Only one of the report, the JSON and the web page can go to standard output\n\r");
     abortRun(exitRefused);

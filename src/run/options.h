@@ -36,6 +36,6 @@ void showUsage();
 // one was there, the first of them answered.
 bool answerStandardOption(int argc, const char* const* argv);
 
-// The checks in their order; the first that fails ends the run. Sets
-// report.reportPath.
+// The checks in their order; the first that fails ends the run. Sets the
+// report's path.
 void validateOptions(RunOptions& options);

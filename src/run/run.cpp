@@ -111,14 +111,11 @@ void probeNodelists(RunState& run) {
 // in their place later is replaced, never followed. Where a folder cannot
 // be had, the file's creation says so later, as ever.
 void tellTargets(RunState& run) {
-  ReportOptions& report = run.options.report;
-  if (!report.reportToStandardOutput && resolveTarget(run.reportTarget, resolvePath(report.reportPath)))
-    report.reportTarget = &run.reportTarget;
-  if (report.json && !report.jsonToStandardOutput && resolveTarget(run.jsonTarget, resolvePath(report.jsonPath)))
-    report.jsonTarget = &run.jsonTarget;
-  if (report.webPage && !report.webPageToStandardOutput &&
-      resolveTarget(run.webPageTarget, resolvePath(report.webPagePath)))
-    report.webPageTarget = &run.webPageTarget;
+  for (size_t k = 0; k < outputCount; ++k) {
+    OutputRequest& output = run.options.report.outputs[k];
+    if (output.wanted && !output.toStandardOutput && resolveTarget(run.targets[k], resolvePath(output.path)))
+      output.target = &run.targets[k];
+  }
 }
 
 void confirmDates(RunState& run) {

@@ -1,6 +1,7 @@
 // Everything a run holds, from the command line to the report.
 #pragma once
 
+#include <array>
 #include <ctime>
 
 #include "nodelist/classifier.h"
@@ -16,9 +17,7 @@ struct RunState {
   // Read at the probe, and held until the end of the run.
   Edition newer;
   Edition older;
-  // Where the report, the JSON and the web page go, told when their paths
-  // were checked.
-  ReplacedTarget reportTarget;
-  ReplacedTarget jsonTarget;
-  ReplacedTarget webPageTarget;
+  // Where the report, the JSON and the web page go, by their index, told
+  // when their paths were checked.
+  std::array<ReplacedTarget, outputCount> targets;
 };

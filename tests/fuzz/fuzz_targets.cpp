@@ -127,7 +127,7 @@ void fuzzOutputs(const uint8_t* data, size_t size) {
     const ListComparison comparison = compareLists(newer.list, older.list);
     std::vector<std::vector<Difference>> records(reportSections().size());
     const ScanInput input{newer, older, comparison, true, records.data()};
-    JsonReport json;  // no path: held whole, in memory
+    JsonReport json;
     beginJsonReport(json, newer, older, range);
     WebPage page;
     beginWebPage(page, newer, older, range);
@@ -142,10 +142,11 @@ void fuzzOutputs(const uint8_t* data, size_t size) {
       section.writePage(page, found);
       endPageSection(page);
     }
-    std::string document;
-    for (const std::string& piece : json.held) document += piece;
-    document += json.pending + "}";
-    if (!isValidUtf8(document) || !isValidUtf8(page.text)) __builtin_trap();
+    // Neither output is opened: each holds its text in memory.
+    endJsonReport(json);
+    endWebPage(page);
+    const std::string& document = json.output.buffer;
+    if (!isValidUtf8(document) || !isValidUtf8(page.output.buffer)) __builtin_trap();
     if (!nlohmann::json::accept(document)) __builtin_trap();
   }
 }

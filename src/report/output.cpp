@@ -1,0 +1,75 @@
+#include "report/output.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+#include "console/fatal.h"
+#include "platform/files.h"
+
+namespace {
+
+// The report goes out in blocks as it is written, in place too, and stops
+// the run at a failed write, as it always has; the JSON is held whole where
+// it cannot be written aside; the page is made whole in memory.
+const OutputKind kinds[outputCount] = {
+    {"Report file", "report", 64 * 1024, false, true},
+    {"JSON file", "JSON", 256 * 1024, true, false},
+    {"Web page", "web page", 0, true, false},
+};
+
+bool heldWhole(const Output& output) {
+  return !output.kind || output.kind->block == 0 || output.toStandardOutput ||
+         (output.file.inPlace && output.kind->heldInPlace);
+}
+
+void noteWriteFailure(Output& output) {
+  if (!output.writeFailed) output.writeError = errno;
+  output.writeFailed = true;
+}
+
+}  // namespace
+
+const OutputKind& outputKind(OutputIndex index) { return kinds[index]; }
+
+Output::~Output() {
+  if (file.fd >= 0 && file.inPlace && !heldWhole(*this) && !writeFailed) writeAll(file.fd, buffer);
+  discardReplaced(file);
+}
+
+bool openOutput(Output& output, OutputIndex index, const OutputRequest& request, bool unnamedAllowed) {
+  output.kind = &kinds[index];
+  output.toStandardOutput = request.toStandardOutput;
+  output.path = request.toStandardOutput ? "-" : request.path;
+  if (request.toStandardOutput) return true;
+  if (request.target) return openReplaced(output.file, *request.target, unnamedAllowed);
+  return openReplaced(output.file, resolvePath(request.path), unnamedAllowed);
+}
+
+void flushOutput(Output& output) {
+  if (output.buffer.empty() || !output.kind) return;
+  if (heldWhole(output)) {
+    output.held.push_back(std::move(output.buffer));
+    output.buffer = std::string();
+    return;
+  }
+  if (!output.writeFailed && !writeAll(output.file.fd, output.buffer)) noteWriteFailure(output);
+  output.buffer.clear();
+  if (output.writeFailed && output.kind->endsAtFailedWrite) abortWriteError(output.path, reasonOf(output.writeError));
+}
+
+bool finishOutput(Output& output, int& error) {
+  flushOutput(output);
+  if (heldWhole(output)) {
+    const int fd = output.toStandardOutput ? STDOUT_FILENO : output.file.fd;
+    for (const std::string& piece : output.held)
+      if (!output.writeFailed && !writeAll(fd, piece)) noteWriteFailure(output);
+    output.held.clear();
+  }
+  error = output.writeError;
+  if (output.writeFailed) return false;
+  if (output.toStandardOutput) return true;
+  const bool prepared = prepareReplaced(output.file);
+  error = output.file.error;
+  return prepared;
+}

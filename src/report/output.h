@@ -1,0 +1,69 @@
+// The run's three outputs, the report, the JSON and the web page, handled
+// alike: asked for on the command line, their targets told when the run
+// checks them, written aside in blocks or held whole, finished, looked at
+// and put in place together (report/report.cpp). What differs between them
+// is one row each (`OutputKind`).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/replaced_file.h"
+
+enum OutputIndex : size_t { reportOutput, jsonOutput, pageOutput, outputCount };
+
+// What the command line asks of an output.
+struct OutputRequest {
+  bool wanted = false;
+  bool toStandardOutput = false;
+  std::string path;  // as typed; empty for standard output
+  // Where it goes, told when the run checked its path; none: told when it
+  // is opened.
+  const ReplacedTarget* target = nullptr;
+};
+
+// How an output's text goes out.
+struct OutputKind {
+  const char* what;        // as its refusals name it: "Report file", "JSON file", "Web page"
+  const char* shortName;   // as a later output's refusal names it: "report", "JSON"
+  size_t block;            // its text goes out in blocks of this size; 0: held whole to the end
+  bool heldInPlace;        // where it is written in place (a pipe, a device), held whole too
+  bool endsAtFailedWrite;  // a failed write ends the run at once, not when the output is finished
+};
+
+const OutputKind& outputKind(OutputIndex index);
+
+struct Output {
+  const OutputKind* kind = nullptr;  // none: held whole in `buffer`, written nowhere (tests, fuzzing)
+  std::string path;                  // as messages show it: as typed, "-" for standard output
+  bool toStandardOutput = false;
+  ReplacedFile file;
+  std::string buffer;             // text not yet written out
+  std::vector<std::string> held;  // text held whole, in pieces, until the end
+  bool writeFailed = false;       // reported when the output is finished
+  int writeError = 0;             // the system's reason for the first failed write
+  Output() = default;
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output();  // on an aborted run: drops the new text; what is written in place keeps what it has
+};
+
+// Opens an output as asked, or standard output; false, with errno, when its
+// file cannot be created. `unnamedAllowed` as for openReplaced.
+bool openOutput(Output& output, OutputIndex index, const OutputRequest& request, bool unnamedAllowed);
+
+// Writes out what the buffer holds, or sets it aside where the output is
+// held whole.
+void flushOutput(Output& output);
+
+// Flushes the buffer once it holds a block.
+inline void flushWhenFull(Output& output) {
+  if (output.kind && output.kind->block != 0 && output.buffer.size() >= output.kind->block) flushOutput(output);
+}
+
+// The output's end: written out whole (standard output now), its data on
+// the disk, ready to take its name. False when any of it could not be
+// written, with the system's error number in `error`.
+bool finishOutput(Output& output, int& error);
