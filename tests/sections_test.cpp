@@ -41,7 +41,7 @@ struct Scanned {
   }
   // The records of one section's scan.
   std::vector<Difference> records(DifferenceKind kind, bool readLines = true) {
-    return reportSections()[indexOf(kind)].scan({editions.newer, editions.older, comparison, readLines});
+    return reportSections()[indexOf(kind)].scan({editions.newer, editions.older, comparison, readLines}).differences;
   }
 };
 
@@ -52,7 +52,7 @@ std::string rendered(const std::vector<std::vector<Difference>>& sections, bool 
   settings.briefReport = brief;
   settings.nodeNumbersOnly = numbersOnly;
   for (const std::vector<Difference>& records : sections)
-    reportSections()[indexOf(records.front().kind)].writeText(text, settings, records);
+    reportSections()[indexOf(records.front().kind)].writeText(text, settings, {records});
   return text.buffer;
 }
 

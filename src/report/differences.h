@@ -39,11 +39,31 @@ struct EntryCounts {
   uint32_t internet = 0;  // entries with an endpoint that has a host
 };
 
+// The seven counts of the summary, each with its label (the report's and
+// the page's) and its JSON name: one table for the text, the JSON, the page
+// and the totals.
+struct CountRow {
+  const char* label;
+  const char* jsonName;
+  uint32_t EntryCounts::*member;
+};
+inline constexpr CountRow countRows[] = {
+    {"Entries", "entries", &EntryCounts::entries},
+    {"Down", "down", &EntryCounts::down},
+    {"Hold", "hold", &EntryCounts::hold},
+    {"Pvt", "pvt", &EntryCounts::pvt},
+    {"Hub", "hub", &EntryCounts::hub},
+    {"CM", "cm", &EntryCounts::cm},
+    {"Internet", "internet", &EntryCounts::internet},
+};
+
+// A node that one edition has and the other lacks, or that changed, and
+// the sections that explain one.
 struct Difference {
   DifferenceKind kind = DifferenceKind::NewNode;
   // The node: the walked list's entry for a new or an excommunicated node,
   // the newer entry for a hub or a line change (and the sections that
-  // explain one), the new node of a move; a net of the summary, node 0.
+  // explain one), the new node of a move.
   NodeEntry entry;
   // A hub or a line change: the older entry it was compared with; a move:
   // the excommunicated node.
@@ -56,18 +76,37 @@ struct Difference {
   // An internet address change: the endpoints of each whole stored line.
   std::vector<Endpoint> endpoints;
   std::vector<Endpoint> olderEndpoints;
-  // A net of the summary: its entries in each edition that lists it.
-  EntryCounts newerCounts;
-  EntryCounts olderCounts;
+};
+
+// A net of the summary by net: its entries counted in each edition that
+// lists it.
+struct NetCounts {
+  NodeAddress net;  // its node 0
+  EntryCounts newer;
+  EntryCounts older;
   bool inNewer = false;
   bool inOlder = false;
-  // A fault of the newer edition: its kind ("keyword", ..., "crc"), what is
-  // wrong, its line's number (1-based; 0 for the edition's own CRC), and
-  // whether the older edition lacks a fault of that kind at the address.
-  // `line` holds its stored line, up to a NUL byte, without its line end,
-  // cut after 1000 bytes with "..." (the detail then gives its length).
-  const char* fault = nullptr;
-  std::string detail;
+};
+
+// A fault of the newer edition: its kind ("keyword", ..., "crc"), whether
+// the older edition lacks a fault of that kind at the address, its entry
+// and its line's number (1-based; 0 for the edition's own CRC), its stored
+// line (up to a NUL byte, without its line end, cut after 1000 bytes with
+// "...", the detail then giving its length) and what is wrong.
+struct Fault {
+  const char* kind = nullptr;
+  bool isNew = false;
+  NodeEntry entry;
   uint32_t lineNumber = 0;
-  bool newFault = false;
+  std::string line;
+  std::string detail;
+};
+
+// What one section's scan found, in file order: its differences; the
+// summary's nets; the faults.
+struct SectionRecords {
+  std::vector<Difference> differences = {};
+  std::vector<NetCounts> nets = {};
+  std::vector<Fault> faults = {};
+  size_t size() const { return differences.size() + nets.size() + faults.size(); }
 };

@@ -107,17 +107,4 @@ void appendJson(JsonReport& json, const Json& value) {
   flushWhenFull(json.output);
 }
 
-void appendJsonArray(JsonReport& json, const std::vector<Difference>& records,
-                     void (*fill)(Json& element, const Difference& record, const JsonReport& json)) {
-  json.output.buffer += '[';
-  Json element;
-  for (const Difference& record : records) {
-    if (&record != &records.front()) json.output.buffer += ',';
-    fill(element, record, json);
-    json.output.buffer += element.dump();
-    flushWhenFull(json.output);
-  }
-  json.output.buffer += ']';
-}
-
 void endJsonReport(JsonReport& json) { json.output.buffer += "}\n"; }

@@ -37,11 +37,22 @@ void beginJsonMember(JsonReport& json, const char* member);
 // Appends a value to the document.
 void appendJson(JsonReport& json, const Json& value);
 
-// Appends the records as an array, each element filled by `fill`. One
-// element is refilled record after record, so that its members keep their
-// order and their storage.
-void appendJsonArray(JsonReport& json, const std::vector<Difference>& records,
-                     void (*fill)(Json& element, const Difference& record, const JsonReport& json));
+// Appends the records as an array, each element filled by
+// `fill(element, record, json)`. One element is refilled record after
+// record, so that its members keep their order and their storage.
+template <typename Record, typename Fill>
+void appendJsonArray(JsonReport& json, const std::vector<Record>& records, Fill fill) {
+  std::string& text = json.output.buffer;
+  text += '[';
+  Json element;
+  for (const Record& record : records) {
+    if (&record != &records.front()) text += ',';
+    fill(element, record, json);
+    text += element.dump();
+    flushWhenFull(json.output);
+  }
+  text += ']';
+}
 
 // A member's text as UTF-8 (valid UTF-8 as it is, any other text as code
 // page 437), into the storage the member has.

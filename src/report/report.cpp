@@ -72,7 +72,7 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
 
   const ListComparison comparison = compareLists(newer.list, older.list);
   const std::vector<Section>& sections = reportSections();
-  std::vector<std::vector<Difference>> records(sections.size());
+  std::vector<SectionRecords> records(sections.size());
   std::vector<bool> scanned(sections.size(), false);
   // The JSON and the web page hold the lines and the fields whatever the
   // report shows.
@@ -91,7 +91,7 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
       if (section.clearFirst) consoleClearEol();
       consolePrintf(section.consoleMessage, visibleText(newer.name).c_str());
     }
-    std::vector<Difference>& found = records[indexOf(section.kind)];
+    SectionRecords& found = records[indexOf(section.kind)];
     found = section.scan(input);
     scanned[indexOf(section.kind)] = true;
     if (section.heading) {

@@ -18,5 +18,5 @@ struct ScanInput {
   const ListComparison& comparison;
   bool readLines = true;  // false: node numbers only, and the first three scans read no line
   // What the scans before found, by their kind's index (`indexOf`).
-  const std::vector<Difference>* found = nullptr;
+  const SectionRecords* found = nullptr;
 };

@@ -36,7 +36,7 @@ void count(EntryCounts& counts, std::string_view line) {
 template <typename Keep>
 std::vector<Difference> changedLinesWhere(const ScanInput& input, DifferenceKind kind, Keep keep) {
   std::vector<Difference> found;
-  for (const Difference& change : input.found[indexOf(DifferenceKind::LineChange)]) {
+  for (const Difference& change : input.found[indexOf(DifferenceKind::LineChange)].differences) {
     if (!keep(change)) continue;
     Difference& kept = found.emplace_back(change);
     kept.kind = kind;
@@ -45,25 +45,17 @@ std::vector<Difference> changedLinesWhere(const ScanInput& input, DifferenceKind
 }
 
 // The counts of the summary's nets added up, for one edition.
-EntryCounts totalOf(const std::vector<Difference>& nets, EntryCounts Difference::*edition) {
+EntryCounts totalOf(const std::vector<NetCounts>& nets, EntryCounts NetCounts::*edition) {
   EntryCounts total;
-  for (const Difference& net : nets) {
-    const EntryCounts& counts = net.*edition;
-    total.entries += counts.entries;
-    total.down += counts.down;
-    total.hold += counts.hold;
-    total.pvt += counts.pvt;
-    total.hub += counts.hub;
-    total.cm += counts.cm;
-    total.internet += counts.internet;
-  }
+  for (const NetCounts& net : nets)
+    for (const CountRow& row : countRows) total.*row.member += net.*edition.*row.member;
   return total;
 }
 
 // One record per net in range, the newer edition's nets in its order, then
 // those only in the older: its entries counted in each edition.
-std::vector<Difference> summarizeNets(const ScanInput& input) {
-  std::vector<Difference> nets;
+SectionRecords summarizeNets(const ScanInput& input) {
+  std::vector<NetCounts> nets;
   std::unordered_map<NodeAddress, size_t, NodeAddressHash> netAt;
   const auto countEdition = [&](const Edition& edition, bool newer) {
     const NodeList& list = edition.list;
@@ -76,26 +68,25 @@ std::vector<Difference> summarizeNets(const ScanInput& input) {
       // A net's entries mostly follow one another.
       if (!(address == previous)) {
         const auto [at, added] = netAt.try_emplace(address, nets.size());
-        if (added) nets.emplace_back().entry.address = address;
+        if (added) nets.emplace_back().net = address;
         index = at->second;
         previous = address;
       }
-      Difference& net = nets[index];
-      net.kind = DifferenceKind::NetSummary;
+      NetCounts& net = nets[index];
       (newer ? net.inNewer : net.inOlder) = true;
-      count(newer ? net.newerCounts : net.olderCounts, wholeLine(edition.bytes, list.entries[k].lineOffset));
+      count(newer ? net.newer : net.older, wholeLine(edition.bytes, list.entries[k].lineOffset));
     }
   };
   countEdition(input.newer, true);
   countEdition(input.older, false);
-  return nets;
+  return {.nets = std::move(nets)};
 }
 
 // The changed lines whose endpoints differ as sets, each with the endpoints
 // of its whole line in each edition.
-std::vector<Difference> scanEndpointChanges(const ScanInput& input) {
+SectionRecords scanEndpointChanges(const ScanInput& input) {
   std::vector<Difference> found;
-  for (const Difference& change : input.found[indexOf(DifferenceKind::LineChange)]) {
+  for (const Difference& change : input.found[indexOf(DifferenceKind::LineChange)].differences) {
     if (!startsLines(input, change)) continue;
     std::vector<Endpoint> olderEndpoints = lineEndpoints(wholeLine(input.older.bytes, change.olderEntry.lineOffset));
     std::vector<Endpoint> newerEndpoints = lineEndpoints(wholeLine(input.newer.bytes, change.entry.lineOffset));
@@ -105,16 +96,16 @@ std::vector<Difference> scanEndpointChanges(const ScanInput& input) {
     kept.olderEndpoints = std::move(olderEndpoints);
     kept.endpoints = std::move(newerEndpoints);
   }
-  return found;
+  return {std::move(found)};
 }
 
 // The changed lines whose system name and sysop name both differ ignoring
 // ASCII case: the number was given to another system.
-std::vector<Difference> scanReassignments(const ScanInput& input) {
-  return changedLinesWhere(input, DifferenceKind::Reassignment, [&](const Difference& change) {
+SectionRecords scanReassignments(const ScanInput& input) {
+  return {changedLinesWhere(input, DifferenceKind::Reassignment, [&](const Difference& change) {
     return startsLines(input, change) && isReassigned(splitLine(change.olderLine, change.olderEntry.address),
                                                       splitLine(change.line, change.entry.address));
-  });
+  })};
 }
 
 // A count in the newer edition and its change from the older one, as the
@@ -139,36 +130,31 @@ void writeNames(ReportFile& report, const char* label, std::string_view line) {
   reportPrintf(report, "%s System: %s, Sysop: %s", label, fields.name.c_str(), fields.sysop.c_str());
 }
 
-void writeCount(ReportFile& report, const char* what, uint32_t newer, uint32_t older) {
-  reportPrintf(report, "%s %s", what, countWithChange(newer, older).c_str());
-}
-
+// "Entries 5 (+1), Down 0 (0), ...".
 void writeCounts(ReportFile& report, const EntryCounts& newer, const EntryCounts& older) {
-  writeCount(report, "Entries", newer.entries, older.entries);
-  const struct {
-    const char* what;
-    uint32_t EntryCounts::*count;
-  } kinds[] = {{", Down", &EntryCounts::down}, {", Hold", &EntryCounts::hold}, {", Pvt", &EntryCounts::pvt},
-               {", Hub", &EntryCounts::hub},   {", CM", &EntryCounts::cm},     {", Internet", &EntryCounts::internet}};
-  for (const auto& kind : kinds) writeCount(report, kind.what, newer.*kind.count, older.*kind.count);
+  for (const CountRow& row : countRows)
+    reportPrintf(report, "%s%s %s", &row == countRows ? "" : ", ", row.label,
+                 countWithChange(newer.*row.member, older.*row.member).c_str());
 }
 
 // The summary by net: a line per net, then the total.
-void writeSummaryText(ReportFile& report, const ReportTextSettings&, const std::vector<Difference>& nets) {
-  for (const Difference& net : nets) {
-    reportNodeName(report, net.entry.address, false);
+void writeSummaryText(ReportFile& report, const ReportTextSettings&, const SectionRecords& records) {
+  const std::vector<NetCounts>& nets = records.nets;
+  for (const NetCounts& net : nets) {
+    reportNodeName(report, net.net, false);
     reportWrite(report, ": ");
-    writeCounts(report, net.newerCounts, net.olderCounts);
+    writeCounts(report, net.newer, net.older);
     if (!net.inOlder) reportWrite(report, ", new net");
     if (!net.inNewer) reportWrite(report, ", net gone");
     reportWrite(report, "\n");
   }
   reportWrite(report, "Total: ");
-  writeCounts(report, totalOf(nets, &Difference::newerCounts), totalOf(nets, &Difference::olderCounts));
+  writeCounts(report, totalOf(nets, &NetCounts::newer), totalOf(nets, &NetCounts::older));
   reportWrite(report, "\n");
 }
 
-void writeEndpointChangesText(ReportFile& report, const ReportTextSettings&, const std::vector<Difference>& changes) {
+void writeEndpointChangesText(ReportFile& report, const ReportTextSettings&, const SectionRecords& records) {
+  const std::vector<Difference>& changes = records.differences;
   for (const Difference& change : changes) {
     reportNodeName(report, change.entry.address);
     reportWrite(report, ": Old Endpoints: ");
@@ -180,7 +166,8 @@ void writeEndpointChangesText(ReportFile& report, const ReportTextSettings&, con
   if (changes.empty()) writeNoneFound(report);
 }
 
-void writeReassignmentsText(ReportFile& report, const ReportTextSettings&, const std::vector<Difference>& changes) {
+void writeReassignmentsText(ReportFile& report, const ReportTextSettings&, const SectionRecords& records) {
+  const std::vector<Difference>& changes = records.differences;
   for (const Difference& change : changes) {
     reportNodeName(report, change.entry.address);
     reportWrite(report, ": ");
@@ -193,29 +180,30 @@ void writeReassignmentsText(ReportFile& report, const ReportTextSettings&, const
 }
 
 Json countsJson(const EntryCounts& counts) {
-  return Json{{"entries", counts.entries}, {"down", counts.down}, {"hold", counts.hold},        {"pvt", counts.pvt},
-              {"hub", counts.hub},         {"cm", counts.cm},     {"internet", counts.internet}};
+  Json object = Json::object();
+  for (const CountRow& row : countRows) object[row.jsonName] = counts.*row.member;
+  return object;
 }
 
 // The summary by net: each net's counts in each edition (null where the
 // edition lacks the net), and the totals.
-Json summaryJson(const std::vector<Difference>& nets) {
+Json summaryJson(const std::vector<NetCounts>& nets) {
   Json list = Json::array();
-  for (const Difference& net : nets) {
-    const NodeAddress& address = net.entry.address;
+  for (const NetCounts& net : nets) {
+    const NodeAddress& address = net.net;
     list.push_back(Json{{"zone", static_cast<uint32_t>(address.zone)},
                         {"region", static_cast<uint32_t>(address.region)},
                         {"net", static_cast<uint32_t>(address.net)},
-                        {"newer", net.inNewer ? countsJson(net.newerCounts) : Json(nullptr)},
-                        {"older", net.inOlder ? countsJson(net.olderCounts) : Json(nullptr)}});
+                        {"newer", net.inNewer ? countsJson(net.newer) : Json(nullptr)},
+                        {"older", net.inOlder ? countsJson(net.older) : Json(nullptr)}});
   }
   return Json{{"nets", std::move(list)},
               {"total",
-               {{"newer", countsJson(totalOf(nets, &Difference::newerCounts))},
-                {"older", countsJson(totalOf(nets, &Difference::olderCounts))}}}};
+               {{"newer", countsJson(totalOf(nets, &NetCounts::newer))},
+                {"older", countsJson(totalOf(nets, &NetCounts::older))}}}};
 }
 
-void writeSummaryJson(JsonReport& json, const std::vector<Difference>& nets) { appendJson(json, summaryJson(nets)); }
+void writeSummaryJson(JsonReport& json, const SectionRecords& records) { appendJson(json, summaryJson(records.nets)); }
 
 // "Zone 2, Region 24, Net 240"; a range of one net given alone keeps no
 // zone or region, and its nets' regions are all of it.
@@ -226,14 +214,14 @@ std::string netName(const NodeAddress& net) {
 }
 
 // The entries of each region, newer beside older, as bars drawn inline.
-void appendSummaryChart(std::string& out, const std::vector<Difference>& nets) {
+void appendSummaryChart(std::string& out, const std::vector<NetCounts>& nets) {
   std::vector<std::pair<NodeAddress, std::pair<uint32_t, uint32_t>>> regions;
-  for (const Difference& net : nets) {
-    const NodeAddress region{net.entry.address.zone, net.entry.address.region, 0, 0};
+  for (const NetCounts& net : nets) {
+    const NodeAddress region{net.net.zone, net.net.region, 0, 0};
     auto found = std::find_if(regions.begin(), regions.end(), [&](const auto& r) { return r.first == region; });
     if (found == regions.end()) found = regions.insert(regions.end(), {region, {0, 0}});
-    found->second.first += net.newerCounts.entries;
-    found->second.second += net.olderCounts.entries;
+    found->second.first += net.newer.entries;
+    found->second.second += net.older.entries;
   }
   uint32_t largest = 1;
   for (const auto& region : regions) largest = std::max({largest, region.second.first, region.second.second});
@@ -270,23 +258,24 @@ void appendSummaryChart(std::string& out, const std::vector<Difference>& nets) {
   out += "</svg>";
 }
 
-void writeSummaryPage(WebPage& page, const std::vector<Difference>& nets) {
+void writeSummaryPage(WebPage& page, const SectionRecords& records) {
+  const std::vector<NetCounts>& nets = records.nets;
   appendSummaryChart(page.text, nets);
-  openTable(page.text, {"Net", "Entries", "Down", "Hold", "Pvt", "Hub", "CM", "Internet"});
+  std::vector<const char*> columns = {"Net"};
+  for (const CountRow& row : countRows) columns.push_back(row.label);
+  openTable(page.text, columns);
   const auto row = [&](const std::string& name, const EntryCounts& newer, const EntryCounts& older) {
     page.text += "<tr>";
     appendCell(page.text, name);
-    for (uint32_t EntryCounts::*count :
-         {&EntryCounts::entries, &EntryCounts::down, &EntryCounts::hold, &EntryCounts::pvt, &EntryCounts::hub,
-          &EntryCounts::cm, &EntryCounts::internet})
-      appendCell(page.text, countWithChange(newer.*count, older.*count));
+    for (const CountRow& count : countRows)
+      appendCell(page.text, countWithChange(newer.*count.member, older.*count.member));
     page.text += "</tr>";
   };
-  for (const Difference& net : nets) {
+  for (const NetCounts& net : nets) {
     const char* mark = !net.inOlder ? " (new net)" : !net.inNewer ? " (net gone)" : "";
-    row(netName(net.entry.address) + mark, net.newerCounts, net.olderCounts);
+    row(netName(net.net) + mark, net.newer, net.older);
   }
-  row("<strong>Total</strong>", totalOf(nets, &Difference::newerCounts), totalOf(nets, &Difference::olderCounts));
+  row("<strong>Total</strong>", totalOf(nets, &NetCounts::newer), totalOf(nets, &NetCounts::older));
   closeTable(page.text);
 }
 
@@ -317,13 +306,15 @@ void appendExplainedRow(WebPage& page, const Difference& change) {
   page.text += "</tr>";
 }
 
-void writeEndpointChangesPage(WebPage& page, const std::vector<Difference>& changes) {
+void writeEndpointChangesPage(WebPage& page, const SectionRecords& records) {
+  const std::vector<Difference>& changes = records.differences;
   openTable(page.text, {"Address", "Old endpoints", "New endpoints"});
   for (const Difference& change : changes) appendExplainedRow(page, change);
   closeTable(page.text);
 }
 
-void writeReassignmentsPage(WebPage& page, const std::vector<Difference>& changes) {
+void writeReassignmentsPage(WebPage& page, const SectionRecords& records) {
+  const std::vector<Difference>& changes = records.differences;
   openTable(page.text, {"Address", "Old system, sysop", "New system, sysop"});
   for (const Difference& change : changes) appendExplainedRow(page, change);
   closeTable(page.text);

@@ -77,14 +77,13 @@ struct FaultKeyHash {
 // The faults of the newer edition's lines in range, and of the edition's
 // CRC, in line order (the CRC first); a line's fault is new unless the
 // older edition has a fault of that kind at the same address.
-std::vector<Difference> scanFaults(const ScanInput& input) {
-  std::vector<Difference> faults;
+SectionRecords scanFaults(const ScanInput& input) {
+  std::vector<Fault> faults;
   const CrcCheck& crc = input.newer.crc;
   if (!crc.passes()) {
-    Difference& fault = faults.emplace_back();
-    fault.kind = DifferenceKind::Fault;
-    fault.fault = "crc";
-    fault.newFault = true;
+    Fault& fault = faults.emplace_back();
+    fault.kind = "crc";
+    fault.isNew = true;
     char detail[96];
     std::snprintf(detail, sizeof detail, "fails its CRC check: %05u computed, %05u stated",
                   static_cast<unsigned>(crc.computed), static_cast<unsigned>(crc.statedValue));
@@ -99,28 +98,26 @@ std::vector<Difference> scanFaults(const ScanInput& input) {
   for (const FoundFault& found : editionFaults(input.older, &faulty))
     older.insert({found.fault.kind, input.older.list.entries[found.entry].address});
   for (FoundFault& found : newer) {
-    Difference& fault = faults.emplace_back();
-    fault.kind = DifferenceKind::Fault;
+    Fault& fault = faults.emplace_back();
     fault.entry = input.newer.list.entries[found.entry];
-    fault.fault = found.fault.kind;
+    fault.kind = found.fault.kind;
     fault.detail = std::move(found.fault.detail);
     fault.lineNumber = found.lineNumber;
     // A line cut short says how long it is.
     fault.line = shownPart(found.line);
-    if (found.line.size() > mostShownBytes && std::string_view(fault.fault) != "length")
+    if (found.line.size() > mostShownBytes && std::string_view(fault.kind) != "length")
       fault.detail += ", in a line of " + std::to_string(found.line.size()) + " characters";
-    fault.newFault = !older.count({fault.fault, fault.entry.address});
+    fault.isNew = !older.count({fault.kind, fault.entry.address});
   }
-  return faults;
+  return {.faults = std::move(faults)};
 }
 
 // The faults the older edition already had: counted, not listed.
-size_t knownFaults(const std::vector<Difference>& faults) {
-  return static_cast<size_t>(
-      std::count_if(faults.begin(), faults.end(), [](const Difference& f) { return !f.newFault; }));
+size_t knownFaults(const std::vector<Fault>& faults) {
+  return static_cast<size_t>(std::count_if(faults.begin(), faults.end(), [](const Fault& f) { return !f.isNew; }));
 }
 
-size_t newFaults(const std::vector<Difference>& faults) { return faults.size() - knownFaults(faults); }
+size_t newFaults(const SectionRecords& records) { return records.faults.size() - knownFaults(records.faults); }
 
 // "3 faults that nodelist OLD.NL already had are not listed" ("1 fault ...
 // is not listed").
@@ -131,9 +128,10 @@ std::string oldFaultsNote(size_t known, const std::string& olderName) {
 
 // Each new fault with its line's number, then how many that the older
 // edition already had are not listed.
-void writeFaultsText(ReportFile& report, const ReportTextSettings& settings, const std::vector<Difference>& faults) {
-  for (const Difference& fault : faults) {
-    if (!fault.newFault) continue;
+void writeFaultsText(ReportFile& report, const ReportTextSettings& settings, const SectionRecords& records) {
+  const std::vector<Fault>& faults = records.faults;
+  for (const Fault& fault : faults) {
+    if (!fault.isNew) continue;
     if (fault.lineNumber == 0) {
       reportPrintf(report, "Nodelist %s %s\n", settings.newerName.c_str(), fault.detail.c_str());
       continue;
@@ -148,9 +146,9 @@ void writeFaultsText(ReportFile& report, const ReportTextSettings& settings, con
 
 // A fault: its kind, whether it is new, where it stands (null for the
 // edition's own CRC) and what is wrong.
-void setFault(Json& element, const Difference& fault) {
-  element["kind"] = fault.fault;
-  element["new"] = fault.newFault;
+void setFault(Json& element, const Fault& fault) {
+  element["kind"] = fault.kind;
+  element["new"] = fault.isNew;
   const bool edition = fault.lineNumber == 0;
   const NodeAddress& address = fault.entry.address;
   const int32_t numbers[] = {address.zone, address.region, address.net, address.node};
@@ -171,15 +169,16 @@ void setFault(Json& element, const Difference& fault) {
   setText(element["detail"], fault.detail);
 }
 
-void writeFaultsJson(JsonReport& json, const std::vector<Difference>& faults) {
-  appendJsonArray(json, faults,
-                  [](Json& element, const Difference& fault, const JsonReport&) { setFault(element, fault); });
+void writeFaultsJson(JsonReport& json, const SectionRecords& records) {
+  appendJsonArray(json, records.faults,
+                  [](Json& element, const Fault& fault, const JsonReport&) { setFault(element, fault); });
 }
 
-void writeFaultsPage(WebPage& page, const std::vector<Difference>& faults) {
+void writeFaultsPage(WebPage& page, const SectionRecords& records) {
+  const std::vector<Fault>& faults = records.faults;
   openTable(page.text, {"Address", "Line", "Fault", "What is wrong"});
-  for (const Difference& fault : faults) {
-    if (!fault.newFault) continue;
+  for (const Fault& fault : faults) {
+    if (!fault.isNew) continue;
     if (fault.lineNumber == 0) {
       page.text += "<tr><td class=\"address\">" + escapedText(page.newer->name) + "</td><td></td>";
     } else {
@@ -189,7 +188,7 @@ void writeFaultsPage(WebPage& page, const std::vector<Difference>& faults) {
       page.text += cell;
       appendCell(page.text, std::to_string(fault.lineNumber));
     }
-    appendCell(page.text, fault.fault);
+    appendCell(page.text, fault.kind);
     appendCell(page.text, escapedText(fault.detail));
     page.text += "</tr>";
   }

@@ -10,7 +10,7 @@
 namespace {
 
 // Nodes whose line differs between the editions.
-std::vector<Difference> scanLineChanges(const ScanInput& input) {
+SectionRecords scanLineChanges(const ScanInput& input) {
   std::vector<Difference> found;
   char olderBuffer[lineBufferSize];
   char newerBuffer[lineBufferSize];
@@ -33,12 +33,13 @@ std::vector<Difference> scanLineChanges(const ScanInput& input) {
     }
     showEntryProgress(entry.address);
   }
-  return found;
+  return {std::move(found)};
 }
 
 // The brief report, where it is asked for: each node's name, then its old
 // and new line; and the detailed report, where it is asked for.
-void writeLinesText(ReportFile& report, const ReportTextSettings& settings, const std::vector<Difference>& changes) {
+void writeLinesText(ReportFile& report, const ReportTextSettings& settings, const SectionRecords& records) {
+  const std::vector<Difference>& changes = records.differences;
   if (settings.briefReport) {
     reportWrite(report, "\n\xFE\xFE Brief Report (node lines only):\n\n");
     for (const Difference& change : changes) {
@@ -107,7 +108,8 @@ void setLineMeaning(Json& element, const Difference& change, const LineFields& o
   element["reassigned"] = isReassigned(older, newer);
 }
 
-void writeLinesJson(JsonReport& json, const std::vector<Difference>& changes) {
+void writeLinesJson(JsonReport& json, const SectionRecords& records) {
+  const std::vector<Difference>& changes = records.differences;
   appendJsonArray(json, changes, [](Json& element, const Difference& change, const JsonReport& document) {
     setAddress(element, change.entry, *document.newer);
     setLine(element["old_line"], change.olderLine);
@@ -158,7 +160,8 @@ void appendChangedRow(WebPage& page, const Difference& change) {
   page.text += "</tr>";
 }
 
-void writeLinesPage(WebPage& page, const std::vector<Difference>& changes) {
+void writeLinesPage(WebPage& page, const SectionRecords& records) {
+  const std::vector<Difference>& changes = records.differences;
   openTable(page.text, {"Address", "Status", "System", "Location", "Sysop", "Phone", "Flags"});
   for (const Difference& change : changes) appendChangedRow(page, change);
   closeTable(page.text);

@@ -19,9 +19,9 @@ std::string moveNames(std::string_view line) {
 // Pairs of an excommunicated and a new node whose system and sysop names are
 // equal ignoring ASCII case, where that pair of names stands once among
 // each; in the order of the new nodes.
-std::vector<Difference> scanMoves(const ScanInput& input) {
-  const std::vector<Difference>& fresh = input.found[indexOf(DifferenceKind::NewNode)];
-  const std::vector<Difference>& gone = input.found[indexOf(DifferenceKind::ExcommunicatedNode)];
+SectionRecords scanMoves(const ScanInput& input) {
+  const std::vector<Difference>& fresh = input.found[indexOf(DifferenceKind::NewNode)].differences;
+  const std::vector<Difference>& gone = input.found[indexOf(DifferenceKind::ExcommunicatedNode)].differences;
   // For each pair of names: how often it stands among the new and the
   // excommunicated nodes, and the first excommunicated node of it.
   struct Tally {
@@ -59,10 +59,11 @@ std::vector<Difference> scanMoves(const ScanInput& input) {
     move.olderEntry = tally.from->entry;
     move.olderLine = tally.from->line;
   }
-  return moves;
+  return {std::move(moves)};
 }
 
-void writeMovesJson(JsonReport& json, const std::vector<Difference>& moves) {
+void writeMovesJson(JsonReport& json, const SectionRecords& records) {
+  const std::vector<Difference>& moves = records.differences;
   appendJsonArray(json, moves, [](Json& element, const Difference& move, const JsonReport& document) {
     setNode(element["from"], move.olderEntry, move.olderLine, *document.older);
     setNode(element["to"], move.entry, move.line, *document.newer);
@@ -83,7 +84,8 @@ void appendMoveRow(WebPage& page, const Difference& move) {
   page.text += "</tr>";
 }
 
-void writeMovesPage(WebPage& page, const std::vector<Difference>& moves) {
+void writeMovesPage(WebPage& page, const SectionRecords& records) {
+  const std::vector<Difference>& moves = records.differences;
   openTable(page.text, {"From", "To", "System", "Sysop"});
   for (const Difference& move : moves) appendMoveRow(page, move);
   closeTable(page.text);

@@ -26,16 +26,16 @@ std::vector<Difference> scanMissingNodes(const ScanInput& input, const Edition& 
   return found;
 }
 
-std::vector<Difference> scanNewNodes(const ScanInput& input) {
-  return scanMissingNodes(input, input.newer, olderHasAddress, DifferenceKind::NewNode);
+SectionRecords scanNewNodes(const ScanInput& input) {
+  return {scanMissingNodes(input, input.newer, olderHasAddress, DifferenceKind::NewNode)};
 }
 
-std::vector<Difference> scanExcommunicatedNodes(const ScanInput& input) {
-  return scanMissingNodes(input, input.older, newerHasAddress, DifferenceKind::ExcommunicatedNode);
+SectionRecords scanExcommunicatedNodes(const ScanInput& input) {
+  return {scanMissingNodes(input, input.older, newerHasAddress, DifferenceKind::ExcommunicatedNode)};
 }
 
 // Nodes of the newer edition listed in the older one under another hub.
-std::vector<Difference> scanHubChanges(const ScanInput& input) {
+SectionRecords scanHubChanges(const ScanInput& input) {
   std::vector<Difference> found;
   char buffer[lineBufferSize];
   const std::vector<NodeEntry>& entries = input.newer.list.entries;
@@ -50,11 +50,12 @@ std::vector<Difference> scanHubChanges(const ScanInput& input) {
     }
     showEntryProgress(entry.address);
   }
-  return found;
+  return {std::move(found)};
 }
 
 // "Zone 1, Net 2, Node 3, Entry:" and the line, one for each node.
-void writeNodesText(ReportFile& report, const ReportTextSettings& settings, const std::vector<Difference>& nodes) {
+void writeNodesText(ReportFile& report, const ReportTextSettings& settings, const SectionRecords& records) {
+  const std::vector<Difference>& nodes = records.differences;
   for (const Difference& node : nodes) {
     reportNodeName(report, node.entry.address);
     writeEntryEnding(report, settings, node);
@@ -62,7 +63,8 @@ void writeNodesText(ReportFile& report, const ReportTextSettings& settings, cons
   if (nodes.empty()) writeNoneFound(report);
 }
 
-void writeHubsText(ReportFile& report, const ReportTextSettings& settings, const std::vector<Difference>& changes) {
+void writeHubsText(ReportFile& report, const ReportTextSettings& settings, const SectionRecords& records) {
+  const std::vector<Difference>& changes = records.differences;
   for (const Difference& change : changes) {
     reportNodeName(report, change.entry.address);
     reportPrintf(report, ", Old Hub /%u, New Hub /%u", static_cast<uint32_t>(change.olderEntry.hub),
@@ -72,19 +74,22 @@ void writeHubsText(ReportFile& report, const ReportTextSettings& settings, const
   if (changes.empty()) writeNoneFound(report);
 }
 
-void writeNewJson(JsonReport& json, const std::vector<Difference>& nodes) {
+void writeNewJson(JsonReport& json, const SectionRecords& records) {
+  const std::vector<Difference>& nodes = records.differences;
   appendJsonArray(json, nodes, [](Json& element, const Difference& node, const JsonReport& document) {
     setNode(element, node.entry, node.line, *document.newer);
   });
 }
 
-void writeExcommunicatedJson(JsonReport& json, const std::vector<Difference>& nodes) {
+void writeExcommunicatedJson(JsonReport& json, const SectionRecords& records) {
+  const std::vector<Difference>& nodes = records.differences;
   appendJsonArray(json, nodes, [](Json& element, const Difference& node, const JsonReport& document) {
     setNode(element, node.entry, node.line, *document.older);
   });
 }
 
-void writeHubsJson(JsonReport& json, const std::vector<Difference>& changes) {
+void writeHubsJson(JsonReport& json, const SectionRecords& records) {
+  const std::vector<Difference>& changes = records.differences;
   appendJsonArray(json, changes, [](Json& element, const Difference& change, const JsonReport& document) {
     setNode(element, change.entry, change.line, *document.newer);
     element["old_hub"] = static_cast<uint32_t>(change.olderEntry.hub);
@@ -113,15 +118,18 @@ void writeNodesPage(WebPage& page, const std::vector<Difference>& nodes, const N
   closeTable(page.text);
 }
 
-void writeNewPage(WebPage& page, const std::vector<Difference>& nodes) {
+void writeNewPage(WebPage& page, const SectionRecords& records) {
+  const std::vector<Difference>& nodes = records.differences;
   writeNodesPage(page, nodes, page.newer->list);
 }
 
-void writeExcommunicatedPage(WebPage& page, const std::vector<Difference>& nodes) {
+void writeExcommunicatedPage(WebPage& page, const SectionRecords& records) {
+  const std::vector<Difference>& nodes = records.differences;
   writeNodesPage(page, nodes, page.older->list);
 }
 
-void writeHubsPage(WebPage& page, const std::vector<Difference>& changes) {
+void writeHubsPage(WebPage& page, const SectionRecords& records) {
+  const std::vector<Difference>& changes = records.differences;
   openTable(page.text, {"Address", "Old hub", "New hub", "Status", "System", "Location", "Sysop", "Phone", "Flags"});
   for (const Difference& change : changes) appendNodeRow(page, change, page.newer->list, true);
   closeTable(page.text);

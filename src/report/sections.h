@@ -33,15 +33,14 @@ struct Section {
   const char* heading = nullptr;
   const char* title = nullptr;
   const char* jsonMember = nullptr;
-  std::vector<Difference> (*scan)(const ScanInput& input) = nullptr;
+  SectionRecords (*scan)(const ScanInput& input) = nullptr;
   // The renderers: the section's lines after its heading, its member's
   // value, its table after its title.
-  void (*writeText)(ReportFile& report, const ReportTextSettings& settings,
-                    const std::vector<Difference>& records) = nullptr;
-  void (*writeJson)(JsonReport& json, const std::vector<Difference>& records) = nullptr;
-  void (*writePage)(WebPage& page, const std::vector<Difference>& records) = nullptr;
+  void (*writeText)(ReportFile& report, const ReportTextSettings& settings, const SectionRecords& records) = nullptr;
+  void (*writeJson)(JsonReport& json, const SectionRecords& records) = nullptr;
+  void (*writePage)(WebPage& page, const SectionRecords& records) = nullptr;
   // How many of its records the section lists; none: all of them.
-  size_t (*listed)(const std::vector<Difference>& records) = nullptr;
+  size_t (*listed)(const SectionRecords& records) = nullptr;
   // The sections whose records this one reads; it is left out where one of
   // them was not scanned.
   std::vector<DifferenceKind> needs = {};

@@ -118,7 +118,7 @@ void openRow(std::string& out, const std::string& rowId) {
   out += rowId.empty() ? "<tr>" : "<tr id=\"" + rowId + "\">";
 }
 
-void openTable(std::string& out, std::initializer_list<const char*> columns) {
+void openTable(std::string& out, const std::vector<const char*>& columns) {
   out += "<div class=\"scroll\"><table><thead><tr>";
   for (const char* column : columns) out += std::string("<th>") + column + "</th>";
   out += "</tr></thead><tbody>";

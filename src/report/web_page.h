@@ -8,12 +8,12 @@
 // (report/output.h), aside as the report is.
 #pragma once
 
-#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "nodelist/edition.h"
 #include "nodelist/range.h"
@@ -52,7 +52,7 @@ std::string addressCell(WebPage& page, const NodeEntry& entry, const NodeList& l
 void openRow(std::string& out, const std::string& rowId);
 
 // A table with its column headings, and its end.
-void openTable(std::string& out, std::initializer_list<const char*> columns);
+void openTable(std::string& out, const std::vector<const char*>& columns);
 void closeTable(std::string& out);
 
 // A cell of text already escaped.

@@ -125,7 +125,7 @@ void fuzzOutputs(const uint8_t* data, size_t size) {
       continue;  // no entries, or none in range
     }
     const ListComparison comparison = compareLists(newer.list, older.list);
-    std::vector<std::vector<Difference>> records(reportSections().size());
+    std::vector<SectionRecords> records(reportSections().size());
     const ScanInput input{newer, older, comparison, true, records.data()};
     JsonReport json;
     beginJsonReport(json, newer, older, range);
@@ -133,7 +133,7 @@ void fuzzOutputs(const uint8_t* data, size_t size) {
     beginWebPage(page, newer, older, range);
     // Every row in the table's order, so that what a row reads was found.
     for (const Section& section : reportSections()) {
-      const std::vector<Difference>& found = records[indexOf(section.kind)] = section.scan(input);
+      const SectionRecords& found = records[indexOf(section.kind)] = section.scan(input);
       if (section.jsonMember) {
         beginJsonMember(json, section.jsonMember);
         section.writeJson(json, found);
