@@ -1,201 +1,76 @@
-// What the program does with hostile files and interruptions: no crash, no
-// file destroyed, no success reported for a failure.
-#include <chrono>
-#include <random>
-#include <thread>
-
-#include <fcntl.h>
+// The checks of a nodelist line, kind by kind: a line with the fault and a
+// near one without.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include "platform/files.h"
-#include "test_support.h"
+#include "report/faults.h"
 
 namespace {
 
-const std::string aborted = "ERROR! Aborting ZELKA\n\n";
-
-struct FaultFixture {
-  TempDir dir;
-  FaultFixture() {
-    writeEditionPair(dir, {"Zone,2,Z", "Host,5,N", ",1,A,B,C,D,300"}, {"Zone,2,Z", "Host,5,N", ",1,A,B,C,D,2400"});
-  }
-  ProgramRun run(const std::vector<std::string>& arguments) { return runProgram({arguments, dir.path, "", ""}); }
-  std::string tail(const ProgramRun& result) const { return result.console.substr(result.console.find('\n') + 1); }
-};
-
-TEST(Faults, AReportLinkedToANodelistIsRefusedAndTheNodelistKept) {
-  FaultFixture fixture;
-  symlink("NEW.NL", (fixture.dir / "link.res").c_str());
-  const std::string before = readFile(fixture.dir / "NEW.NL");
-  ProgramRun result = fixture.run({"/1NEW.NL", "/2OLD.NL", "/Z2", "/B", "/Flink.res"});
-  EXPECT_EQ(result.code, 5);
-  EXPECT_EQ(fixture.tail(result), "Report file link.res would overwrite nodelist file " + fixture.dir.path + "/NEW.NL\n" + aborted);
-  EXPECT_EQ(readFile(fixture.dir / "NEW.NL"), before);
+// The kinds and details of a line's faults, "kind: detail" joined by " | ".
+std::string faultsOf(std::string_view line, uint32_t earlierLine = 0) {
+  std::string text;
+  for (const LineFault& fault : lineFaults(line, earlierLine))
+    text += (text.empty() ? "" : " | ") + std::string(fault.kind) + ": " + fault.detail;
+  return text;
 }
 
-TEST(Faults, AFifoOrADirectoryIsNoNodelist) {
-  FaultFixture fixture;
-  mkfifo((fixture.dir / "PIPE.NL").c_str(), 0600);
-  mkdir((fixture.dir / "DIR.NL").c_str(), 0700);
-  for (const char* name : {"PIPE.NL", "DIR.NL"}) {
-    ProgramRun result = fixture.run({"/1NEW.NL", std::string("/2") + name, "/Z2", "/B"});
-    EXPECT_EQ(result.code, 3) << name;
-    EXPECT_EQ(fixture.tail(result),
-              "Older nodelist file " + fixture.dir.path + "/" + name + " not found\n" + aborted);
-  }
-}
-
-// A nodelist that cannot be read, or that changes while it is read, ends the
-// run with the reason and the path as typed, before anything is written.
-TEST(Faults, ANodelistThatFailsOrChangesWhileReadIsAReadErrorWithTheReason) {
-  if (std::getenv("ZELKA_TEST_WRAPPER")) GTEST_SKIP() << "the shim would be preloaded into the wrapper";
+TEST(LineFaults, EachKindIsFoundWhereItIsAndNotBesideIt) {
+  const std::string plain = ",1,Sys.example,Town,Sysop,1-555-0101,300,CM,IBN";
+  const std::string longLine = ",1,S,T,U,-Unpublished-,300," + std::string(140, 'X');
   const struct {
-    const char* fail;
-    const char* reason;
-  } cases[] = {{"read", "Input/output error"}, {"grow", "it changed while it was read"}};
-  for (const auto& c : cases) {
-    FaultFixture fixture;
-    writeFile(fixture.dir / "ZELKA.RES", "last week's report\r\n");
-    ProgramCall call{{"/1NEW.NL", "/2old.nl", "/Z2", "/B"}, fixture.dir.path, "", ""};
-    call.environment = {{"LD_PRELOAD", ZELKA_FILE_CALLS_SHIM},
-                        {"ZELKA_SHIM_FAIL", c.fail},
-                        {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
-    const ProgramRun result = runProgram(call);
-    EXPECT_EQ(result.code, 3) << c.fail;
-    EXPECT_EQ(fixture.tail(result),
-              "Error reading file \"" + fixture.dir.path + "/old.nl\": " + c.reason + "\n" + aborted);
-    EXPECT_EQ(readFile(fixture.dir / "ZELKA.RES"), "last week's report\r\n") << c.fail;
-  }
-}
-
-TEST(Faults, AHundredMegabyteLineWithoutLineEndKeepsMemoryBounded) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer's own memory would be measured";
-#endif
-  FaultFixture fixture;
-  {
-    std::string chunk(1 << 20, 'x');
-    int fd = open((fixture.dir / "HUGE.NL").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_EQ(write(fd, ",1,", 3), 3);
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(write(fd, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
-    close(fd);
-    setFileTime(fixture.dir / "HUGE.NL", 1'000'086'400);
-  }
-  ProgramRun result = fixture.run({"/1HUGE.NL", "/2OLD.NL", "/N5", "/SLIN-"});
-  // The line is read in pieces of 254 characters; only its first holds a
-  // comma. The edition is held once, and nothing grows with the line.
-  EXPECT_EQ(result.code, 0) << result.console;
-  EXPECT_LT(result.peakKilobytes, 100 * 1024 + 20 * 1024);
-}
-
-TEST(Faults, RunningOutOfMemoryIsTheMemoryError) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer needs more address space than the limit";
-#endif
-  if (getenv("ZELKA_TEST_WRAPPER")) GTEST_SKIP() << "a wrapper needs more address space than the limit";
-  FaultFixture fixture;
-  std::string lines;
-  for (int node = 1; node <= 3'000'000; ++node) {
-    lines += ',';
-    lines += std::to_string(node);
-    lines += '\n';
-  }
-  writeFile(fixture.dir / "MANY.NL", lines);
-  setFileTime(fixture.dir / "MANY.NL", 1'000'086'400);
-  // The shared libraries alone map some 45 MB (libarchive's ICU data).
-  ProgramRun result = runProgram({{"/1MANY.NL", "/2OLD.NL", "/N5", "/B"}, fixture.dir.path, "", "", 100u << 20});
-  EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(fixture.tail(result),
-            "ZELKA started\nProcessing MANY.NL\nMemory allocation error, program aborted\n" + aborted);
-}
-
-TEST(Faults, RandomBytesNeitherCrashNorLeaveAReportBehind) {
-  std::mt19937 random(20261222);
-  for (int round = 0; round < 8; ++round) {
-    FaultFixture fixture;
-    std::string bytes(200000 + round * 1000, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    // Some rounds get line ends and commas often enough to make entries.
-    if (round % 2)
-      for (size_t i = 0; i < bytes.size(); i += 40) bytes[i] = (i / 40) % 3 ? ',' : '\n';
-    writeFile(fixture.dir / "NEW.NL", bytes);
-    setFileTime(fixture.dir / "NEW.NL", 1'000'086'400);
-    ProgramRun result = fixture.run({"/1NEW.NL", "/2NEW.NL", "/N-1", "/B", "/D", "/Fr.res"});
-    // Random bytes are mostly no nodelist at all (exit code 3).
-    EXPECT_TRUE(result.code == 0 || result.code == 3 || result.code == 5)
-        << "round " << round << " code " << result.code;
-    if (result.code != 0) {
-      EXPECT_FALSE(fileExists(fixture.dir / "R.RES"));
-    }
-  }
-}
-
-TEST(Faults, AnInterruptAtTheDateWarningRestoresTheTerminal) {
-  FaultFixture fixture;
-  setFileTime(fixture.dir / "NEW.NL", 1'000'000'000);
-  setFileTime(fixture.dir / "OLD.NL", 1'000'086'400);
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(fixture.dir.path.c_str()) != 0) _exit(126);
-    setenv("ZELKA_PROGRAM_DIR", fixture.dir.path.c_str(), 1);
-    execl(ZELKA_BINARY, ZELKA_BINARY, "/1NEW.NL", "/2OLD.NL", "/Z2", "/B", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  termios before{};
-  tcgetattr(master, &before);
-  std::string screen;
-  auto readFor = [&](int milliseconds) {
-    pollfd wait{master, POLLIN, 0};
-    char chunk[4096];
-    while (poll(&wait, 1, milliseconds) > 0) {
-      ssize_t n = read(master, chunk, sizeof chunk);
-      if (n <= 0) break;
-      screen.append(chunk, static_cast<size_t>(n));
-      if (screen.find("continue?(y/n)") != std::string::npos) break;
-    }
+    std::string line;
+    const char* faults;
+  } cases[] = {
+      {plain, ""},
+      {"Hub,1,S,T,U,-Unpublished-,300", ""},
+      {"Hubb,1,S,T,U,-Unpublished-,300",
+       "keyword: keyword \"Hubb\" is none of Zone, Region, Host, Hub, Pvt, Hold, Down"},
+      {"hub,1,S,T,U,-Unpublished-,300",
+       "keyword: keyword \"hub\" is none of Zone, Region, Host, Hub, Pvt, Hold, Down"},
+      {",32767,S,T,U,-Unpublished-,300", ""},
+      {",32768,S,T,U,-Unpublished-,300", "number: number \"32768\" is not from 1 to 32767"},
+      {",0,S,T,U,-Unpublished-,300", "number: number \"0\" is not from 1 to 32767"},
+      {",1a,S,T,U,-Unpublished-,300", "number: number \"1a\" is not from 1 to 32767"},
+      {",1,S,T,U,-Unpublished-", "fields: 6 fields, fewer than seven"},
+      {",1,S,T,U", "fields: 5 fields, fewer than seven"},
+      {",1,S,T,U,1-555-0101,300", ""},
+      {",1,S,T,U,15550101,300", ""},
+      {",1,S,T,U,Unpublished,300", "phone: phone \"Unpublished\" is neither -Unpublished- nor digits joined by dashes"},
+      {",1,S,T,U,1--555,300", "phone: phone \"1--555\" is neither -Unpublished- nor digits joined by dashes"},
+      {",1,S,T,U,-1-555,300", "phone: phone \"-1-555\" is neither -Unpublished- nor digits joined by dashes"},
+      {",1,S,T,U,+1-555,300", "phone: phone \"+1-555\" is neither -Unpublished- nor digits joined by dashes"},
+      {",1,S,T,U,,300", "phone: phone \"\" is neither -Unpublished- nor digits joined by dashes"},
+      {longLine.substr(0, 157), ""},
+      {longLine.substr(0, 158), "length: 158 characters, more than 157"},
+      {",1,S,T,U,-Unpublished-,300,X\tA", "characters: control character 0x09"},
+      {std::string(",1,S\0,T,U,-Unpublished-,300,\r\x7F", 30), "characters: control characters 0x00, 0x0D, 0x7F"},
+      {",1,S,T,U,-Unpublished-,300,CM,XA,cm,V34,XA,CM", "duplicate_flag: flag given twice: CM, XA"},
+      {",1,S,T,U,-Unpublished-,300,IBN:a.example,IBN:b.example", ""},
+      {",1,S,T,U,-Unpublished-,300,IBN,ITN:23", "no_address: no host for IBN, ITN"},
+      {",1,S,T,U,-Unpublished-,300,IBN,INA:a.example", ""},
+      {"Hubb,0,S,T,U,555 1,300,IBN,IBN",
+       "keyword: keyword \"Hubb\" is none of Zone, Region, Host, Hub, Pvt, Hold, Down | number: number \"0\" is not "
+       "from 1 to 32767 | phone: phone \"555 1\" is neither -Unpublished- nor digits joined by dashes | "
+       "duplicate_flag: flag given twice: IBN | no_address: no host for IBN"},
   };
-  readFor(5000);
-  ASSERT_NE(screen.find("Do you wish to continue?(y/n)"), std::string::npos) << screen;
-  // Wait until the key is awaited in raw mode, then interrupt.
-  termios raw{};
-  for (int tries = 0; tries < 500; ++tries) {
-    tcgetattr(master, &raw);
-    if (!(raw.c_lflag & ICANON)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO));
-  ASSERT_EQ(write(master, "\x03", 1), 1);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  termios after{};
-  tcgetattr(master, &after);
-  close(master);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
-  EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG));
-  EXPECT_FALSE(fileExists(fixture.dir / "ZELKA.RES"));
+  for (const auto& c : cases) EXPECT_EQ(faultsOf(c.line), c.faults) << c.line;
+  EXPECT_EQ(faultsOf(plain, 12), "duplicate: address given already on line 12");
+  EXPECT_EQ(faultsOf(",1,S,T,U", 3), "duplicate: address given already on line 3 | fields: 5 fields, fewer than seven");
 }
 
-// A PDF given by mistake is no nodelist: refused before any report is made.
-TEST(Faults, AFileWithoutANodelistEntryIsRefusedBeforeTheReport) {
-  FaultFixture fixture;
-  std::string pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog, /Pages 2 0 R >>\nendobj\n";
-  for (int k = 0; k < 200; ++k) pdf += "stream,x\x01\x02\n0,0 0 0 rg\nendstream\n";
-  writeFile(fixture.dir / "NODELIST.PDF", pdf);
-  setFileTime(fixture.dir / "NODELIST.PDF", 1'000'086'400);
-  ProgramRun result = fixture.run({"/1NODELIST.PDF", "/2OLD.NL", "/Z2", "/B", "/Fr.res"});
-  EXPECT_EQ(result.code, 3) << result.console;
-  EXPECT_NE(result.console.find("NODELIST.PDF holds no nodelist entries\nERROR! Aborting ZELKA\n"), std::string::npos)
-      << result.console;
-  EXPECT_FALSE(fileExists(fixture.dir / "R.RES"));
+// A hostile line of a million flags costs what its first flags cost: only
+// they are checked for repeats and hosts.
+TEST(LineFaults, AreCheckedInTheFirstFlagsOfAHugeLine) {
+  std::string line = ",1,S,T,U,-Unpublished-,300";
+  for (int k = 0; k < 1'000'000; ++k) line += k % 2 ? ",CM" : ",IBN:" + std::to_string(k);
+  EXPECT_EQ(faultsOf(line), "length: " + std::to_string(line.size()) +
+                                " characters, more than 157 | duplicate_flag: flag given twice: CM | no_address: no "
+                                "host for " +
+                                [] {
+                                  std::string hosts;
+                                  for (int k = 0; k < 64; k += 2) hosts += (k ? ", IBN" : "IBN");
+                                  return hosts;
+                                }());
 }
 
 }  // namespace

@@ -2,15 +2,8 @@
 
 #include "base/numbers.h"
 
-bool isNodelistKeyword(std::string_view field) {
-  static const char* const keywords[] = {"Zone", "Region", "Host", "Hub", "Pvt", "Hold", "Down"};
-  for (const char* keyword : keywords)
-    if (field == keyword) return true;
-  return false;
-}
-
 int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter) {
-  line = line.substr(0, line.find('\0'));
+  line = untilNul(line);
   if (line.find(';') != std::string_view::npos) return 1;
   const size_t comma = line.find(',');
   if (comma == std::string_view::npos && line.find('\n') == std::string_view::npos) return 1;
@@ -20,8 +13,9 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
   const std::string_view numberField = hasNumber ? line.substr(comma + 1) : std::string_view();
   const int32_t Z = range.zone, R = range.region, N = range.net;
 
+  const NodeStatus keyword = keywordAt(line);
   address.kind = None;
-  if (startsWithKeyword(line, "Zone")) {
+  if (keyword == Zone) {
     if (!hasNumber) return 1;
     int32_t k = readNumber(numberField);
     address.zone = k;
@@ -33,7 +27,7 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
   }
   if (filter.skipZone) return 1;
 
-  if (startsWithKeyword(line, "Region")) {
+  if (keyword == Region) {
     if (!hasNumber) return 1;
     int32_t k = readNumber(numberField);
     address.region = k;
@@ -51,7 +45,7 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
   }
   if (filter.skipRegion) return 1;
 
-  if (startsWithKeyword(line, "Host")) {
+  if (keyword == Host) {
     if (!hasNumber) return 1;
     address.node = address.hub = 0;
     int32_t k = readNumber(numberField);
@@ -79,14 +73,14 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
   if (!hasNumber) return 1;
   int32_t k = readNumber(numberField);
   address.node = k;
-  if (startsWithKeyword(line, "Hub")) {
+  if (keyword == Hub) {
     address.kind = Hub;
     address.hub = k;
-  } else if (startsWithKeyword(line, "Down")) {
+  } else if (keyword == Down) {
     address.kind = Down;
-  } else if (startsWithKeyword(line, "Hold")) {
+  } else if (keyword == Hold) {
     address.kind = Hold;
-  } else if (startsWithKeyword(line, "Pvt")) {
+  } else if (keyword == Pvt) {
     address.kind = Pvt;
   }
   return 0;

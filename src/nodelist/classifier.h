@@ -9,10 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "nodelist/line.h"
 #include "nodelist/range.h"
-
-// The kind of a nodelist line, by its leading keyword (case-sensitive).
-enum NodeStatus : int32_t { None = 0, Hub = 1, Host = 2, Region = 3, Zone = 4, Down = 5, Hold = 6, Pvt = 7 };
 
 // Where the current line belongs.
 struct CurrentAddress {
@@ -38,20 +36,6 @@ struct RangeFilter {
   bool netFound = false;
   bool operator==(const RangeFilter&) const = default;
 };
-
-// The line begins with the keyword, exactly and in the same letter case;
-// what follows it does not matter.
-template <size_t N>
-bool startsWithKeyword(std::string_view line, const char (&keyword)[N]) {
-  if (line.size() < N - 1) return false;
-  for (size_t i = 0; i < N - 1; ++i)
-    if (line[i] != keyword[i]) return false;
-  return true;
-}
-
-// The first field is exactly one of the seven keywords, in their letter
-// case: Zone, Region, Host, Hub, Pvt, Hold, Down.
-bool isNodelistKeyword(std::string_view field);
 
 // 0: index the line; 1: skip it. The text ends at its first NUL byte.
 int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
+#include "base/letter_case.h"
+#include "nodelist/line.h"
 
 namespace {
 
@@ -13,37 +14,23 @@ struct Protocol {
 };
 constexpr Protocol protocols[] = {{"IBN", 24554}, {"IFC", 60179}, {"IFT", 21}, {"ITN", 23}, {"IVM", 3141}};
 
-// The text of a line: up to its first NUL byte, without its line end.
-std::string_view textOf(std::string_view line) {
-  line = line.substr(0, line.find('\0'));
-  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  return line;
-}
-
 // Field k (0 the keyword) of a text, or nothing where the text ends before.
-std::string_view fieldOf(std::string_view text, int k) {
-  size_t start = 0;
-  for (int comma = 0; comma < k; ++comma) {
-    const size_t at = text.find(',', start);
-    if (at == std::string_view::npos) return {};
-    start = at + 1;
-  }
-  return text.substr(start, std::min(text.find(',', start), text.size()) - start);
+std::string_view fieldOf(std::string_view text, size_t k) {
+  FieldCursor cursor{text};
+  std::string_view field;
+  while (cursor.next(field))
+    if (cursor.index == k + 1) return field;
+  return {};
 }
 
-// Calls `each` with every flag of a text, in order. One pass over the
-// characters: the summary by net reads every line of both editions.
+// Calls `each` with every flag of a text, in order: every field from the
+// seventh on that is not empty.
 template <typename Each>
 void forEachFlag(std::string_view text, Each each) {
-  int commas = 0;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != ',') continue;
-    if (commas >= 6 && i > start) each(text.substr(start, i - start));
-    ++commas;
-    start = i + 1;
-  }
-  if (commas >= 6 && text.size() > start) each(text.substr(start));
+  FieldCursor cursor{text};
+  std::string_view field;
+  while (cursor.next(field))
+    if (cursor.index > 6 && !field.empty()) each(field);
 }
 
 char upperOf(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -141,7 +128,7 @@ std::string_view fallbackHost(std::string_view text) {
 
 std::vector<std::string_view> lineFlags(std::string_view line) {
   std::vector<std::string_view> flags;
-  forEachFlag(textOf(line), [&](std::string_view flag) { flags.push_back(flag); });
+  forEachFlag(lineText(line), [&](std::string_view flag) { flags.push_back(flag); });
   return flags;
 }
 
@@ -180,7 +167,7 @@ bool sameEndpoint(const Endpoint& a, const Endpoint& b) {
 }
 
 std::vector<Endpoint> lineEndpoints(std::string_view line) {
-  const std::string_view text = textOf(line);
+  const std::string_view text = lineText(line);
   const std::string_view fallback = fallbackHost(text);
   std::vector<Endpoint> endpoints;
   forEachFlag(text, [&](std::string_view flag) {

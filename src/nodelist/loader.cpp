@@ -3,6 +3,7 @@
 #include "base/format.h"
 #include "console/console.h"
 #include "console/fatal.h"
+#include "nodelist/line.h"
 #include "nodelist/text_line.h"
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 // seven keywords, and its second field beginning with a digit. A PDF or a
 // README given by mistake has none.
 bool isNodelistEntry(std::string_view line) {
-  line = line.substr(0, line.find('\0'));
+  line = untilNul(line);
   const size_t comma = line.find(',');
   if (comma == std::string_view::npos || comma + 1 >= line.size()) return false;
   if (line[comma + 1] < '0' || line[comma + 1] > '9') return false;

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/letter_case.h"
 #include "nodelist/classifier.h"
 #include "nodelist/edition.h"
 #include "platform/files.h"

@@ -1,5 +1,7 @@
 #include "nodelist/text_line.h"
 
+#include "nodelist/line.h"
+
 size_t lineLimitOf(uint64_t length) {
   return length >= lineBufferSize ? lineReadLimit : (length == 0 ? 0 : static_cast<size_t>(length - 1));
 }
@@ -72,5 +74,5 @@ std::string_view lineAt(std::string_view text, size_t offset, char* buffer) {
   size_t next = 0;
   const size_t count = readTextLine(text, offset, lineReadLimit, buffer, next);
   const std::string_view line(buffer, count);
-  return line.substr(0, line.find('\0'));
+  return untilNul(line);
 }

@@ -52,13 +52,6 @@ bool holdsInstalledPrograms(const std::string& folder);
 // The text after the last separator, slash or backslash.
 std::string baseNameOf(const std::string& path);
 
-// a to z become A to Z; every other byte stays.
-std::string upperCased(std::string text);
-void upperCaseLetters(std::span<char> text);  // the same, in place
-
-// Equal but for the letter case of a to z.
-bool equalIgnoringCase(std::string_view a, std::string_view b);
-
 // Which file a path named when it was opened: a file that takes another
 // name stays the same file, and one put in its place is another.
 struct FileIdentity {

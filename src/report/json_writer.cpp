@@ -5,6 +5,7 @@
 
 #include "base/cp437.h"
 #include "base/version.h"
+#include "nodelist/line.h"
 #include "platform/files.h"
 
 namespace {
@@ -44,10 +45,7 @@ void setText(Json& member, std::string_view text) {
 }
 
 // A nodelist line as text, without its line end.
-void setLine(Json& member, std::string_view line) {
-  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  setText(member, line);
-}
+void setLine(Json& member, std::string_view line) { setText(member, lineText(line)); }
 
 void setEndpoints(Json& member, const std::vector<Endpoint>& endpoints) {
   member = Json::array();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "nodelist/line.h"
 #include "nodelist/text_line.h"
 #include "report/faults.h"
 #include "report/sections.h"
@@ -56,7 +57,7 @@ std::vector<FoundFault> editionFaults(const Edition& edition,
           only ? 1 : lineNumbers[static_cast<size_t>(findNodeEntry(*list, entry.address) - list->entries.data())];
     const std::string_view stored = wholeLine(bytes, offset);
     for (LineFault& fault : lineFaults(stored, earlierLine))
-      found.push_back({k, lineNumber, stored.substr(0, stored.find('\0')), std::move(fault)});
+      found.push_back({k, lineNumber, untilNul(stored), std::move(fault)});
   }
   return found;
 }

@@ -2,8 +2,8 @@
 // same system and sysop, for the JSON and the page.
 #include <unordered_map>
 
+#include "base/letter_case.h"
 #include "nodelist/text_line.h"
-#include "platform/files.h"
 #include "report/fields.h"
 #include "report/sections.h"
 

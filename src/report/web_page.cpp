@@ -5,8 +5,8 @@
 
 #include "base/cp437.h"
 #include "base/version.h"
+#include "nodelist/line.h"
 #include "platform/clock.h"
-#include "report/fields.h"
 
 namespace {
 
@@ -78,8 +78,7 @@ void appendEdition(std::string& out, const char* role, const Edition& edition) {
 // UTF-8 as it is, any other text as code page 437) and escaped. Only ASCII
 // needs escaping: no byte of a longer character is one.
 void appendNodelistText(std::string& out, std::string_view text) {
-  text = text.substr(0, text.find('\0'));
-  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  text = lineText(text);
   const bool utf8 = isValidUtf8(text);
   for (size_t k = 0; k < text.size(); ++k) {
     if (static_cast<unsigned char>(text[k]) < 0x80)

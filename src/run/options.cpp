@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/format.h"
+#include "base/letter_case.h"
 #include "base/numbers.h"
 #include "base/version.h"
 #include "console/console.h"

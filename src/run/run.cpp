@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/format.h"
+#include "base/letter_case.h"
 #include "base/version.h"
 #include "console/console.h"
 #include "console/fatal.h"

@@ -1,7 +1,7 @@
 // Splitting a changed line into the fields of the detailed report.
 #include <gtest/gtest.h>
 
-#include "report/fields.h"
+#include "nodelist/line.h"
 
 namespace {
 

@@ -1,0 +1,53 @@
+#include "nodelist/line.h"
+
+namespace {
+
+struct Keyword {
+  std::string_view name;
+  NodeStatus status;
+};
+constexpr Keyword keywords[] = {{"Zone", Zone}, {"Region", Region}, {"Host", Host}, {"Hub", Hub},
+                                {"Pvt", Pvt},   {"Hold", Hold},     {"Down", Down}};
+
+}  // namespace
+
+NodeStatus keywordAt(std::string_view line) {
+  // Most lines begin with their comma; no keyword begins another.
+  if (line.empty() || line[0] == ',') return None;
+  for (const Keyword& keyword : keywords)
+    if (line.substr(0, keyword.name.size()) == keyword.name) return keyword.status;
+  return None;
+}
+
+bool isNodelistKeyword(std::string_view field) {
+  for (const Keyword& keyword : keywords)
+    if (field == keyword.name) return true;
+  return false;
+}
+
+const char* statusName(NodeStatus status) {
+  static const char* const names[8] = {"None", "Hub", "", "", "", "Down", "Hold", "Pvt"};
+  return status >= 0 && status < 8 ? names[status] : "";
+}
+
+NodeStatus statusOf(std::string_view line) {
+  const NodeStatus keyword = keywordAt(untilNul(line));
+  return keyword == Hub || keyword == Down || keyword == Hold || keyword == Pvt ? keyword : None;
+}
+
+LineFields splitLine(std::string_view line, const NodeAddress& address) {
+  LineFields fields;
+  fields.address = address;
+  const std::string_view text = lineText(line);
+  fields.status = statusOf(text);
+  // Fields 0 and 1 (keyword and number) are passed over; fields 2 to 5 are
+  // the texts; after the sixth comma comes everything else. A field the line
+  // does not reach stays empty.
+  std::string* texts[4] = {&fields.name, &fields.site, &fields.sysop, &fields.phone};
+  FieldCursor cursor{text};
+  std::string_view field;
+  while (cursor.index < 6 && cursor.next(field))
+    if (cursor.index > 2) *texts[cursor.index - 3] = field;
+  if (!cursor.ended) fields.flags = cursor.rest();
+  return fields;
+}
