@@ -7,19 +7,10 @@ namespace {
 
 const std::string comparison = " in nodelist NEW.NL in comparison with nodelist OLD.NL";
 
-struct DetailFixture {
-  TempDir dir;
-  DetailFixture(const std::string& newer, const std::string& older) {
-    writeFile(dir / "NEW.NL", newer);
-    writeFile(dir / "OLD.NL", older);
-    setFileTime(dir / "NEW.NL", 1'000'086'400);
-    setFileTime(dir / "OLD.NL", 1'000'000'000);
-  }
-  ProgramRun run(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"/1NEW.NL", "/2OLD.NL", "/N5", "/SNEW-", "/SEXC-", "/SHUB-"});
-    return runProgram({arguments, dir.path, "", ""});
-  }
-  std::string report() const { return readFile(dir / "ZELKA.RES"); }
+// The line scan alone, over net 5.
+struct DetailFixture : EditionPair {
+  DetailFixture(const std::string& newer, const std::string& older)
+      : EditionPair(newer, older, {"/1NEW.NL", "/2OLD.NL", "/N5", "/SNEW-", "/SEXC-", "/SHUB-"}) {}
 };
 
 std::string header(bool numbersOnly) {

@@ -187,14 +187,8 @@ Json expectedSummary() {
           {"total", {{"newer", counts(12, 1, 11, 6)}, {"older", counts(13, 1, 12, 6)}}}};
 }
 
-struct Folder {
-  TempDir dir;
-  Folder() { writeEditionPair(dir, newerLines, olderLines); }
-  ProgramRun run(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"/1NEW.NL", "/2OLD.NL", "/Z5"});
-    return runProgram({arguments, dir.path, "", ""});
-  }
-  std::string report() const { return readFile(dir / "ZELKA.RES"); }
+struct Folder : EditionPair {
+  Folder() : EditionPair(newerLines, olderLines, {"/1NEW.NL", "/2OLD.NL", "/Z5"}) {}
 };
 
 TEST(ExplainedReport, SaysWhatEachChangeMeansInTheReportAndTheJson) {

@@ -106,14 +106,12 @@ const Json expected = [] {
   return document;
 }();
 
-struct Folder {
-  TempDir dir;
-  Folder() { writeEditionPair(dir, newerLines, olderLines); }
-  ProgramRun run(std::vector<std::string> arguments, size_t fileSizeLimit = 0) {
-    arguments.insert(arguments.begin(), {"/1NEW.NL", "/2OLD.NL", "/Z2"});
-    ProgramCall call{arguments, dir.path, "", ""};
+struct Folder : EditionPair {
+  Folder() : EditionPair(newerLines, olderLines, {"/1NEW.NL", "/2OLD.NL", "/Z2"}) {}
+  ProgramRun run(std::vector<std::string> arguments, size_t fileSizeLimit = 0) const {
+    ProgramCall call;
     call.fileSizeLimit = fileSizeLimit;
-    return runProgram(call);
+    return EditionPair::run(std::move(arguments), call);
   }
   // The document with the folder written "@", as in the expected one.
   Json document(const std::string& text) const {

@@ -11,21 +11,20 @@ namespace {
 
 const std::string lastWeek = "last week's report\r\n";
 
-struct ReportFolder {
-  TempDir dir;
-  ReportFolder() {
-    writeEditionPair(dir,
-                     {"Zone,2,Z", "Host,5,N", ",1,Alpha,Town,Carl,1-555,300,CM", ",3,Gamma,Town,Finn,1-555,300,CM"},
-                     {"Zone,2,Z", "Host,5,N", ",1,Alpha,Town,Carl,1-555,9600,CM", ",7,Seven,Town,Gus,1-555,300,CM"});
+// The pair, last week's report beside it, and the program that can stop
+// between the stages of its run.
+struct ReportFolder : EditionPair {
+  ReportFolder()
+      : EditionPair({"Zone,2,Z", "Host,5,N", ",1,Alpha,Town,Carl,1-555,300,CM", ",3,Gamma,Town,Finn,1-555,300,CM"},
+                    {"Zone,2,Z", "Host,5,N", ",1,Alpha,Town,Carl,1-555,9600,CM", ",7,Seven,Town,Gus,1-555,300,CM"},
+                    {"/1NEW.NL", "/2OLD.NL", "/Z2", "/B", "/D"}) {
     writeFile(dir / "ZELKA.RES", lastWeek);
     chmod((dir / "ZELKA.RES").c_str(), 0640);
   }
-  ProgramRun run(ProgramCall call, bool namedTexts = false) {
-    call.arguments.insert(call.arguments.begin(), {"/1NEW.NL", "/2OLD.NL", "/Z2", "/B", "/D"});
-    call.directory = dir.path;
+  ProgramRun run(ProgramCall call, bool namedTexts = false) const {
     call.binary = ZELKA_STOPPED_BINARY;
     if (namedTexts) call.environment.push_back({"ZELKA_NAMED_TEXTS", "1"});
-    return runProgram(call);
+    return EditionPair::run({}, call);
   }
   // Last week's report as it was, and nothing beside it.
   void expectUntouched(const std::string& what) const {

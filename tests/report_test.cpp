@@ -16,28 +16,7 @@ namespace {
 const char* const newerDate = "Mon Sep 10 01:46:40 2001";
 const char* const olderDate = "Sun Sep 09 01:46:40 2001";
 
-struct ReportFixture {
-  TempDir dir;
-  ReportFixture(const std::vector<std::string>& newer, const std::vector<std::string>& older) {
-    writeFile(dir / "NEW.NL", nodelistText(newer));
-    writeFile(dir / "OLD.NL", nodelistText(older));
-    dates();
-  }
-  ReportFixture(const std::string& newerBytes, const std::string& olderBytes) {
-    writeFile(dir / "NEW.NL", newerBytes);
-    writeFile(dir / "OLD.NL", olderBytes);
-    dates();
-  }
-  void dates() {
-    setFileTime(dir / "NEW.NL", 1'000'086'400);
-    setFileTime(dir / "OLD.NL", 1'000'000'000);
-  }
-  ProgramRun run(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"/1NEW.NL", "/2OLD.NL"});
-    return runProgram({arguments, dir.path, "", ""});
-  }
-  std::string report() const { return readFile(dir / "ZELKA.RES"); }
-};
+using ReportFixture = EditionPair;
 
 std::string header(const std::string& range, bool numbersOnly = false) {
   return reportHeader("NEW.NL", newerDate, "OLD.NL", olderDate, numbersOnly, range);

@@ -21,13 +21,9 @@ namespace {
 
 const std::string aborted = "ERROR! Aborting ZELKA\n\n";
 
-struct FaultFixture {
-  TempDir dir;
-  FaultFixture() {
-    writeEditionPair(dir, {"Zone,2,Z", "Host,5,N", ",1,A,B,C,D,300"}, {"Zone,2,Z", "Host,5,N", ",1,A,B,C,D,2400"});
-  }
-  ProgramRun run(const std::vector<std::string>& arguments) { return runProgram({arguments, dir.path, "", ""}); }
-  std::string tail(const ProgramRun& result) const { return result.console.substr(result.console.find('\n') + 1); }
+struct FaultFixture : EditionPair {
+  FaultFixture() : EditionPair({"Zone,2,Z", "Host,5,N", ",1,A,B,C,D,300"}, {"Zone,2,Z", "Host,5,N", ",1,A,B,C,D,2400"}, {}) {}
+  std::string tail(const ProgramRun& result) const { return afterBanner(result); }
 };
 
 TEST(Faults, AReportLinkedToANodelistIsRefusedAndTheNodelistKept) {

@@ -187,6 +187,31 @@ ProgramRun runProgram(const ProgramCall& call) {
   return result;
 }
 
+EditionPair::EditionPair(const std::vector<std::string>& newer, const std::vector<std::string>& older,
+                         std::vector<std::string> leading)
+    : EditionPair(nodelistText(newer), nodelistText(older), std::move(leading)) {}
+
+EditionPair::EditionPair(const std::string& newerBytes, const std::string& olderBytes, std::vector<std::string> leading)
+    : leading(std::move(leading)) {
+  writeFile(dir / "NEW.NL", newerBytes);
+  writeFile(dir / "OLD.NL", olderBytes);
+  setFileTime(dir / "NEW.NL", 1'000'086'400);
+  setFileTime(dir / "OLD.NL", 1'000'000'000);
+}
+
+ProgramRun EditionPair::run(std::vector<std::string> arguments, ProgramCall call) const {
+  arguments.insert(arguments.begin(), leading.begin(), leading.end());
+  call.arguments.insert(call.arguments.begin(), arguments.begin(), arguments.end());
+  call.directory = dir.path;
+  return runProgram(call);
+}
+
+std::string EditionPair::report() const { return readFile(dir / "ZELKA.RES"); }
+
+std::string EditionPair::afterBanner(const ProgramRun& result) {
+  return result.console.substr(result.console.find('\n') + 1);
+}
+
 std::string withoutRunTime(const std::string& console) {
   const std::string label = "Total runtime: ";
   const size_t at = console.find(label);

@@ -62,6 +62,26 @@ struct ProgramCall {
 // Runs the zelka binary with TZ=UTC and returns what it wrote.
 ProgramRun runProgram(const ProgramCall& call);
 
+// The folder most tests compare in: NEW.NL and OLD.NL, the newer dated a
+// day after the older, and the arguments every run of it begins with.
+struct EditionPair {
+  TempDir dir;
+  std::vector<std::string> leading;
+  // The lines as nodelists come (CR LF, a final 0x1A).
+  EditionPair(const std::vector<std::string>& newer, const std::vector<std::string>& older,
+              std::vector<std::string> leading = {"/1NEW.NL", "/2OLD.NL"});
+  // The bytes as they are.
+  EditionPair(const std::string& newerBytes, const std::string& olderBytes,
+              std::vector<std::string> leading = {"/1NEW.NL", "/2OLD.NL"});
+  // The program in the folder, with the leading arguments and then these;
+  // the rest of the call as given.
+  ProgramRun run(std::vector<std::string> arguments, ProgramCall call = {}) const;
+  // The default report.
+  std::string report() const;
+  // The console after its banner line.
+  static std::string afterBanner(const ProgramRun& result);
+};
+
 // The console text with its run time, which depends on the clock, read as
 // 0.00 seconds.
 std::string withoutRunTime(const std::string& console);
