@@ -128,12 +128,20 @@ bool charactersFault(const StoredFields& line, std::string& detail) {
 }
 
 bool duplicateFlagFault(const StoredFields& line, std::string& detail) {
-  const auto first = line.flags.begin();
-  const auto last = first + static_cast<std::ptrdiff_t>(line.flagCount);
+  // Each flag against those after it, once: a flag equal to an earlier one
+  // is part of that one's group. Equal flags are as long.
+  std::array<bool, mostFlagsChecked> earlier{};
   std::vector<std::string> repeated;
-  for (auto flag = first; flag != last; ++flag) {
-    const auto equal = [&](std::string_view other) { return sameFlag(*flag, other); };
-    if (!std::any_of(first, flag, equal) && std::any_of(flag + 1, last, equal)) repeated.push_back(shownPart(*flag));
+  for (size_t i = 0; i < line.flagCount; ++i) {
+    if (earlier[i]) continue;
+    const std::string_view flag = line.flags[i];
+    bool twice = false;
+    for (size_t j = i + 1; j < line.flagCount; ++j) {
+      if (earlier[j] || line.flags[j].size() != flag.size() || !sameFlag(flag, line.flags[j])) continue;
+      earlier[j] = true;
+      twice = true;
+    }
+    if (twice) repeated.push_back(shownPart(flag));
   }
   if (repeated.empty()) return false;
   detail = "flag given twice: " + listed(repeated);
@@ -141,7 +149,11 @@ bool duplicateFlagFault(const StoredFields& line, std::string& detail) {
 }
 
 bool noAddressFault(const StoredFields& line, std::string& detail) {
-  // Most lines have a host for every protocol flag, or none such flag.
+  // Most lines have no protocol flag ("I" and two letters), or a host for
+  // every one.
+  const auto protocolLike = [](std::string_view flag) { return flag[0] == 'I' || flag[0] == 'i'; };
+  if (std::none_of(line.flags.begin(), line.flags.begin() + static_cast<std::ptrdiff_t>(line.flagCount), protocolLike))
+    return false;
   const std::string_view flagText = line.text.substr(0, line.flagsEnd);
   if (!flagFacts(flagText).hostless) return false;
   std::vector<std::string> hostless;
