@@ -167,8 +167,8 @@ void runSequence(RunState& run, int argc, const char* const* argv) {
 void checkFreeBytes(const RunOptions& options, uint64_t freeBytes) {
   if (freeBytes >= minimumFreeBytes) return;
   // A drive letter, as the original named it.
-  char drive = options.programDirectory.empty() ? '/' : upperCased(options.programDirectory.substr(0, 1))[0];
-  std::printf("Not enough free space on drive %c, program aborted:\n", drive);
+  const std::string drive = options.programDirectory.empty() ? "/" : upperCased(options.programDirectory.substr(0, 1));
+  std::printf("Not enough free space on drive %s, program aborted:\n", visibleText(drive).c_str());
   std::fflush(stdout);
   abortRun(exitRefused);
 }
