@@ -326,6 +326,18 @@ TEST(ReplacedReport, ADashSendsTheReportToStandardOutput) {
       << refused.console;
   EXPECT_EQ(refused.output, "");
   folder.expectUntouched("/F- /J-");
+
+  // "/F" with nothing after it is an empty name, which no file has: not
+  // standard output.
+  ProgramCall empty;
+  empty.arguments = {"/F"};
+  const ProgramRun none = folder.run(empty);
+  EXPECT_EQ(none.code, 3) << none.console;
+  EXPECT_NE(none.console.find("\nError opening file \"\": No such file or directory\nERROR! Aborting ZELKA\n"),
+            std::string::npos)
+      << none.console;
+  EXPECT_EQ(none.output, "");
+  folder.expectUntouched("/F");
 }
 
 }  // namespace

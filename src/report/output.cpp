@@ -42,6 +42,11 @@ bool openOutput(Output& output, OutputIndex index, const OutputRequest& request,
   output.toStandardOutput = request.toStandardOutput;
   output.path = request.toStandardOutput ? "-" : request.path;
   if (request.toStandardOutput) return true;
+  // "/F" with nothing after it is an empty name, which names no file.
+  if (request.path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   if (request.target) return openReplaced(output.file, *request.target, unnamedAllowed);
   return openReplaced(output.file, resolvePath(request.path), unnamedAllowed);
 }
