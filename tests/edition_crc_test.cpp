@@ -121,6 +121,57 @@ TEST(EditionCrc, AFailedCheckIsAWarningAndTheRunGoesOn) {
 
 // A net segment begins with its Host line, which may end in a port: no CRC
 // is stated there, and none is checked.
+// "/C", in any letter case: the first edition that fails, the older probed
+// first, ends the run before the report is made; editions that pass, or
+// state no CRC, compare as ever.
+TEST(EditionCrc, WithCAFailedCheckEndsTheRunBeforeTheReport) {
+  const std::string body = "Zone,2,Z\r\n,1,Alpha\r\n";
+  char good[64];
+  std::snprintf(good, sizeof good, ";A Good : %05u", static_cast<unsigned>(crc16(0, body)));
+  const struct {
+    const char* what;
+    std::string newerHead, olderHead;
+    std::string failing;  // the name in the message; none: the run completes
+  } cases[] = {
+      {"the older fails", good, ";A Older : 00002", "OLD.NL"},
+      {"both fail: the older is probed first", ";A Newer : 00001", ";A Older : 00002", "OLD.NL"},
+      {"the newer fails", ";A Newer : 00001", good, "NEW.NL"},
+      {"both pass", good, good, ""},
+      {"neither states one", ";A Newer", ";A Older", ""},
+  };
+  for (const char* key : {"/C", "/c"}) {
+    for (const auto& c : cases) {
+      TempDir dir;
+      writeEditionPair(dir, {c.newerHead, "Zone,2,Z", ",1,Alpha"}, {c.olderHead, "Zone,2,Z", ",1,Alpha"});
+      const ProgramRun result = runProgram({{"/1NEW.NL", "/2OLD.NL", "/Z2", "/B", key}, dir.path, "", ""});
+      if (c.failing.empty()) {
+        EXPECT_EQ(result.code, 0) << c.what << "\n" << result.console;
+        continue;
+      }
+      char message[128];
+      std::snprintf(message, sizeof message, "Nodelist file %s fails its CRC check: %05u computed, ",
+                    c.failing.c_str(), static_cast<unsigned>(crc16(0, body)));
+      EXPECT_EQ(result.code, 3) << c.what;
+      EXPECT_NE(result.console.find(std::string("\n") + message), std::string::npos) << c.what << "\n" << result.console;
+      EXPECT_EQ(result.console.find("ZELKA started"), std::string::npos) << c.what;
+      EXPECT_FALSE(fileExists(dir / "ZELKA.RES")) << c.what;
+    }
+  }
+  // A real edition cut short, as a broken download leaves it.
+  const std::string shared = sharedNodelists();
+  if (shared.empty()) return;
+  TempDir dir;
+  const std::string whole = readFile(shared + "/packed/TQW_20260522T123709_142.NL");
+  writeFile(dir / "NEW.NL", whole.substr(0, 25000));
+  writeFile(dir / "OLD.NL", readFile(shared + "/packed/TQW_20260514T065142_135.NL"));
+  setFileTime(dir / "NEW.NL", 1'000'086'400);
+  setFileTime(dir / "OLD.NL", 1'000'000'000);
+  const ProgramRun cut = runProgram({{"/1NEW.NL", "/2OLD.NL", "/Z1337", "/B", "/C"}, dir.path, "", ""});
+  EXPECT_EQ(cut.code, 3) << cut.console;
+  EXPECT_NE(cut.console.find("\nNodelist file NEW.NL fails its CRC check: "), std::string::npos) << cut.console;
+  EXPECT_FALSE(fileExists(dir / "ZELKA.RES"));
+}
+
 TEST(EditionCrc, ADataLineEndingInAPortStatesNoCrc) {
   TempDir dir;
   writeEditionPair(dir, {"Host,5,Net_Five,City,Ann,-Unpublished-,300,ITN:60177", ",1,Alpha,City,Bob,1-555,300,CM"},

@@ -41,6 +41,7 @@ const std::string usage =
     "       /J<file>  - also write the comparison as JSON to file (- for stdout)\n"
     "       /E        - explain: nets, internet changes, reassigned numbers, faults\n"
     "       /W<file>  - also write the comparison as a web page (- for stdout)\n"
+    "       /C        - refuse an edition that fails its CRC check\n"
     "       /H        - this help screen\n"
     "Switches:\n"
     "       /SNEW[+/-]  - scan for new nodes on/off, default on\n"

@@ -74,6 +74,7 @@ void showUsage() {
       "       /J<file>  - also write the comparison as JSON to file (- for stdout)\n\r"
       "       /E        - explain: nets, internet changes, reassigned numbers, faults\n\r"
       "       /W<file>  - also write the comparison as a web page (- for stdout)\n\r"
+      "       /C        - refuse an edition that fails its CRC check\n\r"
       "       /H        - this help screen\n\r"
       "Switches:\n\r");
   for (const Section& section : reportSections())
@@ -157,6 +158,8 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
         if (section.explained) options.report.setScans(section.kind, true);
     } else if (startsWith(argument, "/W")) {
       askOutput(options.report.outputs[pageOutput], typed);
+    } else if (argument == "/C") {
+      options.refuseFailedCrc = true;
     }
   }
 }

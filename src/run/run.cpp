@@ -90,6 +90,16 @@ void rebuildNewerFromNodediff(Edition& newer, const Edition& older) {
   }
 }
 
+// With "/C" (for cron), an edition that fails its CRC check, a truncated
+// download, ends the run before anything is written.
+void refuseFailedCrc(const RunOptions& options, const Edition& edition) {
+  if (!options.refuseFailedCrc || edition.crc.passes()) return;
+  consolePrintf("Nodelist file %s fails its CRC check: %05u computed, %05u stated\n\r",
+                visibleText(edition.name).c_str(), static_cast<unsigned>(edition.crc.computed),
+                static_cast<unsigned>(edition.crc.statedValue));
+  abortRun(exitFileError);
+}
+
 // Both editions, the older first, read and unpacked; a nodediff applied; the
 // CRCs they state checked.
 void probeNodelists(RunState& run) {
@@ -100,11 +110,13 @@ void probeNodelists(RunState& run) {
     abortRun(exitFileError);
   }
   run.older.crc = checkEditionCrc(run.older.bytes);
+  refuseFailedCrc(options, run.older);
   probeNodelist(run.newer, options.newerPath, options.newerBaseName);
   if (isNodediff(run.newer.bytes))
     rebuildNewerFromNodediff(run.newer, run.older);
   else
     run.newer.crc = checkEditionCrc(run.newer.bytes);
+  refuseFailedCrc(options, run.newer);
 }
 
 // The final names of the report, the JSON and the web page are told once,
