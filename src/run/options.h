@@ -15,7 +15,7 @@ struct RunOptions {
   std::string olderPath;
   std::string newerBaseName;
   std::string olderBaseName;
-  ReportOptions report;  // the range, the report's path, the scans and the report's forms
+  ReportOptions report;          // the range, the report's path, the scans and the report's forms
   bool refuseFailedCrc = false;  // "/C": an edition that fails its CRC check ends the run
 
   // Kept while parsing, used by validation.
