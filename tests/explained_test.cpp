@@ -181,9 +181,24 @@ Json expectedLines() {
 
 Json expectedSummary() {
   return {{"nets",
-           {{{"zone", 5}, {"region", 0}, {"net", 0}, {"newer", counts(1, 0, 1, 0)}, {"older", counts(1, 0, 1, 0)}},
-            {{"zone", 5}, {"region", 0}, {"net", 50}, {"newer", counts(11, 1, 10, 6)}, {"older", counts(10, 1, 9, 5)}},
-            {{"zone", 5}, {"region", 0}, {"net", 51}, {"newer", nullptr}, {"older", counts(2, 0, 2, 1)}}}},
+           {{{"zone", 5},
+             {"region", 0},
+             {"net", 0},
+             {"address", "5:5/0"},
+             {"newer", counts(1, 0, 1, 0)},
+             {"older", counts(1, 0, 1, 0)}},
+            {{"zone", 5},
+             {"region", 0},
+             {"net", 50},
+             {"address", "5:50/0"},
+             {"newer", counts(11, 1, 10, 6)},
+             {"older", counts(10, 1, 9, 5)}},
+            {{"zone", 5},
+             {"region", 0},
+             {"net", 51},
+             {"address", "5:51/0"},
+             {"newer", nullptr},
+             {"older", counts(2, 0, 2, 1)}}}},
           {"total", {{"newer", counts(12, 1, 11, 6)}, {"older", counts(13, 1, 12, 6)}}}};
 }
 
@@ -314,6 +329,7 @@ Json fault(const char* kind, bool isNew, int node, int lineNumber, const std::st
           {"region", 0},
           {"net", 30},
           {"node", node},
+          {"address", "3:30/" + std::to_string(node)},
           {"line_number", lineNumber},
           {"line", newerFaulty[static_cast<size_t>(lineNumber) - 1]},
           {"detail", detail}};
@@ -345,8 +361,10 @@ TEST(ExplainedFaults, ListsTheFaultsNewThisWeekAndCountsTheOthers) {
            "2 faults that nodelist OLD.NL already had are not listed\n");
   EXPECT_EQ(readFile(dir / "ZELKA.RES"), expected);
   const Json document = Json::parse(result.output);
-  const Json crcFault = {{"kind", "crc"}, {"new", true},         {"zone", nullptr}, {"region", nullptr}, {"net", nullptr},
-                         {"node", nullptr}, {"line_number", nullptr}, {"line", nullptr}, {"detail", crc}};
+  const Json crcFault = {{"kind", "crc"},     {"new", true},     {"zone", nullptr},
+                         {"region", nullptr}, {"net", nullptr},  {"node", nullptr},
+                         {"address", nullptr}, {"line_number", nullptr}, {"line", nullptr},
+                         {"detail", crc}};
   const std::string phone = "phone \"555 0001\" is neither -Unpublished- nor digits joined by dashes";
   EXPECT_EQ(document["faults"],
             Json::array({crcFault, fault("phone", false, 1, 5, phone),
@@ -357,6 +375,43 @@ TEST(ExplainedFaults, ListsTheFaultsNewThisWeekAndCountsTheOthers) {
                          fault("number", true, 40000, 11, "number \"40000\" is not from 1 to 32767"),
                          fault("fields", true, 7, 12, "5 fields, fewer than seven")}));
   expectValidJson(result.output);
+}
+
+// Faults and summary rows give their FTN address: a Region line's is
+// zone:region/0, a net's row its Host's, and under /N, where a row's zone
+// reads 0, the zone is the last Zone line's.
+TEST(ExplainedFaults, AndSummaryRowsGiveTheirFtnAddress) {
+  const std::vector<std::string> lines = {
+      "Zone,2,Zone_Two,Capital,Ann,-Unpublished-,300,CM",
+      "Region,46,Region_46,Town,Bo,1 555,300,CM",
+      "Host,460,Net_460,Town,Cy,-Unpublished-,300,CM",
+      ",1,One,Town,Di,1-555-0001,300,CM",
+  };
+  const struct {
+    const char* range;
+    Json rows;  // each row's zone and address
+  } cases[] = {
+      {"/Z2", {{0, 2, "2:2/0"}, {0, 2, "2:46/0"}, {0, 2, "2:460/0"}}},
+      {"/N460", {{0, 0, "2:460/0"}}},
+  };
+  for (const auto& c : cases) {
+    EditionPair pair(lines, lines, {"/1NEW.NL", "/2OLD.NL", c.range});
+    const ProgramRun result = pair.run({"/B", "/E", "/J-"});
+    ASSERT_EQ(result.code, 0) << result.console;
+    const Json document = Json::parse(result.output);
+    const Json& nets = document["summary"]["nets"];
+    ASSERT_EQ(nets.size(), c.rows.size()) << c.range << ": " << nets;
+    for (size_t k = 0; k < nets.size(); ++k) {
+      EXPECT_EQ(nets[k]["zone"], c.rows[k][1]) << c.range;
+      EXPECT_EQ(nets[k]["address"], c.rows[k][2]) << c.range;
+    }
+    if (std::string(c.range) == "/Z2") {
+      ASSERT_EQ(document["faults"].size(), 1u) << document["faults"];
+      EXPECT_EQ(document["faults"][0]["kind"], "phone");
+      EXPECT_EQ(document["faults"][0]["address"], "2:46/0");
+    }
+    expectValidJson(result.output);
+  }
 }
 
 // With no fault new, the section says so, and still counts the old ones.

@@ -55,10 +55,21 @@ const NodeEntry* hubChangeFrom(const NodeList& list, const NodeEntry* first, con
   return other == list.otherHub.end() ? nullptr : &list.entries[other->second];
 }
 
-std::string ftnAddressOf(const NodeList& list, const NodeEntry& entry) {
+namespace {
+
+// The FTN zone and net in force at an entry's line.
+FtnNet ftnNetAt(const NodeList& list, const NodeEntry& entry) {
   const auto after = std::upper_bound(list.ftnNets.begin(), list.ftnNets.end(), entry.lineOffset,
                                       [](uint32_t offset, const FtnNet& net) { return offset < net.lineOffset; });
-  const FtnNet net = after == list.ftnNets.begin() ? FtnNet{} : *std::prev(after);
+  return after == list.ftnNets.begin() ? FtnNet{} : *std::prev(after);
+}
+
+}  // namespace
+
+int32_t ftnZoneOf(const NodeList& list, const NodeEntry& entry) { return ftnNetAt(list, entry).zone; }
+
+std::string ftnAddressOf(const NodeList& list, const NodeEntry& entry) {
+  const FtnNet net = ftnNetAt(list, entry);
   // Numbers as the report prints them.
   return std::to_string(static_cast<uint32_t>(net.zone)) + ":" + std::to_string(static_cast<uint32_t>(net.net)) + "/" +
          std::to_string(static_cast<uint32_t>(entry.address.node));

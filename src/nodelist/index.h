@@ -51,6 +51,9 @@ struct NodeList {
 // node under a Region line is region/node; those lines are zone:n/0).
 std::string ftnAddressOf(const NodeList& list, const NodeEntry& entry);
 
+// The zone of the last Zone line above an entry in its edition.
+int32_t ftnZoneOf(const NodeList& list, const NodeEntry& entry);
+
 // Builds the lookup for the entries as they stand.
 void buildIndex(NodeList& list);
 

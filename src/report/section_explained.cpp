@@ -68,7 +68,12 @@ SectionRecords summarizeNets(const ScanInput& input) {
       // A net's entries mostly follow one another.
       if (!(address == previous)) {
         const auto [at, added] = netAt.try_emplace(address, nets.size());
-        if (added) nets.emplace_back().net = address;
+        if (added) {
+          NetCounts& row = nets.emplace_back();
+          row.net = address;
+          row.first = list.entries[k];
+          row.firstInNewer = newer;
+        }
         index = at->second;
         previous = address;
       }
@@ -187,13 +192,23 @@ Json countsJson(const EntryCounts& counts) {
 
 // The summary by net: each net's counts in each edition (null where the
 // edition lacks the net), and the totals.
-Json summaryJson(const std::vector<NetCounts>& nets) {
+// A row's FTN address: its net's Host address, "2:240/0", or a region's or
+// a zone's own, "2:24/0", "2:2/0"; the zone that of the last Zone line above.
+std::string netAddressOf(const NetCounts& net, const JsonReport& json) {
+  const NodeAddress& address = net.net;
+  const int32_t zone = ftnZoneOf(net.firstInNewer ? *json.newer : *json.older, net.first);
+  const int32_t number = address.net != 0 ? address.net : address.region != 0 ? address.region : zone;
+  return std::to_string(static_cast<uint32_t>(zone)) + ":" + std::to_string(static_cast<uint32_t>(number)) + "/0";
+}
+
+Json summaryJson(const std::vector<NetCounts>& nets, const JsonReport& json) {
   Json list = Json::array();
   for (const NetCounts& net : nets) {
     const NodeAddress& address = net.net;
     list.push_back(Json{{"zone", static_cast<uint32_t>(address.zone)},
                         {"region", static_cast<uint32_t>(address.region)},
                         {"net", static_cast<uint32_t>(address.net)},
+                        {"address", netAddressOf(net, json)},
                         {"newer", net.inNewer ? countsJson(net.newer) : Json(nullptr)},
                         {"older", net.inOlder ? countsJson(net.older) : Json(nullptr)}});
   }
@@ -203,7 +218,9 @@ Json summaryJson(const std::vector<NetCounts>& nets) {
                 {"older", countsJson(totalOf(nets, &NetCounts::older))}}}};
 }
 
-void writeSummaryJson(JsonReport& json, const SectionRecords& records) { appendJson(json, summaryJson(records.nets)); }
+void writeSummaryJson(JsonReport& json, const SectionRecords& records) {
+  appendJson(json, summaryJson(records.nets, json));
+}
 
 // "Zone 2, Region 24, Net 240"; a range of one net given alone keeps no
 // zone or region, and its nets' regions are all of it.

@@ -147,7 +147,7 @@ void writeFaultsText(ReportFile& report, const ReportTextSettings& settings, con
 
 // A fault: its kind, whether it is new, where it stands (null for the
 // edition's own CRC) and what is wrong.
-void setFault(Json& element, const Fault& fault) {
+void setFault(Json& element, const Fault& fault, const NodeList& newer) {
   element["kind"] = fault.kind;
   element["new"] = fault.isNew;
   const bool edition = fault.lineNumber == 0;
@@ -160,6 +160,10 @@ void setFault(Json& element, const Fault& fault) {
     else
       element[names[k]] = static_cast<uint32_t>(numbers[k]);
   }
+  if (edition)
+    element["address"] = nullptr;
+  else
+    element["address"] = ftnAddressOf(newer, fault.entry);
   if (edition) {
     element["line_number"] = nullptr;
     element["line"] = nullptr;
@@ -171,8 +175,9 @@ void setFault(Json& element, const Fault& fault) {
 }
 
 void writeFaultsJson(JsonReport& json, const SectionRecords& records) {
-  appendJsonArray(json, records.faults,
-                  [](Json& element, const Fault& fault, const JsonReport&) { setFault(element, fault); });
+  appendJsonArray(json, records.faults, [](Json& element, const Fault& fault, const JsonReport& document) {
+    setFault(element, fault, *document.newer);
+  });
 }
 
 void writeFaultsPage(WebPage& page, const SectionRecords& records) {
