@@ -68,7 +68,7 @@ const std::string explainedSections =
 
 const std::string internetAndNumbers =
     "\n\xFE Internet address changes in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
-    "Zone 5, Net 50, Node 1: Old Endpoints: IBN -:24554   New Endpoints: IBN -:24555\n"
+    "Zone 5, Net 50, Node 1: Old Endpoints: IBN no host:24554   New Endpoints: IBN no host:24555\n"
     "Zone 5, Net 50, Node 3: Old Endpoints: IBN three.example:24554   New Endpoints: IBN three.example:24554, "
     "ITN three.example:23\n"
     "Zone 5, Net 50, Node 7: Old Endpoints: IBN [2001:db8::7]:24555   New Endpoints: IBN [2001:db8::7]:24556\n"
@@ -77,11 +77,13 @@ const std::string internetAndNumbers =
     "\n\xFE Node numbers given to another system in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
     "Zone 5, Net 50, Node 5: Old System: Five, Sysop: Gus_Ink   New System: Fifth, Sysop: Nat_Pry\n";
 
-// Node 2's doubled flag is the one new fault; the older edition already
-// had the protocol flags without a host of the Host line and nodes 1 and 5.
+// Node 2's doubled flag and node 8's new port above 65535 are the new
+// faults; the older edition already had the protocol flags without a host
+// of the Host line and nodes 1 and 5.
 const std::string faultsSection =
     "\n\xFE Faults new in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
     "Zone 5, Net 50, Node 2, Line 4: flag given twice: IBN\n"
+    "Zone 5, Net 50, Node 8, Line 10: port not from 0 to 65535 in IFC:eight.example:99999\n"
     "3 faults that nodelist OLD.NL already had are not listed\n";
 
 std::string expectedReport(bool lines) {

@@ -48,10 +48,17 @@ TEST(LineFaults, EachKindIsFoundWhereItIsAndNotBesideIt) {
       {",1,S,T,U,-Unpublished-,300,IBN:a.example,IBN:b.example", ""},
       {",1,S,T,U,-Unpublished-,300,IBN,ITN:23", "no_address: no host for IBN, ITN"},
       {",1,S,T,U,-Unpublished-,300,IBN,INA:a.example", ""},
+      {",1,S,T,U,-Unpublished-,300,IBN:a.example:65535,IBN:2001:db8::2,ITN:b.example:23", ""},
+      {",1,S,T,U,-Unpublished-,300,IBN:[::1]:99999,ITN:a.example:tel,IFC:70000",
+       "no_address: no host for IFC | endpoint: port not from 0 to 65535 in IBN:[::1]:99999, ITN:a.example:tel, "
+       "IFC:70000"},
       {"Hubb,0,S,T,U,555 1,300,IBN,IBN",
        "keyword: keyword \"Hubb\" is none of Zone, Region, Host, Hub, Pvt, Hold, Down | number: number \"0\" is not "
        "from 1 to 32767 | phone: phone \"555 1\" is neither -Unpublished- nor digits joined by dashes | "
        "duplicate_flag: flag given twice: IBN | no_address: no host for IBN"},
+      {",1,S,T,U,-Unpublished-,300,IBN:99999,IBN:99999",
+       "duplicate_flag: flag given twice: IBN:99999 | no_address: no host for IBN | endpoint: port not from 0 to "
+       "65535 in IBN:99999, IBN:99999"},
   };
   for (const auto& c : cases) EXPECT_EQ(faultsOf(c.line), c.faults) << c.line;
   EXPECT_EQ(faultsOf(plain, 12), "duplicate: address given already on line 12");

@@ -28,6 +28,8 @@ TEST(Flags, EachFormOfAProtocolFlagGivesItsEndpoint) {
       {"300,IBN:f1.example:70000", "IBN|f1.example|24554"},
       {"300,IBN:[2001:db8::1]", "IBN|2001:db8::1|24554"},
       {"300,IBN:[2001:db8::1]:24555", "IBN|2001:db8::1|24555"},
+      {"300,IBN:2001:db8::2", "IBN|2001:db8::2|24554"},  // two ":" without brackets: an IPv6 host
+      {"300,IBN:[::1]:99999", "IBN|::1|24554"},
       {"300,IFC,IFT,ITN,IVM", "IFC||60179 IFT||21 ITN||23 IVM||3141"},
       {"300,ITN,INA:ina.example,INA:second.example", "ITN|ina.example|23"},
       {"300,ITN,INA:[2001:db8::2]", "ITN|2001:db8::2|23"},
@@ -39,6 +41,8 @@ TEST(Flags, EachFormOfAProtocolFlagGivesItsEndpoint) {
     const std::string line = std::string(",1,System,Site,Sysop,-Unpublished-,") + c.flags + "\n";
     EXPECT_EQ(shown(lineEndpoints(line)), c.expected) << c.flags;
   }
+  EXPECT_EQ(endpointText({"IBN", "", 24554}), "IBN no host:24554");
+  EXPECT_EQ(endpointText({"IBN", "2001:db8::2", 24554}), "IBN [2001:db8::2]:24554");
 }
 
 TEST(Flags, TheSystemNameIsTheHostOnlyWhereItIsAHostName) {

@@ -61,8 +61,12 @@ std::string_view withoutBrackets(std::string_view host) {
 }
 
 // Reads a protocol flag: its protocol, and the host and port it names
-// itself (no host: empty; no port: the default). False for any other flag.
-bool readProtocolFlag(std::string_view flag, const Protocol*& protocol, std::string_view& host, uint32_t& port) {
+// itself (no host: empty; no port: the default). A value of two or more
+// ":" without brackets is an IPv6 address, the port the default. A port
+// above 65535, or one that is not digits, is the default, and `badPort`
+// says so. False for any other flag.
+bool readProtocolFlag(std::string_view flag, const Protocol*& protocol, std::string_view& host, uint32_t& port,
+                      bool* badPort = nullptr) {
   // Every protocol's name is "I" and two letters: most flags are passed by
   // at their first characters.
   protocol = nullptr;
@@ -72,24 +76,29 @@ bool readProtocolFlag(std::string_view flag, const Protocol*& protocol, std::str
   if (!protocol) return false;
   host = {};
   port = protocol->port;
+  bool bad = false;
+  const auto readPort = [&](std::string_view digits) {
+    const uint32_t read = allDigits(digits) ? portOr(digits, 65536) : 65536;
+    bad = read > 65535;
+    if (!bad) port = read;
+  };
   const std::string_view value = valueOf(flag);
-  if (value.empty()) return true;
-  if (allDigits(value)) {
-    port = portOr(value, port);
-    return true;
-  }
-  std::string_view rest;
   const size_t close = value.find(']');
-  if (value[0] == '[' && close != std::string_view::npos) {
+  if (value.empty()) {
+  } else if (allDigits(value)) {
+    readPort(value);
+  } else if (value[0] == '[' && close != std::string_view::npos) {
     host = value.substr(1, close - 1);
-    rest = value.substr(close + 1);
+    const std::string_view rest = value.substr(close + 1);
+    if (!rest.empty()) readPort(rest[0] == ':' ? rest.substr(1) : rest);
+  } else if (std::count(value.begin(), value.end(), ':') >= 2) {
+    host = value;
   } else {
     const size_t colon = value.find(':');
     host = value.substr(0, colon);
-    rest = colon == std::string_view::npos ? std::string_view() : value.substr(colon);
+    if (colon != std::string_view::npos) readPort(value.substr(colon + 1));
   }
-  // Anything but ":" and digits after the host says nothing of the port.
-  if (rest.size() > 1 && rest[0] == ':' && allDigits(rest.substr(1))) port = portOr(rest.substr(1), port);
+  if (badPort) *badPort = bad;
   return true;
 }
 
@@ -158,12 +167,20 @@ std::vector<std::string_view> flagsLacking(const std::vector<std::string_view>& 
 
 std::string endpointText(const Endpoint& endpoint) {
   const bool ipv6 = endpoint.host.find(':') != std::string::npos;
-  const std::string host = endpoint.host.empty() ? "-" : endpoint.host;
+  const std::string host = endpoint.host.empty() ? "no host" : endpoint.host;
   return endpoint.protocol + " " + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(endpoint.port);
 }
 
 bool sameEndpoint(const Endpoint& a, const Endpoint& b) {
   return a.protocol == b.protocol && a.port == b.port && equalIgnoringCase(a.host, b.host);
+}
+
+bool hasBadPort(std::string_view flag) {
+  const Protocol* protocol = nullptr;
+  std::string_view host;
+  uint32_t port = 0;
+  bool bad = false;
+  return readProtocolFlag(flag, protocol, host, port, &bad) && bad;
 }
 
 std::vector<Endpoint> lineEndpoints(std::string_view line) {

@@ -29,9 +29,14 @@ struct Endpoint {
   uint32_t port = 0;
 };
 
-// "IBN f1.example:24554", "IBN [2001:db8::1]:24555", or "IBN -:24554" for
-// an endpoint without a host: as the explained report shows it.
+// "IBN f1.example:24554", "IBN [2001:db8::1]:24555", or "IBN no
+// host:24554" for an endpoint without a host: as the explained report
+// shows it.
 std::string endpointText(const Endpoint& endpoint);
+
+// A protocol flag whose port is above 65535 or not digits: its endpoint
+// takes the protocol's default port, and the line is at fault.
+bool hasBadPort(std::string_view flag);
 
 // Equal: the same protocol and port, the host equal ignoring ASCII case.
 bool sameEndpoint(const Endpoint& a, const Endpoint& b);

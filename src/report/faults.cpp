@@ -164,6 +164,17 @@ bool noAddressFault(const StoredFields& line, std::string& detail) {
   return true;
 }
 
+// A protocol flag's port above 65535 or not digits: the endpoint takes the
+// default port, which may not be what the sysop meant.
+bool endpointFault(const StoredFields& line, std::string& detail) {
+  std::vector<std::string> wrong;
+  for (size_t k = 0; k < line.flagCount; ++k)
+    if (hasBadPort(line.flags[k])) wrong.push_back(shownPart(line.flags[k]));
+  if (wrong.empty()) return false;
+  detail = "port not from 0 to 65535 in " + listed(wrong);
+  return true;
+}
+
 }  // namespace
 
 std::string shownPart(std::string_view text) {
@@ -191,5 +202,6 @@ std::vector<LineFault> lineFaults(std::string_view stored, uint32_t earlierLine)
   check("characters", charactersFault(line, detail));
   check("duplicate_flag", duplicateFlagFault(line, detail));
   check("no_address", noAddressFault(line, detail));
+  check("endpoint", endpointFault(line, detail));
   return faults;
 }

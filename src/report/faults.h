@@ -8,7 +8,7 @@
 #include <vector>
 
 struct LineFault {
-  const char* kind;    // "keyword", "number", ..., "no_address"
+  const char* kind;    // "keyword", "number", ..., "no_address", "endpoint"
   std::string detail;  // what is wrong, in a few words
 };
 
