@@ -245,19 +245,40 @@ TEST(RunSequence, VeryLongNamesAreKeptWhole) {
   EXPECT_NE(report.find("\xFE LIST.NL (dated"), std::string::npos);
 }
 
+// On the console (standard error, not into a JSON on standard output),
+// naming the folder that takes the report.
 TEST(FreeSpace, ExactlyFiftyThousandBytesPassAndOneLessEndsTheRun) {
-  RunOptions options;
-  options.programDirectory = "/home/fido";
-  EXPECT_NO_THROW(checkFreeBytes(options, 50000));
-  EXPECT_NO_THROW(checkFreeBytes(options, 5'000'000'000ull));
-  testing::internal::CaptureStdout();
+  TempDir dir;
+  const int consoleFd = startConsoleTranscript(dir);
+  EXPECT_NO_THROW(checkFreeBytes("/srv/fido", 50000));
+  EXPECT_NO_THROW(checkFreeBytes("/srv/fido", 5'000'000'000ull));
   try {
-    checkFreeBytes(options, 49999);
+    checkFreeBytes("/srv/fido", 49999);
     ADD_FAILURE() << "the run went on";
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.code, 5);
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Not enough free space on drive /, program aborted:\n");
+  EXPECT_EQ(consoleTranscript(dir, consoleFd),
+            "Not enough free space in /srv/fido, program aborted\nERROR! Aborting ZELKA\n\n");
+}
+
+// The folder is the report's, as messages show its path, without its name.
+TEST(FreeSpace, IsLookedAtInTheFolderThatTakesTheReport) {
+  const struct {
+    const char* report;  // as the run stores it; "-" for standard output
+    const char* folder;
+  } cases[] = {
+      {"/home/fido/ZELKA.RES", "/home/fido"}, {"out/week.res", "out"}, {"week.res", "."},
+      {"/week.res", "/"},                     {"a\\b.res", "a"},        {"-", "/home/fido"},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.programDirectory = "/home/fido";
+    OutputRequest& report = options.report.outputs[reportOutput];
+    report.toStandardOutput = std::string(c.report) == "-";
+    report.path = report.toStandardOutput ? "" : c.report;
+    EXPECT_EQ(freeSpaceFolder(options), c.folder) << c.report;
+  }
 }
 
 TEST(FreeSpace, AProgramDirectoryThatCannotBeAskedIsAnInvalidDrive) {

@@ -1,10 +1,8 @@
 #include "run/run.h"
 
-#include <cstdio>
 #include <new>
 
 #include "base/format.h"
-#include "base/letter_case.h"
 #include "base/version.h"
 #include "console/console.h"
 #include "console/fatal.h"
@@ -155,10 +153,11 @@ void runSequence(RunState& run, int argc, const char* const* argv) {
 
   options.programDirectory = findProgramDirectory();
   setProgramDirectory(options.programDirectory);
-  checkFreeSpace(options, options.programDirectory);
+  checkProgramDirectory(options.programDirectory);
 
   parseCommandLine(options, argc, argv);
   validateOptions(options);
+  checkFreeSpace(options);
   tellTargets(run);
 
   probeNodelists(run);
@@ -176,22 +175,33 @@ void runSequence(RunState& run, int argc, const char* const* argv) {
 
 }  // namespace
 
-void checkFreeBytes(const RunOptions& options, uint64_t freeBytes) {
-  if (freeBytes >= minimumFreeBytes) return;
-  // A drive letter, as the original named it.
-  const std::string drive = options.programDirectory.empty() ? "/" : upperCased(options.programDirectory.substr(0, 1));
-  std::printf("Not enough free space on drive %s, program aborted:\n", visibleText(drive).c_str());
-  std::fflush(stdout);
+void checkProgramDirectory(const std::string& realProgramDirectory) {
+  uint64_t freeBytes = 0;
+  if (freeSpaceBytes(realProgramDirectory, freeBytes)) return;
+  consolePrintf("Invalid drive specified, program aborted\n\r");
   abortRun(exitRefused);
 }
 
-void checkFreeSpace(const RunOptions& options, const std::string& realProgramDirectory) {
+std::string freeSpaceFolder(const RunOptions& options) {
+  const OutputRequest& report = options.report.outputs[reportOutput];
+  if (report.toStandardOutput) return options.programDirectory;
+  const size_t separator = report.path.find_last_of("\\/");
+  if (separator == std::string::npos) return ".";
+  return separator == 0 ? report.path.substr(0, 1) : report.path.substr(0, separator);
+}
+
+void checkFreeBytes(const std::string& folder, uint64_t freeBytes) {
+  if (freeBytes >= minimumFreeBytes) return;
+  consolePrintf("Not enough free space in %s, program aborted\n\r", visibleText(folder).c_str());
+  abortRun(exitRefused);
+}
+
+void checkFreeSpace(const RunOptions& options) {
+  const std::string folder = freeSpaceFolder(options);
   uint64_t freeBytes = 0;
-  if (!freeSpaceBytes(realProgramDirectory, freeBytes)) {
-    consolePrintf("Invalid drive specified, program aborted\n\r");
-    abortRun(exitRefused);
-  }
-  checkFreeBytes(options, freeBytes);
+  // A folder that cannot be asked is the report's to fail on when it is
+  // opened, with the system's reason.
+  if (freeSpaceBytes(resolvePath(folder), freeBytes)) checkFreeBytes(folder, freeBytes);
 }
 
 int runZelka(int argc, const char* const* argv, const ReportHooks& hooks) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "run/run_state.h"
 
@@ -9,9 +10,18 @@
 // report.
 int runZelka(int argc, const char* const* argv, const ReportHooks& hooks = {});
 
-// Ends the run (code 5) when fewer than 50000 bytes are free; the drive
-// letter is the first character of the stored program directory.
-void checkFreeSpace(const RunOptions& options, const std::string& realProgramDirectory);
+// Ends the run (code 5) where the program directory cannot be looked at:
+// "Invalid drive specified".
+void checkProgramDirectory(const std::string& realProgramDirectory);
+
+// The folder that takes the report, as messages show it: the report's path
+// without its last name, "." where none is left; the program directory for
+// a report to standard output.
+std::string freeSpaceFolder(const RunOptions& options);
+
+// Ends the run (code 5) when fewer than 50000 bytes are free in the folder
+// that takes the report; a folder that cannot be looked at is passed over.
+void checkFreeSpace(const RunOptions& options);
 
 // The decision of checkFreeSpace, for a figure already known.
-void checkFreeBytes(const RunOptions& options, uint64_t freeBytes);
+void checkFreeBytes(const std::string& folder, uint64_t freeBytes);
