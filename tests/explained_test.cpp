@@ -60,11 +60,11 @@ std::string briefReport() {
 
 const std::string explainedSections =
     "\n\xFE Summary by net for nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
-    "Zone 5: Entries 1 (0), Down 0 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 1 (0), Internet 0 (0)\n"
     "Zone 5, Net 50: Entries 11 (+1), Down 1 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 10 (+1), Internet 6 (+1)\n"
     "Zone 5, Net 51: Entries 0 (-2), Down 0 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 0 (-2), Internet 0 (-1), "
     "net gone\n"
-    "Total: Entries 12 (-1), Down 1 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 11 (-1), Internet 6 (0)\n";
+    "Total: Entries 12 (-1), Down 1 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 11 (-1), Internet 6 (0)\n"
+    "1 net without change is not listed\n";
 
 const std::string internetAndNumbers =
     "\n\xFE Internet address changes in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
@@ -348,9 +348,9 @@ TEST(ExplainedFaults, ListsTheFaultsNewThisWeekAndCountsTheOthers) {
   const std::string expected =
       reportHeader("NEW.NL", "Mon Sep 10 01:46:40 2001", "OLD.NL", "Sun Sep 09 01:46:40 2001", false, "Zone 3 ") +
       crlf("\n\xFE Summary by net for nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
-           "Zone 3: Entries 1 (0), Down 0 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 1 (0), Internet 0 (0)\n"
            "Zone 3, Net 30: Entries 9 (+5), Down 0 (0), Hold 0 (0), Pvt 0 (0), Hub 1 (+1), CM 6 (+2), Internet 0 (0)\n"
            "Total: Entries 10 (+5), Down 0 (0), Hold 0 (0), Pvt 0 (0), Hub 1 (+1), CM 7 (+2), Internet 0 (0)\n"
+           "1 net without change is not listed\n"
            "\n\xFE Faults new in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
            "Nodelist NEW.NL " +
            std::string(crc) +
@@ -414,6 +414,22 @@ TEST(ExplainedFaults, AndSummaryRowsGiveTheirFtnAddress) {
     }
     expectValidJson(result.output);
   }
+}
+
+// The summary lists the nets that changed; where none did it says so, and
+// the JSON keeps every net.
+TEST(ExplainedReport, TheSummaryListsOnlyTheNetsThatChanged) {
+  EditionPair same(olderLines, olderLines, {"/1NEW.NL", "/2OLD.NL", "/Z5"});
+  const ProgramRun result = same.run({"/B", "/E", "/J-", "/SLIN-"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const std::string report = same.report();
+  const size_t from = report.find("\xFE Summary");
+  EXPECT_EQ(report.substr(from, report.find("\r\n\xFE Faults") - from),
+            crlf("\xFE Summary by net for nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+                 "No matching entries found\n"
+                 "Total: Entries 13 (0), Down 1 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 12 (0), Internet 6 (0)\n"
+                 "3 nets without change are not listed\n"));
+  EXPECT_EQ(Json::parse(result.output)["summary"]["nets"].size(), 3u);
 }
 
 // With no fault new, the section says so, and still counts the old ones.

@@ -143,9 +143,32 @@ void writeCounts(ReportFile& report, const EntryCounts& newer, const EntryCounts
 }
 
 // The summary by net: a line per net, then the total.
+// A net whose counts or presence changed; the others are only counted, in
+// the report and on the page (the JSON keeps every net).
+bool netChanged(const NetCounts& net) {
+  if (net.inNewer != net.inOlder) return true;
+  for (const CountRow& row : countRows)
+    if (net.newer.*row.member != net.older.*row.member) return true;
+  return false;
+}
+
+size_t unchangedNets(const std::vector<NetCounts>& nets) {
+  return static_cast<size_t>(
+      std::count_if(nets.begin(), nets.end(), [](const NetCounts& net) { return !netChanged(net); }));
+}
+
+// "3 nets without change are not listed" ("1 net ... is not listed").
+std::string unchangedNetsNote(size_t unchanged) {
+  return std::to_string(unchanged) +
+         (unchanged == 1 ? " net without change is not listed" : " nets without change are not listed");
+}
+
 void writeSummaryText(ReportFile& report, const ReportTextSettings&, const SectionRecords& records) {
   const std::vector<NetCounts>& nets = records.nets;
+  const size_t unchanged = unchangedNets(nets);
+  if (unchanged == nets.size()) writeNoneFound(report);
   for (const NetCounts& net : nets) {
+    if (!netChanged(net)) continue;
     reportNodeName(report, net.net, false);
     reportWrite(report, ": ");
     writeCounts(report, net.newer, net.older);
@@ -156,6 +179,7 @@ void writeSummaryText(ReportFile& report, const ReportTextSettings&, const Secti
   reportWrite(report, "Total: ");
   writeCounts(report, totalOf(nets, &NetCounts::newer), totalOf(nets, &NetCounts::older));
   reportWrite(report, "\n");
+  if (unchanged > 0) reportWrite(report, unchangedNetsNote(unchanged) + "\n");
 }
 
 void writeEndpointChangesText(ReportFile& report, const ReportTextSettings&, const SectionRecords& records) {
@@ -289,11 +313,14 @@ void writeSummaryPage(WebPage& page, const SectionRecords& records) {
     page.text += "</tr>";
   };
   for (const NetCounts& net : nets) {
+    if (!netChanged(net)) continue;
     const char* mark = !net.inOlder ? " (new net)" : !net.inNewer ? " (net gone)" : "";
     row(netName(net.net) + mark, net.newer, net.older);
   }
   row("<strong>Total</strong>", totalOf(nets, &NetCounts::newer), totalOf(nets, &NetCounts::older));
   closeTable(page.text);
+  const size_t unchanged = unchangedNets(nets);
+  if (unchanged > 0) page.text += "<p>" + unchangedNetsNote(unchanged) + ".</p>";
 }
 
 std::string endpointsOf(const std::vector<Endpoint>& endpoints) {
@@ -350,6 +377,7 @@ Section summarySection() {
           .writeText = writeSummaryText,
           .writeJson = writeSummaryJson,
           .writePage = writeSummaryPage,
+          .listed = [](const SectionRecords& records) { return records.nets.size() - unchangedNets(records.nets); },
           .explained = true,
           .onByDefault = false};
 }
