@@ -432,6 +432,22 @@ TEST(ExplainedReport, TheSummaryListsOnlyTheNetsThatChanged) {
   EXPECT_EQ(Json::parse(result.output)["summary"]["nets"].size(), 3u);
 }
 
+// The baud rate is no flag: a changed one is its own change, "speed", and
+// neither a flag gained nor lost; nor is a flag equal to it given twice.
+TEST(ExplainedReport, TheBaudRateIsItsOwnChangeNotAFlag) {
+  const std::vector<std::string> newer = {"Zone,5,Z,S,O,-Unpublished-,300,CM", ",1,A,T,B,1-555,300,CM,300"};
+  const std::vector<std::string> older = {"Zone,5,Z,S,O,-Unpublished-,300,CM", ",1,A,T,B,1-555,33600,CM,300"};
+  EditionPair pair(newer, older, {"/1NEW.NL", "/2OLD.NL", "/Z5"});
+  const ProgramRun result = pair.run({"/B", "/E", "/J-"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const Json changed = Json::parse(result.output)["changed_lines"].at(0);
+  EXPECT_EQ(changed["speed"], Json({{"old", "33600"}, {"new", "300"}}));
+  EXPECT_FALSE(changed.contains("flag_changes")) << changed;
+  EXPECT_EQ(changed["fields"]["flags"], Json({{"old", "33600,CM,300"}, {"new", "300,CM,300"}}));
+  EXPECT_EQ(Json::parse(result.output)["faults"], Json::array());
+  expectValidJson(result.output);
+}
+
 // With no fault new, the section says so, and still counts the old ones.
 TEST(ExplainedFaults, SaysSoWhereNoneIsNew) {
   TempDir dir;

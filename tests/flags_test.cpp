@@ -63,12 +63,15 @@ TEST(Flags, TheSystemNameIsTheHostOnlyWhereItIsAHostName) {
 TEST(Flags, AreComparedAsMultisets) {
   const std::vector<std::string_view> older = lineFlags(",1,S,T,U,V,300,CM,XA,IBN:a.example,,V34\n");
   const std::vector<std::string_view> newer = lineFlags(",1,S,T,U,V,300,xa,CM,IBN:A.example,CM");
-  EXPECT_EQ(older, (std::vector<std::string_view>{"300", "CM", "XA", "IBN:a.example", "V34"}));
+  // The baud rate, the seventh field, is no flag.
+  EXPECT_EQ(older, (std::vector<std::string_view>{"CM", "XA", "IBN:a.example", "V34"}));
+  EXPECT_TRUE(flagsLacking(lineFlags(",1,S,T,U,V,300,CM"), lineFlags(",1,S,T,U,V,33600,CM")).empty());
   EXPECT_EQ(flagsLacking(newer, older), (std::vector<std::string_view>{"IBN:A.example", "CM"}));
   EXPECT_EQ(flagsLacking(older, newer), (std::vector<std::string_view>{"IBN:a.example", "V34"}));
   EXPECT_TRUE(lineFlags(",1,S,T,U,V").empty());
   EXPECT_TRUE(flagFacts(",1,S,T,U,V,300,cm").cm);
   EXPECT_FALSE(flagFacts(",1,CM,T,U,V,300,CMX").cm);
+  EXPECT_FALSE(flagFacts(",1,S,T,U,V,CM").cm);
 }
 
 // The facts the summary counts agree with the endpoints and flags read in

@@ -14,23 +14,14 @@ struct Protocol {
 };
 constexpr Protocol protocols[] = {{"IBN", 24554}, {"IFC", 60179}, {"IFT", 21}, {"ITN", 23}, {"IVM", 3141}};
 
-// Field k (0 the keyword) of a text, or nothing where the text ends before.
-std::string_view fieldOf(std::string_view text, size_t k) {
-  FieldCursor cursor{text};
-  std::string_view field;
-  while (cursor.next(field))
-    if (cursor.index == k + 1) return field;
-  return {};
-}
-
-// Calls `each` with every flag of a text, in order: every field from the
-// seventh on that is not empty.
+// Calls `each` with every flag of a text, in order: every field after the
+// seventh (the baud rate) that is not empty.
 template <typename Each>
 void forEachFlag(std::string_view text, Each each) {
   FieldCursor cursor{text};
   std::string_view field;
   while (cursor.next(field))
-    if (cursor.index > 6 && !field.empty()) each(field);
+    if (cursor.index > 7 && !field.empty()) each(field);
 }
 
 char upperOf(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -129,7 +120,7 @@ std::string_view fallbackHost(std::string_view text) {
     ina = inaHostOf(flag);
   });
   if (!ina.empty()) return ina;
-  const std::string_view system = fieldOf(text, 2);
+  const std::string_view system = fieldAt(text, 2);
   return isHostName(system) ? system : std::string_view();
 }
 
@@ -235,7 +226,7 @@ FlagFacts flagFacts(std::string_view line) {
     start = p + 1;
     ++field;
     if (field == 3) system = value;
-    if (field >= 7 && value.size() >= 2) {
+    if (field >= 8 && value.size() >= 2) {
       const char first = upperOf(value[0]);
       if (first == 'C' && value.size() == 2 && upperOf(value[1]) == 'M') facts.cm = true;
       if (first == 'I' && value.size() >= 3) {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-// The flags of a line: the seventh field (the baud rate) and every field
-// after it, each one flag; an empty field is none. The line ends at a NUL
+// The flags of a line: every field after the seventh (the baud rate), each
+// one flag; an empty field is none. The line ends at a NUL
 // byte, and its line end is no part of it.
 std::vector<std::string_view> lineFlags(std::string_view line);
 

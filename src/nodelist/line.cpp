@@ -25,6 +25,22 @@ bool isNodelistKeyword(std::string_view field) {
   return false;
 }
 
+std::string_view fieldAt(std::string_view text, size_t k) {
+  FieldCursor cursor{text};
+  std::string_view field;
+  while (cursor.next(field))
+    if (cursor.index == k + 1) return field;
+  return {};
+}
+
+std::string_view fieldsFrom(std::string_view text, size_t k) {
+  FieldCursor cursor{text};
+  std::string_view field;
+  while (cursor.index < k && cursor.next(field)) {
+  }
+  return cursor.index == k && !cursor.ended ? cursor.rest() : std::string_view();
+}
+
 const char* statusName(NodeStatus status) {
   static const char* const names[8] = {"None", "Hub", "", "", "", "Down", "Hold", "Pvt"};
   return status >= 0 && status < 8 ? names[status] : "";

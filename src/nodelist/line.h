@@ -56,6 +56,12 @@ struct FieldCursor {
   std::string_view rest() const { return text.substr(at); }
 };
 
+// Field k of a line's text (0 the keyword), and the text from field k on;
+// empty where the text ends before it. Field 6 is the baud rate, and the
+// flags are the fields from 7 on.
+std::string_view fieldAt(std::string_view text, size_t k);
+std::string_view fieldsFrom(std::string_view text, size_t k);
+
 // The fields of a node line, as the reports show them.
 struct LineFields {
   std::string name;          // third field

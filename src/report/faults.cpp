@@ -42,7 +42,7 @@ StoredFields splitStored(std::string_view text) {
     if (line.fields == 0) line.keyword = field;
     if (line.fields == 1) line.number = field;
     if (line.fields == 5) line.phone = field;
-    if (line.fields >= 6 && !field.empty() && line.flagCount < mostFlagsChecked) {
+    if (line.fields >= 7 && !field.empty() && line.flagCount < mostFlagsChecked) {
       line.flags[line.flagCount++] = field;
       line.flagsEnd = i;
     }

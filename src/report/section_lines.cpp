@@ -83,16 +83,22 @@ void setFields(Json& fields, const LineFields& older, const LineFields& newer) {
   }
 }
 
-// What a changed line means beyond its fields: the flags gained and lost
-// where the flags differ as text, the endpoints where they differ as sets,
-// and whether the number went to another system.
+// What a changed line means beyond its fields: the baud rate where it
+// changed, the flags gained and lost where the flags (from the eighth
+// field) differ as text, the endpoints where they differ as sets, and
+// whether the number went to another system.
 void setLineMeaning(Json& element, const Difference& change, const LineFields& older, const LineFields& newer) {
   // Refilled: the members that stand only sometimes go, so that those after
   // them keep their place; the flag lists' storage is kept aside meanwhile.
   Json flagChanges = Json::object();
   if (element.contains("flag_changes")) flagChanges = std::move(element["flag_changes"]);
-  for (const char* member : {"flag_changes", "endpoints", "reassigned"}) element.erase(member);
-  if (older.flags != newer.flags) {
+  for (const char* member : {"speed", "flag_changes", "endpoints", "reassigned"}) element.erase(member);
+  const std::string_view olderText = lineText(change.olderLine), newerText = lineText(change.line);
+  if (fieldAt(olderText, 6) != fieldAt(newerText, 6)) {
+    setText(element["speed"]["old"], fieldAt(olderText, 6));
+    setText(element["speed"]["new"], fieldAt(newerText, 6));
+  }
+  if (fieldsFrom(olderText, 7) != fieldsFrom(newerText, 7)) {
     const std::vector<std::string_view> olderFlags = lineFlags(change.olderLine), newerFlags = lineFlags(change.line);
     Json& changes = element["flag_changes"] = std::move(flagChanges);
     setFlagList(changes["added"], flagsLacking(newerFlags, olderFlags));
@@ -127,15 +133,17 @@ std::string changeOf(const std::string& older, const std::string& newer) {
   return "<del>" + escapedText(older) + "</del> <ins>" + escapedText(newer) + "</ins>";
 }
 
-// The new flags, those gained marked, then those lost struck through.
+// The baud rate, marked where it changed, then the new flags, those gained
+// marked, then those lost struck through.
 std::string flagsChangeOf(std::string_view olderLine, std::string_view newerLine) {
   const std::vector<std::string_view> older = lineFlags(olderLine), newer = lineFlags(newerLine);
   const std::vector<std::string_view> added = flagsLacking(newer, older), removed = flagsLacking(older, newer);
-  std::string out;
+  const std::string_view olderSpeed = fieldAt(lineText(olderLine), 6), newerSpeed = fieldAt(lineText(newerLine), 6);
+  std::string out = changeOf(std::string(olderSpeed), std::string(newerSpeed));
   // The flags gained are some of the new ones, in their order.
   size_t next = 0;
   for (size_t k = 0; k < newer.size(); ++k) {
-    if (k > 0) out += ",";
+    out += ",";
     const bool gained = next < added.size() && added[next].data() == newer[k].data();
     next += gained;
     out += gained ? "<ins>" + escapedText(newer[k]) + "</ins>" : escapedText(newer[k]);
