@@ -448,6 +448,35 @@ TEST(ExplainedReport, TheBaudRateIsItsOwnChangeNotAFlag) {
   expectValidJson(result.output);
 }
 
+// A line that would be an entry but holds a ";" is a comment to every
+// reader: it counts nowhere, and is a fault where it stands, with the
+// address it would have; a Host line of that kind is node 0.
+TEST(ExplainedFaults, ALineThatASemicolonMadeACommentIsSeen) {
+  const std::vector<std::string> older = {"Zone,5,Z,S,O,-Unpublished-,300,CM", "Host,50,N,S,O,-Unpublished-,300,CM",
+                                          ",1,A,T,B,1-555,300,CM", ",2,Bee,T,B,1-555,300,V32;"};
+  std::vector<std::string> newer = older;
+  newer.push_back(",3,Cee;,T,B,1-555,300,CM");
+  newer.push_back("Host,51,N;51,S,O,-Unpublished-,300,CM");
+  EditionPair pair(newer, older, {"/1NEW.NL", "/2OLD.NL", "/Z5"});
+  const ProgramRun result = pair.run({"/B", "/E", "/J-"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const std::string report = pair.report();
+  EXPECT_EQ(report.substr(report.find("\r\n\xFE Faults new")),
+            crlf("\n\xFE Faults new in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+                 "Zone 5, Net 50, Node 3, Line 5: a \";\" makes the line a comment to every reader\n"
+                 "Zone 5, Net 51, Node 0, Line 6: a \";\" makes the line a comment to every reader\n"
+                 "1 fault that nodelist OLD.NL already had is not listed\n"));
+  // Counted nowhere: net 50 has its Host and node 1, as before.
+  EXPECT_NE(report.find("Total: Entries 3 (0),"), std::string::npos) << report;
+  const Json faults = Json::parse(result.output)["faults"];
+  ASSERT_EQ(faults.size(), 3u) << faults;
+  EXPECT_EQ(faults[0]["address"], "5:50/2");
+  EXPECT_EQ(faults[0]["new"], false);
+  EXPECT_EQ(faults[2]["kind"], "semicolon");
+  EXPECT_EQ(faults[2]["address"], "5:51/0");
+  expectValidJson(result.output);
+}
+
 // With no fault new, the section says so, and still counts the old ones.
 TEST(ExplainedFaults, SaysSoWhereNoneIsNew) {
   TempDir dir;

@@ -32,6 +32,14 @@ struct FtnNet {
 struct NodeList {
   std::vector<NodeEntry> entries;
   std::vector<FtnNet> ftnNets;  // where the FTN zone or net changes, in file order
+  // The lines in range that would be entries but for a ";" in them, which
+  // makes every reader take them for comments, with the FTN address each
+  // would have; in file order. No entries.
+  struct SemicolonLine {
+    NodeEntry entry;
+    FtnNet ftn;
+  };
+  std::vector<SemicolonLine> semicolonLines;
   // Open addressing: each used slot holds the upper half of its address's
   // hash, so that most probes need not look at the entry, and the index + 1
   // of the address's first entry (0: free).

@@ -1,5 +1,8 @@
 #include "nodelist/loader.h"
 
+#include <algorithm>
+#include <string>
+
 #include "base/format.h"
 #include "console/console.h"
 #include "console/fatal.h"
@@ -18,6 +21,23 @@ bool isNodelistEntry(std::string_view line) {
   if (line[comma + 1] < '0' || line[comma + 1] > '9') return false;
   const std::string_view first = line.substr(0, comma);
   return first.empty() || isNodelistKeyword(first);
+}
+
+// A line that would be an entry but for a ";" after its first character is
+// a comment, as the seed reads it; where it stands in range it is noted,
+// with the address it would have, for the fault checks. It changes no
+// state: it is classified on copies.
+void noteSemicolonLine(NodeList& list, std::string_view line, size_t position, const SearchRange& range,
+                       const CurrentAddress& address, const RangeFilter& filter) {
+  line = untilNul(line);
+  if (line.empty() || line[0] == ';' || line.find(';') == std::string_view::npos || !isNodelistEntry(line)) return;
+  std::string withoutSemicolons(line);
+  std::replace(withoutSemicolons.begin(), withoutSemicolons.end(), ';', ' ');
+  CurrentAddress at = address;
+  RangeFilter probe = filter;
+  if (classifyLine(withoutSemicolons, range, at, probe) != 0) return;
+  list.semicolonLines.push_back({{{at.zone, at.region, at.net, at.node}, at.hub, static_cast<uint32_t>(position)},
+                                 {static_cast<uint32_t>(position), at.ftnZone, at.ftnNet}});
 }
 
 // One edition's step: its "Processing" message and its load. The run ends
@@ -66,6 +86,8 @@ bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
       list.entries.push_back(
           {{address.zone, address.region, address.net, address.node}, address.hub, static_cast<uint32_t>(position)});
       showEntryProgress(list.entries.back().address);
+    } else if (startsLine(text, position)) {
+      noteSemicolonLine(list, std::string_view(buffer, count), position, range, address, filter);
     }
     position = next;
   }

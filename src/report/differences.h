@@ -94,6 +94,7 @@ struct NetCounts {
 
 // A fault of the newer edition: its kind ("keyword", ..., "crc"), whether
 // the older edition lacks a fault of that kind at the address, its entry
+// and FTN address
 // and its line's number (1-based; 0 for the edition's own CRC), its stored
 // line (up to a NUL byte, without its line end, cut after 1000 bytes with
 // "...", the detail then giving its length) and what is wrong.
@@ -101,6 +102,7 @@ struct Fault {
   const char* kind = nullptr;
   bool isNew = false;
   NodeEntry entry;
+  std::string address;  // its FTN address; empty for the edition's own fault
   uint32_t lineNumber = 0;
   std::string line;
   std::string detail;

@@ -75,6 +75,37 @@ struct FaultKeyHash {
   }
 };
 
+// The lines that a ";" made comments, as faults of their own, each at its
+// place in line order: new unless the older edition has such a line at the
+// same address.
+void addSemicolonFaults(const ScanInput& input, std::vector<Fault>& faults) {
+  const auto& lines = input.newer.list.semicolonLines;
+  if (lines.empty()) return;
+  std::unordered_set<NodeAddress, NodeAddressHash> older;
+  for (const auto& line : input.older.list.semicolonLines) older.insert(line.entry.address);
+  const std::string_view bytes = input.newer.bytes;
+  uint32_t lineNumber = 1;
+  size_t counted = 0;
+  for (const auto& [line, ftn] : lines) {
+    lineNumber += static_cast<uint32_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(counted),
+                                                   bytes.begin() + static_cast<std::ptrdiff_t>(line.lineOffset), '\n'));
+    counted = line.lineOffset;
+    Fault& fault = faults.emplace_back();
+    fault.kind = "semicolon";
+    fault.isNew = !older.count(line.address);
+    fault.entry = line;
+    fault.address = std::to_string(static_cast<uint32_t>(ftn.zone)) + ":" +
+                    std::to_string(static_cast<uint32_t>(ftn.net)) + "/" +
+                    std::to_string(static_cast<uint32_t>(line.address.node));
+    fault.lineNumber = lineNumber;
+    fault.line = shownPart(untilNul(wholeLine(bytes, line.lineOffset)));
+    fault.detail = "a \";\" makes the line a comment to every reader";
+  }
+  // The edition's own fault (line 0) first, then line by line.
+  std::stable_sort(faults.begin(), faults.end(),
+                   [](const Fault& a, const Fault& b) { return a.lineNumber < b.lineNumber; });
+}
+
 // The faults of the newer edition's lines in range, and of the edition's
 // CRC, in line order (the CRC first); a line's fault is new unless the
 // older edition has a fault of that kind at the same address.
@@ -101,6 +132,7 @@ SectionRecords scanFaults(const ScanInput& input) {
   for (FoundFault& found : newer) {
     Fault& fault = faults.emplace_back();
     fault.entry = input.newer.list.entries[found.entry];
+    fault.address = ftnAddressOf(input.newer.list, fault.entry);
     fault.kind = found.fault.kind;
     fault.detail = std::move(found.fault.detail);
     fault.lineNumber = found.lineNumber;
@@ -110,6 +142,7 @@ SectionRecords scanFaults(const ScanInput& input) {
       fault.detail += ", in a line of " + std::to_string(found.line.size()) + " characters";
     fault.isNew = !older.count({fault.kind, fault.entry.address});
   }
+  addSemicolonFaults(input, faults);
   return {.faults = std::move(faults)};
 }
 
@@ -147,7 +180,7 @@ void writeFaultsText(ReportFile& report, const ReportTextSettings& settings, con
 
 // A fault: its kind, whether it is new, where it stands (null for the
 // edition's own CRC) and what is wrong.
-void setFault(Json& element, const Fault& fault, const NodeList& newer) {
+void setFault(Json& element, const Fault& fault) {
   element["kind"] = fault.kind;
   element["new"] = fault.isNew;
   const bool edition = fault.lineNumber == 0;
@@ -163,7 +196,7 @@ void setFault(Json& element, const Fault& fault, const NodeList& newer) {
   if (edition)
     element["address"] = nullptr;
   else
-    element["address"] = ftnAddressOf(newer, fault.entry);
+    element["address"] = fault.address;
   if (edition) {
     element["line_number"] = nullptr;
     element["line"] = nullptr;
@@ -175,9 +208,8 @@ void setFault(Json& element, const Fault& fault, const NodeList& newer) {
 }
 
 void writeFaultsJson(JsonReport& json, const SectionRecords& records) {
-  appendJsonArray(json, records.faults, [](Json& element, const Fault& fault, const JsonReport& document) {
-    setFault(element, fault, *document.newer);
-  });
+  appendJsonArray(json, records.faults,
+                  [](Json& element, const Fault& fault, const JsonReport&) { setFault(element, fault); });
 }
 
 void writeFaultsPage(WebPage& page, const SectionRecords& records) {
@@ -189,7 +221,7 @@ void writeFaultsPage(WebPage& page, const SectionRecords& records) {
       page.text += "<tr><td class=\"address\">" + escapedText(page.newer->name) + "</td><td></td>";
     } else {
       std::string rowId;
-      const std::string cell = addressCell(page, fault.entry, page.newer->list, rowId);
+      const std::string cell = addressCell(page, fault.entry, page.newer->list, rowId, fault.address);
       openRow(page.text, rowId);
       page.text += cell;
       appendCell(page.text, std::to_string(fault.lineNumber));

@@ -98,8 +98,9 @@ std::string escapedText(std::string_view text) {
 
 // The address cell of a node's row: the row's own id where this is the
 // entry's first row on the page, else a link to that row.
-std::string addressCell(WebPage& page, const NodeEntry& entry, const NodeList& list, std::string& rowId) {
-  const std::string address = ftnAddressOf(list, entry);
+std::string addressCell(WebPage& page, const NodeEntry& entry, const NodeList& list, std::string& rowId,
+                        const std::string& given) {
+  const std::string address = given.empty() ? ftnAddressOf(list, entry) : given;
   const auto key = std::make_pair(&list, entry.lineOffset);
   const auto known = page.entryIds.find(key);
   if (known != page.entryIds.end()) {

@@ -45,8 +45,10 @@ std::string escapedText(std::string_view text);
 
 // The address cell of a node's row: the row's own id (`rowId`) where this
 // is the entry's first row on the page, else a link to that row (and
-// `rowId` empty).
-std::string addressCell(WebPage& page, const NodeEntry& entry, const NodeList& list, std::string& rowId);
+// `rowId` empty). The address is the entry's FTN address in its list,
+// unless one is given.
+std::string addressCell(WebPage& page, const NodeEntry& entry, const NodeList& list, std::string& rowId,
+                        const std::string& given = {});
 
 // A row, with its id where it has one.
 void openRow(std::string& out, const std::string& rowId);
