@@ -332,35 +332,29 @@ std::string endpointsOf(const std::vector<Endpoint>& endpoints) {
   return out.empty() ? "<span class=\"none\">none</span>" : out;
 }
 
-// A row that explains a changed line: its address (a link to its row) and
-// the old and new values.
-void appendExplainedRow(WebPage& page, const Difference& change) {
-  std::string rowId;
-  const std::string cell = addressCell(page, change.entry, page.newer->list, rowId);
-  openRow(page.text, rowId);
-  page.text += cell;
-  if (change.kind == DifferenceKind::EndpointChange) {
+// Each row explains a changed line: its address (its id, or a link to its
+// first row) and the old and new endpoints.
+void writeEndpointChangesPage(WebPage& page, const SectionRecords& records) {
+  openTable(page.text, {"Address", "Old endpoints", "New endpoints"});
+  for (const Difference& change : records.differences) {
+    openNodeRow(page, change.entry, page.newer->list);
     appendCell(page.text, "<del>" + endpointsOf(change.olderEndpoints) + "</del>");
     appendCell(page.text, "<ins>" + endpointsOf(change.endpoints) + "</ins>");
-  } else {
-    const LineFields older = splitLine(change.olderLine, {}), newer = splitLine(change.line, {});
-    appendCell(page.text, "<del>" + escapedText(older.name) + ", " + escapedText(older.sysop) + "</del>");
-    appendCell(page.text, "<ins>" + escapedText(newer.name) + ", " + escapedText(newer.sysop) + "</ins>");
+    page.text += "</tr>";
   }
-  page.text += "</tr>";
-}
-
-void writeEndpointChangesPage(WebPage& page, const SectionRecords& records) {
-  const std::vector<Difference>& changes = records.differences;
-  openTable(page.text, {"Address", "Old endpoints", "New endpoints"});
-  for (const Difference& change : changes) appendExplainedRow(page, change);
   closeTable(page.text);
 }
 
+// The same, with the old and new system and sysop names.
 void writeReassignmentsPage(WebPage& page, const SectionRecords& records) {
-  const std::vector<Difference>& changes = records.differences;
   openTable(page.text, {"Address", "Old system, sysop", "New system, sysop"});
-  for (const Difference& change : changes) appendExplainedRow(page, change);
+  for (const Difference& change : records.differences) {
+    openNodeRow(page, change.entry, page.newer->list);
+    const LineFields older = splitLine(change.olderLine, {}), newer = splitLine(change.line, {});
+    appendCell(page.text, "<del>" + escapedText(older.name) + ", " + escapedText(older.sysop) + "</del>");
+    appendCell(page.text, "<ins>" + escapedText(newer.name) + ", " + escapedText(newer.sysop) + "</ins>");
+    page.text += "</tr>";
+  }
   closeTable(page.text);
 }
 

@@ -20,6 +20,21 @@ struct FoundFault {
   LineFault fault;
 };
 
+// Line numbers (1-based) of offsets met in file order, counted in line
+// feeds from the last offset asked about: each byte is counted once.
+struct LineNumbering {
+  std::string_view bytes;
+  uint32_t number = 1;
+  size_t counted = 0;  // the line feeds before this offset are counted
+
+  uint32_t at(size_t offset) {
+    number += static_cast<uint32_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(counted),
+                                               bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    counted = offset;
+    return number;
+  }
+};
+
 // Every fault of the entries in range of an edition, in line order. The
 // tail piece of a line longer than the read limit is no entry here. The
 // earlier line of a duplicate address is found in the list's lookup (the
@@ -38,18 +53,13 @@ std::vector<FoundFault> editionFaults(const Edition& edition,
   }
   std::vector<FoundFault> found;
   std::vector<uint32_t> lineNumbers(only ? 0 : list->entries.size(), 0);
+  LineNumbering numbering{bytes};
   uint32_t lineNumber = 1;
-  size_t counted = 0;  // the line feeds before this offset are counted
   for (size_t k = 0; k < list->entries.size(); ++k) {
     const NodeEntry& entry = list->entries[k];
     if (only && !only->count(entry.address)) continue;
     const size_t offset = entry.lineOffset;
-    if (!only) {
-      lineNumber += static_cast<uint32_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(counted),
-                                                     bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-      counted = offset;
-      lineNumbers[k] = lineNumber;
-    }
+    if (!only) lineNumber = lineNumbers[k] = numbering.at(offset);
     if (!startsLine(bytes, offset)) continue;
     uint32_t earlierLine = 0;
     if (!isFirstOfAddress(*list, k))
@@ -84,12 +94,9 @@ void addSemicolonFaults(const ScanInput& input, std::vector<Fault>& faults) {
   std::unordered_set<NodeAddress, NodeAddressHash> older;
   for (const auto& line : input.older.list.semicolonLines) older.insert(line.entry.address);
   const std::string_view bytes = input.newer.bytes;
-  uint32_t lineNumber = 1;
-  size_t counted = 0;
+  LineNumbering numbering{bytes};
   for (const auto& [line, ftn] : lines) {
-    lineNumber += static_cast<uint32_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(counted),
-                                                   bytes.begin() + static_cast<std::ptrdiff_t>(line.lineOffset), '\n'));
-    counted = line.lineOffset;
+    const uint32_t lineNumber = numbering.at(line.lineOffset);
     Fault& fault = faults.emplace_back();
     fault.kind = "semicolon";
     fault.isNew = !older.count(line.address);
@@ -220,10 +227,7 @@ void writeFaultsPage(WebPage& page, const SectionRecords& records) {
     if (fault.lineNumber == 0) {
       page.text += "<tr><td class=\"address\">" + escapedText(page.newer->name) + "</td><td></td>";
     } else {
-      std::string rowId;
-      const std::string cell = addressCell(page, fault.entry, page.newer->list, rowId, fault.address);
-      openRow(page.text, rowId);
-      page.text += cell;
+      openNodeRow(page, fault.entry, page.newer->list, fault.address);
       appendCell(page.text, std::to_string(fault.lineNumber));
     }
     appendCell(page.text, fault.kind);

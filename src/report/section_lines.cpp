@@ -94,9 +94,10 @@ void setLineMeaning(Json& element, const Difference& change, const LineFields& o
   if (element.contains("flag_changes")) flagChanges = std::move(element["flag_changes"]);
   for (const char* member : {"speed", "flag_changes", "endpoints", "reassigned"}) element.erase(member);
   const std::string_view olderText = lineText(change.olderLine), newerText = lineText(change.line);
-  if (fieldAt(olderText, 6) != fieldAt(newerText, 6)) {
-    setText(element["speed"]["old"], fieldAt(olderText, 6));
-    setText(element["speed"]["new"], fieldAt(newerText, 6));
+  const std::string_view olderSpeed = fieldAt(olderText, 6), newerSpeed = fieldAt(newerText, 6);
+  if (olderSpeed != newerSpeed) {
+    setText(element["speed"]["old"], olderSpeed);
+    setText(element["speed"]["new"], newerSpeed);
   }
   if (fieldsFrom(olderText, 7) != fieldsFrom(newerText, 7)) {
     const std::vector<std::string_view> olderFlags = lineFlags(change.olderLine), newerFlags = lineFlags(change.line);
@@ -153,10 +154,7 @@ std::string flagsChangeOf(std::string_view olderLine, std::string_view newerLine
 }
 
 void appendChangedRow(WebPage& page, const Difference& change) {
-  std::string rowId;
-  const std::string cell = addressCell(page, change.entry, page.newer->list, rowId);
-  openRow(page.text, rowId);
-  page.text += cell;
+  openNodeRow(page, change.entry, page.newer->list);
   const LineFields older = splitLine(change.olderLine, {}), newer = splitLine(change.line, {});
   appendCell(page.text, changeOf(statusName(older.status), statusName(newer.status)));
   appendCell(page.text, changeOf(older.name, newer.name));

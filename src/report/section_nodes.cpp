@@ -100,10 +100,7 @@ void writeHubsJson(JsonReport& json, const SectionRecords& records) {
 // A row for a node: its address (its id, or a link to its first row) and
 // its fields; for a hub change both hubs before them.
 void appendNodeRow(WebPage& page, const Difference& difference, const NodeList& list, bool hubs = false) {
-  std::string rowId;
-  const std::string cell = addressCell(page, difference.entry, list, rowId);
-  openRow(page.text, rowId);
-  page.text += cell;
+  openNodeRow(page, difference.entry, list);
   if (hubs) {
     appendCell(page.text, std::to_string(static_cast<uint32_t>(difference.olderEntry.hub)));
     appendCell(page.text, std::to_string(static_cast<uint32_t>(difference.entry.hub)));

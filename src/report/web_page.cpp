@@ -118,6 +118,13 @@ void openRow(std::string& out, const std::string& rowId) {
   out += rowId.empty() ? "<tr>" : "<tr id=\"" + rowId + "\">";
 }
 
+void openNodeRow(WebPage& page, const NodeEntry& entry, const NodeList& list, const std::string& given) {
+  std::string rowId;
+  const std::string cell = addressCell(page, entry, list, rowId, given);
+  openRow(page.text, rowId);
+  page.text += cell;
+}
+
 void openTable(std::string& out, const std::vector<const char*>& columns) {
   out += "<div class=\"scroll\"><table><thead><tr>";
   for (const char* column : columns) out += std::string("<th>") + column + "</th>";

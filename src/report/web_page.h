@@ -53,6 +53,9 @@ std::string addressCell(WebPage& page, const NodeEntry& entry, const NodeList& l
 // A row, with its id where it has one.
 void openRow(std::string& out, const std::string& rowId);
 
+// A node's row and its address cell, as addressCell makes it.
+void openNodeRow(WebPage& page, const NodeEntry& entry, const NodeList& list, const std::string& given = {});
+
 // A table with its column headings, and its end.
 void openTable(std::string& out, const std::vector<const char*>& columns);
 void closeTable(std::string& out);
