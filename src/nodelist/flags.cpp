@@ -76,6 +76,7 @@ bool readProtocolFlag(std::string_view flag, const Protocol*& protocol, std::str
   const std::string_view value = valueOf(flag);
   const size_t close = value.find(']');
   if (value.empty()) {
+    // No value: no host of its own, the default port.
   } else if (allDigits(value)) {
     readPort(value);
   } else if (value[0] == '[' && close != std::string_view::npos) {

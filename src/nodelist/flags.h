@@ -8,8 +8,8 @@
 #include <vector>
 
 // The flags of a line: every field after the seventh (the baud rate), each
-// one flag; an empty field is none. The line ends at a NUL
-// byte, and its line end is no part of it.
+// one flag; an empty field is none. The line ends at a NUL byte, and its
+// line end is no part of it.
 std::vector<std::string_view> lineFlags(std::string_view line);
 
 // Two flags are equal when their names (the text before the first ":", or
@@ -45,9 +45,10 @@ bool sameEndpoint(const Endpoint& a, const Endpoint& b);
 constexpr size_t mostEndpoints = 64;
 
 // The endpoints of a line's protocol flags, in the line's order, repeats
-// dropped, the first mostEndpoints of them. A flag's host is its own, else the value of the line's first INA
-// flag, else the system name (the third field) where that is a host name;
-// its port is its own, else the protocol's default.
+// dropped, the first mostEndpoints of them. A flag's host is its own, else
+// the value of the line's first INA flag, else the system name (the third
+// field) where that is a host name; its port is its own, else the
+// protocol's default.
 std::vector<Endpoint> lineEndpoints(std::string_view line);
 
 // Whether two lines' endpoints are the same set.

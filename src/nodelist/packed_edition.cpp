@@ -18,8 +18,8 @@
 #include <unistd.h>
 
 #include "base/letter_case.h"
-#include "nodelist/classifier.h"
 #include "nodelist/edition.h"
+#include "nodelist/line.h"
 #include "platform/files.h"
 
 namespace {
@@ -140,7 +140,7 @@ GzipCheck checkGzip(std::string_view packed) {
 struct Member {
   std::string name;
   size_t position = 0;  // among the archive's entries
-  time_t modified = 0;  // as the archive records it; 0 where it records none a date can show
+  time_t modified = 0;  // as the archive records it; 0 where it records none, or none a date can show
 };
 
 // The member that is the edition: the only regular file, or the one named
@@ -370,10 +370,6 @@ int unpackToPipe(std::string_view packed, const std::string& path, int answerFd)
   setrlimit(RLIMIT_CPU, &seconds);
   _exit(unpackToPipe(packed, path, answerFd));
 }
-
-}  // namespace
-
-namespace {
 
 // A file that can only be a bare edition, told by its first bytes: it
 // begins as a nodelist line does (";", ",", or a keyword and a comma), and

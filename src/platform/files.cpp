@@ -1,7 +1,5 @@
 #include "platform/files.h"
 
-#include "base/letter_case.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -13,6 +11,8 @@
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include "base/letter_case.h"
 
 namespace {
 
