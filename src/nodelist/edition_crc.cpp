@@ -1,6 +1,7 @@
 #include "nodelist/edition_crc.h"
 
 #include <array>
+#include <cstdio>
 
 namespace {
 
@@ -72,6 +73,13 @@ bool statedCrc(std::string_view line, uint32_t& value) {
   value = 0;
   for (char c : line.substr(line.size() - digits)) value = value * 10 + static_cast<uint32_t>(c - '0');
   return true;
+}
+
+std::string crcFailure(const CrcCheck& check) {
+  char text[96];
+  std::snprintf(text, sizeof text, "fails its CRC check: %05u computed, %05u stated",
+                static_cast<unsigned>(check.computed), static_cast<unsigned>(check.statedValue));
+  return text;
 }
 
 CrcCheck checkEditionCrc(std::string_view text) {

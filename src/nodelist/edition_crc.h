@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct CrcCheck {
@@ -10,6 +11,10 @@ struct CrcCheck {
   uint16_t computed = 0;
   bool passes() const { return !stated || statedValue == computed; }
 };
+
+// What a failed check says, as the warning, the refusal of "/C" and the
+// fault show it: "fails its CRC check: 12345 computed, 00001 stated".
+std::string crcFailure(const CrcCheck& check);
 
 // The CRC-16 of XMODEM (polynomial 0x1021, initial value 0, not reflected)
 // carried on over more bytes.

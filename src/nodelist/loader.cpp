@@ -55,9 +55,8 @@ void loadEdition(Edition& edition, const SearchRange& range, CurrentAddress& add
   }
   consoleClearEol();
   if (!edition.crc.passes())
-    consolePrintf("Warning! Nodelist file %s fails its CRC check: %05u computed, %05u stated\n\r",
-                  visibleText(edition.name).c_str(), static_cast<unsigned>(edition.crc.computed),
-                  static_cast<unsigned>(edition.crc.statedValue));
+    consolePrintf("Warning! Nodelist file %s %s\n\r", visibleText(edition.name).c_str(),
+                  crcFailure(edition.crc).c_str());
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // (report/faults.cpp) over both editions, and which of the newer's faults
 // are new this week.
 #include <algorithm>
-#include <cstdio>
 #include <unordered_set>
 
 #include "nodelist/line.h"
@@ -123,10 +122,7 @@ SectionRecords scanFaults(const ScanInput& input) {
     Fault& fault = faults.emplace_back();
     fault.kind = "crc";
     fault.isNew = true;
-    char detail[96];
-    std::snprintf(detail, sizeof detail, "fails its CRC check: %05u computed, %05u stated",
-                  static_cast<unsigned>(crc.computed), static_cast<unsigned>(crc.statedValue));
-    fault.detail = detail;
+    fault.detail = crcFailure(crc);
   }
   // The older edition is checked only where the newer has a fault: that is
   // all that tells a new fault from an old one.

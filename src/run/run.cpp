@@ -92,9 +92,7 @@ void rebuildNewerFromNodediff(Edition& newer, const Edition& older) {
 // download, ends the run before anything is written.
 void refuseFailedCrc(const RunOptions& options, const Edition& edition) {
   if (!options.refuseFailedCrc || edition.crc.passes()) return;
-  consolePrintf("Nodelist file %s fails its CRC check: %05u computed, %05u stated\n\r",
-                visibleText(edition.name).c_str(), static_cast<unsigned>(edition.crc.computed),
-                static_cast<unsigned>(edition.crc.statedValue));
+  consolePrintf("Nodelist file %s %s\n\r", visibleText(edition.name).c_str(), crcFailure(edition.crc).c_str());
   abortRun(exitFileError);
 }
 
