@@ -6,7 +6,6 @@
 #include "base/cp437.h"
 #include "base/version.h"
 #include "nodelist/line.h"
-#include "platform/files.h"
 
 namespace {
 
