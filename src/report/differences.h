@@ -82,10 +82,9 @@ struct Difference {
 // lists it.
 struct NetCounts {
   NodeAddress net;  // its node 0
-  // The net's first entry, in the newer edition where it has one: it tells
-  // the net's FTN zone.
+  // The net's first entry, in the newer edition where it has one (the
+  // newer is counted first), else in the older: it tells the net's FTN zone.
   NodeEntry first;
-  bool firstInNewer = false;
   EntryCounts newer;
   EntryCounts older;
   bool inNewer = false;

@@ -72,7 +72,6 @@ SectionRecords summarizeNets(const ScanInput& input) {
           NetCounts& row = nets.emplace_back();
           row.net = address;
           row.first = list.entries[k];
-          row.firstInNewer = newer;
         }
         index = at->second;
         previous = address;
@@ -220,7 +219,7 @@ Json countsJson(const EntryCounts& counts) {
 // a zone's own, "2:24/0", "2:2/0"; the zone that of the last Zone line above.
 std::string netAddressOf(const NetCounts& net, const JsonReport& json) {
   const NodeAddress& address = net.net;
-  const int32_t zone = ftnZoneOf(net.firstInNewer ? *json.newer : *json.older, net.first);
+  const int32_t zone = ftnZoneOf(net.inNewer ? *json.newer : *json.older, net.first);
   const int32_t number = address.net != 0 ? address.net : address.region != 0 ? address.region : zone;
   return std::to_string(static_cast<uint32_t>(zone)) + ":" + std::to_string(static_cast<uint32_t>(number)) + "/0";
 }
