@@ -29,8 +29,11 @@ bool isNodelistEntry(std::string_view line) {
 // state: it is classified on copies.
 void noteSemicolonLine(NodeList& list, std::string_view line, size_t position, const SearchRange& range,
                        const CurrentAddress& address, const RangeFilter& filter) {
+  // Most lines that come here are comments, or lines out of range without
+  // a ";": they are passed by first.
+  if (line.empty() || line[0] == ';' || line.find(';') == std::string_view::npos) return;
   line = untilNul(line);
-  if (line.empty() || line[0] == ';' || line.find(';') == std::string_view::npos || !isNodelistEntry(line)) return;
+  if (line.find(';') == std::string_view::npos || !isNodelistEntry(line)) return;
   std::string withoutSemicolons(line);
   std::replace(withoutSemicolons.begin(), withoutSemicolons.end(), ';', ' ');
   CurrentAddress at = address;
