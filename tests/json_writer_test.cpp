@@ -70,10 +70,12 @@ const Json expected = [] {
   Json document = {
       {"program", "ZELKA 1.11"},
       {"newer",
-       {{"name", "NEW.NL"}, {"path", "@/NEW.NL"}, {"date", "2001-09-10T01:46:40+00:00"}, {"source", "bare"},
+       {{"name", "NEW.NL"}, {"path", "@/NEW.NL"}, {"date", "2001-09-10T01:46:40+00:00"},
+        {"stated_date", nullptr}, {"day_number", nullptr}, {"source", "bare"},
         {"crc", nullptr}}},
       {"older",
-       {{"name", "OLD.NL"}, {"path", "@/OLD.NL"}, {"date", "2001-09-09T01:46:40+00:00"}, {"source", "bare"},
+       {{"name", "OLD.NL"}, {"path", "@/OLD.NL"}, {"date", "2001-09-09T01:46:40+00:00"},
+        {"stated_date", nullptr}, {"day_number", nullptr}, {"source", "bare"},
         {"crc", {{"stated", 1}, {"computed", olderCrc()}}}}},
       {"range", {{"zone", 2}, {"region", 0}, {"net", 0}}},
   };

@@ -10,6 +10,7 @@
 
 #include "nodelist/edition_crc.h"
 #include "nodelist/index.h"
+#include "nodelist/stated_date.h"
 #include "platform/files.h"
 
 // Where an edition's text came from.
@@ -24,6 +25,7 @@ struct Edition {
   std::string bytes;      // the text as stored
   FileIdentity identity;  // the file it was read from
   CrcCheck crc;           // what its first line states, checked at the probe
+  StatedDate stated;      // the date and day number its first line states
   NodeList list;          // its entries in range, once loaded
 };
 

@@ -6,6 +6,7 @@
 #include "base/cp437.h"
 #include "base/version.h"
 #include "nodelist/line.h"
+#include "nodelist/stated_date.h"
 
 namespace {
 
@@ -27,9 +28,16 @@ Json editionJson(const Edition& edition) {
   static const char* const origins[] = {"bare", "packed", "nodediff"};
   Json crc = nullptr;
   if (edition.crc.stated) crc = Json{{"stated", edition.crc.statedValue}, {"computed", edition.crc.computed}};
+  Json statedDay = nullptr, dayNumber = nullptr;
+  if (edition.stated.stated) {
+    statedDay = isoStatedDate(edition.stated);
+    dayNumber = edition.stated.dayNumber;
+  }
   return Json{{"name", utf8Text(edition.name)},
               {"path", utf8Text(edition.openedPath)},
               {"date", isoDate(edition.date)},
+              {"stated_date", statedDay},
+              {"day_number", dayNumber},
               {"source", origins[static_cast<int>(edition.origin)]},
               {"crc", crc}};
 }

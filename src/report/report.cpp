@@ -13,10 +13,16 @@
 namespace {
 
 ReportTextSettings textSettingsOf(const ReportOptions& options, const Edition& newer, const Edition& older) {
-  return {newer.name,          older.name,
-          newer.date,          older.date,
-          options.range,       options.nodeNumbersOnly,
-          options.briefReport, options.detailedReport};
+  return {.newerName = newer.name,
+          .olderName = older.name,
+          .newerDate = newer.date,
+          .olderDate = older.date,
+          .newerStated = newer.stated,
+          .olderStated = older.stated,
+          .range = options.range,
+          .nodeNumbersOnly = options.nodeNumbersOnly,
+          .briefReport = options.briefReport,
+          .detailedReport = options.detailedReport};
 }
 
 [[noreturn]] void refuseOverwrite(const char* what, const std::string& path, const std::string& nodelist) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "nodelist/range.h"
+#include "nodelist/stated_date.h"
 #include "report/differences.h"
 #include "report/report_file.h"
 
@@ -16,6 +17,8 @@ struct ReportTextSettings {
   std::string olderName;
   time_t newerDate = 0;
   time_t olderDate = 0;
+  StatedDate newerStated;  // what each first line states
+  StatedDate olderStated;
   SearchRange range;
   bool nodeNumbersOnly = false;
   bool briefReport = false;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "nodelist/flags.h"
+#include "nodelist/stated_date.h"
 #include "nodelist/text_line.h"
 #include "report/fields.h"
 #include "report/sections.h"
@@ -162,7 +163,16 @@ std::string unchangedNetsNote(size_t unchanged) {
          (unchanged == 1 ? " net without change is not listed" : " nets without change are not listed");
 }
 
-void writeSummaryText(ReportFile& report, const ReportTextSettings&, const SectionRecords& records) {
+// "Nodelist NODELIST.003 states Friday, January 3, 1997, day number 3".
+void writeStatedDate(ReportFile& report, const std::string& name, const StatedDate& date) {
+  if (!date.stated) return;
+  reportPrintf(report, "Nodelist %s states %s, day number %d\n", name.c_str(), longStatedDate(date).c_str(),
+               date.dayNumber);
+}
+
+void writeSummaryText(ReportFile& report, const ReportTextSettings& settings, const SectionRecords& records) {
+  writeStatedDate(report, settings.newerName, settings.newerStated);
+  writeStatedDate(report, settings.olderName, settings.olderStated);
   const std::vector<NetCounts>& nets = records.nets;
   const size_t unchanged = unchangedNets(nets);
   if (unchanged == nets.size()) writeNoneFound(report);

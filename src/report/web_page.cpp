@@ -6,6 +6,7 @@
 #include "base/cp437.h"
 #include "base/version.h"
 #include "nodelist/line.h"
+#include "nodelist/stated_date.h"
 #include "platform/clock.h"
 
 namespace {
@@ -64,8 +65,10 @@ const char* sourceOf(EditionOrigin origin) {
 }
 
 void appendEdition(std::string& out, const char* role, const Edition& edition) {
-  out += std::string("<dt>") + role + "</dt><dd>" + escapedText(edition.name) + ", " + dateText(edition.date) + ", " +
-         sourceOf(edition.origin);
+  out += std::string("<dt>") + role + "</dt><dd>" + escapedText(edition.name) + ", " + dateText(edition.date);
+  if (edition.stated.stated)
+    out += ", states " + longStatedDate(edition.stated) + ", day number " + std::to_string(edition.stated.dayNumber);
+  out += std::string(", ") + sourceOf(edition.origin);
   if (edition.crc.stated)
     out += ", CRC " + std::to_string(edition.crc.statedValue) + " stated, " + std::to_string(edition.crc.computed) +
            " computed" + (edition.crc.passes() ? "" : " (fails)");

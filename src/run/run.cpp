@@ -11,6 +11,7 @@
 #include "nodelist/loader.h"
 #include "nodelist/nodediff.h"
 #include "nodelist/packed_edition.h"
+#include "nodelist/stated_date.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "report/report.h"
@@ -75,6 +76,7 @@ void rebuildNewerFromNodediff(Edition& newer, const Edition& older) {
   newer.bytes = std::move(rebuilt);
   newer.origin = EditionOrigin::Nodediff;
   newer.crc = checkEditionCrc(newer.bytes);
+  newer.stated = statedDate(newer.bytes);
   // A damaged header must not let a damaged body through unchecked.
   if (!newer.crc.stated && older.crc.stated) {
     consolePrintf("Nodediff %s is damaged: the edition it makes states no CRC\n\r", visibleText(shown).c_str());
@@ -106,12 +108,15 @@ void probeNodelists(RunState& run) {
     abortRun(exitFileError);
   }
   run.older.crc = checkEditionCrc(run.older.bytes);
+  run.older.stated = statedDate(run.older.bytes);
   refuseFailedCrc(options, run.older);
   probeNodelist(run.newer, options.newerPath, options.newerBaseName);
   if (isNodediff(run.newer.bytes))
     rebuildNewerFromNodediff(run.newer, run.older);
-  else
+  else {
     run.newer.crc = checkEditionCrc(run.newer.bytes);
+    run.newer.stated = statedDate(run.newer.bytes);
+  }
   refuseFailedCrc(options, run.newer);
 }
 
@@ -127,8 +132,16 @@ void tellTargets(RunState& run) {
   }
 }
 
+// The dates both editions state decide where they differ: a copy's file
+// time is the day it was copied. Otherwise the file times do.
+bool newerDatedEarlier(const Edition& newer, const Edition& older) {
+  if (newer.stated.stated && older.stated.stated && !sameStatedDay(newer.stated, older.stated))
+    return statedEarlier(newer.stated, older.stated);
+  return newer.date < older.date;
+}
+
 void confirmDates(RunState& run) {
-  if (run.newer.date >= run.older.date) return;
+  if (!newerDatedEarlier(run.newer, run.older)) return;
   const std::string question = "Warning! Newer nodelist file " + visibleText(run.options.newerBaseName) +
                                " has earlier date than\r\n"
                                "         older nodelist file " +
