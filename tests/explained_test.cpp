@@ -2,6 +2,8 @@
 // the real program: a pair of editions worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "nodelist/edition_crc.h"
@@ -39,7 +41,7 @@ const std::vector<std::string> newerLines = {
     ",2,bbs.two.example,Town,Di_Fox,1-555-0002,300,CM,IBN,IBN",
     ",3,Three,Town,Ed_Gil,1-555-0003,300,CM,IBN,ITN,INA:three.example",
     ",4,Four,Town,Flo_Hay,1-555-0004,300,V34,CM,XA",
-    ",5,Fifth,Town,Nat_Pry,1-555-0005,300,CM,ITN:2323",
+    ",5,Fifth,Town,Nat_Pry,1-555-0050,300,CM,ITN:2323",
     ",6,Six,Town,hal_joy,1-555-0006,300,CM,IBN:SIX.example",
     ",7,Seven,Town,Ida_Kay,1-555-0007,300,CM,IBN:[2001:db8::7]:24556",
     ",8,Eight,Town,Jo_Lum,1-555-0008,300,CM,IBN:eight.example:24556,IFC:eight.example:99999",
@@ -64,9 +66,13 @@ const std::string explainedSections =
     "Zone 5, Net 51: Entries 0 (-2), Down 0 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 0 (-2), Internet 0 (-1), "
     "net gone\n"
     "Total: Entries 12 (-1), Down 1 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 11 (-1), Internet 6 (0)\n"
-    "1 net without change is not listed\n";
+    "1 net without change is not listed\n"
+    "\n\xFE Nodes moved in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+    "No matching entries found\n";
 
 const std::string internetAndNumbers =
+    "\n\xFE New coordinators in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+    "No matching entries found\n"
     "\n\xFE Internet address changes in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
     "Zone 5, Net 50, Node 1: Old Endpoints: IBN no host:24554   New Endpoints: IBN no host:24555\n"
     "Zone 5, Net 50, Node 3: Old Endpoints: IBN three.example:24554   New Endpoints: IBN three.example:24554, "
@@ -145,39 +151,40 @@ Json expectedLines() {
       changed(1, {{"fields", flagsField("300,CM,IBN", "300,CM,IBN:24555")},
                   {"flag_changes", flagChanges({"IBN:24555"}, {"IBN"})},
                   {"endpoints", {{"old", {endpoint("IBN", nullptr, 24554)}}, {"new", {endpoint("IBN", nullptr, 24555)}}}},
-                  {"reassigned", false}}),
+                  {"reassigned", false}, {"coordinator_change", false}}),
       changed(2, {{"fields", flagsField("300,CM,IBN", "300,CM,IBN,IBN")},
                   {"flag_changes", flagChanges({"IBN"}, none)},
-                  {"reassigned", false}}),
+                  {"reassigned", false}, {"coordinator_change", false}}),
       changed(3, {{"fields", flagsField("300,CM,IBN,INA:three.example", "300,CM,IBN,ITN,INA:three.example")},
                   {"flag_changes", flagChanges({"ITN"}, none)},
                   {"endpoints",
                    {{"old", {endpoint("IBN", "three.example", 24554)}},
                     {"new", {endpoint("IBN", "three.example", 24554), endpoint("ITN", "three.example", 23)}}}},
-                  {"reassigned", false}}),
+                  {"reassigned", false}, {"coordinator_change", false}}),
       changed(4, {{"fields", flagsField("300,XA,CM,V34", "300,V34,CM,XA")},
                   {"flag_changes", flagChanges(none, none)},
-                  {"reassigned", false}}),
-      changed(5, {{"fields", {{"name", {{"old", "Five"}, {"new", "Fifth"}}}, {"sysop", {{"old", "Gus_Ink"}, {"new", "Nat_Pry"}}}}},
-                  {"reassigned", true}}),
+                  {"reassigned", false}, {"coordinator_change", false}}),
+      changed(5, {{"fields", {{"name", {{"old", "Five"}, {"new", "Fifth"}}}, {"sysop", {{"old", "Gus_Ink"}, {"new", "Nat_Pry"}}},
+                              {"phone", {{"old", "1-555-0005"}, {"new", "1-555-0050"}}}}},
+                  {"reassigned", true}, {"coordinator_change", false}}),
       changed(6, {{"fields",
                    {{"sysop", {{"old", "Hal_Joy"}, {"new", "hal_joy"}}},
                     {"flags", {{"old", "300,CM,IBN:six.example"}, {"new", "300,CM,IBN:SIX.example"}}}}},
                   {"flag_changes", flagChanges({"IBN:SIX.example"}, {"IBN:six.example"})},
-                  {"reassigned", false}}),
+                  {"reassigned", false}, {"coordinator_change", false}}),
       changed(7, {{"fields", flagsField("300,CM,IBN:[2001:db8::7]:24555", "300,CM,IBN:[2001:db8::7]:24556")},
                   {"flag_changes", flagChanges({"IBN:[2001:db8::7]:24556"}, {"IBN:[2001:db8::7]:24555"})},
                   {"endpoints",
                    {{"old", {endpoint("IBN", "2001:db8::7", 24555)}}, {"new", {endpoint("IBN", "2001:db8::7", 24556)}}}},
-                  {"reassigned", false}}),
+                  {"reassigned", false}, {"coordinator_change", false}}),
       changed(8, {{"fields",
                    flagsField("300,CM,IBN:eight.example:24556", "300,CM,IBN:eight.example:24556,IFC:eight.example:99999")},
                   {"flag_changes", flagChanges({"IFC:eight.example:99999"}, none)},
                   {"endpoints",
                    {{"old", {endpoint("IBN", "eight.example", 24556)}},
                     {"new", {endpoint("IBN", "eight.example", 24556), endpoint("IFC", "eight.example", 60179)}}}},
-                  {"reassigned", false}}),
-      changed(9, {{"fields", flagsField("300", "300,XA")}, {"flag_changes", flagChanges({"XA"}, none)}, {"reassigned", false}}),
+                  {"reassigned", false}, {"coordinator_change", false}}),
+      changed(9, {{"fields", flagsField("300", "300,XA")}, {"flag_changes", flagChanges({"XA"}, none)}, {"reassigned", false}, {"coordinator_change", false}}),
   });
 }
 
@@ -248,10 +255,10 @@ TEST(ExplainedReport, KeepsTheMembersOfAChangedLineInOrder) {
     keys.insert(keys.end(), tail.begin(), tail.end());
     return keys;
   };
-  EXPECT_EQ(keysOf(0), with({"flag_changes", "endpoints", "reassigned"}));
-  EXPECT_EQ(keysOf(1), with({"flag_changes", "reassigned"}));
-  EXPECT_EQ(keysOf(4), with({"reassigned"}));
-  EXPECT_EQ(keysOf(6), with({"flag_changes", "endpoints", "reassigned"}));
+  EXPECT_EQ(keysOf(0), with({"flag_changes", "endpoints", "reassigned", "coordinator_change"}));
+  EXPECT_EQ(keysOf(1), with({"flag_changes", "reassigned", "coordinator_change"}));
+  EXPECT_EQ(keysOf(4), with({"reassigned", "coordinator_change"}));
+  EXPECT_EQ(keysOf(6), with({"flag_changes", "endpoints", "reassigned", "coordinator_change"}));
   std::vector<std::string> nodeKeys;
   for (const auto& [key, value] : document["new"][0].items()) nodeKeys.push_back(key);
   EXPECT_EQ(nodeKeys, (std::vector<std::string>{"zone", "region", "net", "node", "address", "line", "endpoints"}));
@@ -424,7 +431,7 @@ TEST(ExplainedReport, TheSummaryListsOnlyTheNetsThatChanged) {
   ASSERT_EQ(result.code, 0) << result.console;
   const std::string report = same.report();
   const size_t from = report.find("\xFE Summary");
-  EXPECT_EQ(report.substr(from, report.find("\r\n\xFE Faults") - from),
+  EXPECT_EQ(report.substr(from, report.find("\r\n\xFE Nodes moved") - from),
             crlf("\xFE Summary by net for nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
                  "No matching entries found\n"
                  "Total: Entries 13 (0), Down 1 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 12 (0), Internet 6 (0)\n"
@@ -487,6 +494,105 @@ TEST(ExplainedFaults, SaysSoWhereNoneIsNew) {
   EXPECT_EQ(report.substr(report.find("\r\n\xFE Faults new")),
             crlf("\n\xFE Faults new in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
                  "No matching entries found\n2 faults that nodelist OLD.NL already had are not listed\n"));
+}
+
+// Net 221 moves from Region 21 to Region 20 whole, node 222/5 moves to net
+// 223 as 7; Region 20 has a new coordinator; the Host of net 222 writes his
+// name shorter, node 222/1 shifts its names, 222/2 keeps its published
+// phone, 222/4's names have no word of three letters but stay, and only
+// 222/3 went to another system.
+const std::vector<std::string> olderRegions = {
+    "Zone,2,Europe,Somewhere,Zed_Coord,-Unpublished-,300,CM",
+    "Region,20,Region_Twenty,Town,Old_Coord,-Unpublished-,300,CM",
+    "Host,222,Net_222,Town,Aleksander_Kazankov,-Unpublished-,300,CM",
+    ",1,Net_2630_UUCP_Gateway,Town,cjbbs.com,-Unpublished-,300,CM",
+    ",2,Two_BBS,Town,Ann_Ash,1-555-0002,300,CM",
+    ",3,Three_BBS,Town,Bo_Birch,-Unpublished-,300,CM",
+    ",4,BB,Town,Al,-Unpublished-,300,CM",
+    ",5,Mover_BBS,Town,Cy_Cedar,-Unpublished-,300,CM",
+    "Host,223,Net_223,Town,Di_Dogwood,-Unpublished-,300,CM",
+    "Region,21,Region_TwentyOne,Town,Eve_Elm,-Unpublished-,300,CM",
+    "Host,221,Net_221,Town,Flo_Fir,-Unpublished-,300,CM",
+    ",1,Moving_Net_Node,Town,Gus_Gum,-Unpublished-,300,CM",
+};
+const std::vector<std::string> newerRegions = {
+    "Zone,2,Europe,Somewhere,Zed_Coord,-Unpublished-,300,CM",
+    "Region,20,Region_Twenty,Town,New_Person,-Unpublished-,300,CM",
+    "Host,222,Net_222,Town,Alex_Kazankov,-Unpublished-,300,CM",
+    ",1,cjbbs.com,Town,postmaster@cjbbs.com,-Unpublished-,300,CM",
+    ",2,Other_System,Town,Hal_Holly,1-555-0002,300,CM",
+    ",3,Another_Place,Town,Ida_Ivy,-Unpublished-,300,CM",
+    ",4,BB,Town,Al,-Unpublished-,300,CM,XA",
+    "Host,223,Net_223,Town,Di_Dogwood,-Unpublished-,300,CM",
+    ",7,Mover_BBS,Town,Cy_Cedar,-Unpublished-,300,CM",
+    "Host,221,Net_221,Town,Flo_Fir,-Unpublished-,300,CM",
+    ",1,Moving_Net_Node,Town,Gus_Gum,-Unpublished-,300,CM",
+    "Region,21,Region_TwentyOne,Town,Eve_Elm,-Unpublished-,300,CM",
+};
+
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+  const size_t start = text.find(from);
+  if (start == std::string::npos) return "";
+  return text.substr(start, text.find(to, start) - start);
+}
+
+TEST(ExplainedMoves, TellNetsThatMovedRegionNewCoordinatorsAndReassignedNumbersApart) {
+  EditionPair pair(newerRegions, olderRegions, {"/1NEW.NL", "/2OLD.NL", "/Z2"});
+  const ProgramRun result = pair.run({"/B", "/E", "/J-", "/WOUT.HTM"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const std::string report = pair.report();
+  EXPECT_EQ(between(report, "\r\n\xFE Nodes moved", "\r\n\xFE Internet address"),
+            crlf("\n\xFE Nodes moved in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+                 "Zone 2, Net 221: from Region 21 to Region 20, 2 nodes\n"
+                 "Zone 2, Region 20, Net 222, Node 5 -> Zone 2, Region 20, Net 223, Node 7\n"
+                 "\n\xFE New coordinators in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+                 "Zone 2, Region 20, Node 0: Old Sysop: Old_Coord   New Sysop: New_Person\n"));
+  EXPECT_LT(report.find("\xFE Summary by net"), report.find("\xFE Nodes moved"));
+  EXPECT_EQ(between(report, "\r\n\xFE Node numbers", "\r\n\xFE Faults"),
+            crlf("\n\xFE Node numbers given to another system in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+                 "Zone 2, Region 20, Net 222, Node 3: Old System: Three_BBS, Sysop: Bo_Birch   "
+                 "New System: Another_Place, Sysop: Ida_Ivy\n"));
+
+  const nlohmann::ordered_json document = nlohmann::ordered_json::parse(result.output);
+  EXPECT_EQ(document["net_moves"].dump(), R"([{"zone":2,"net":221,"old_region":21,"new_region":20,"nodes":2}])");
+  EXPECT_EQ(document["moved"].size(), 3u) << document["moved"];  // the whole net's pairs stay
+  std::vector<std::string> members;
+  for (const auto& [key, value] : document.items()) members.push_back(key);
+  const auto at = [&](const char* key) { return std::find(members.begin(), members.end(), key) - members.begin(); };
+  EXPECT_EQ(at("net_moves"), at("moved") + 1);
+  EXPECT_EQ(at("summary"), at("net_moves") + 1);
+  std::vector<std::pair<std::string, std::pair<bool, bool>>> meanings;
+  for (const auto& line : document["changed_lines"])
+    meanings.push_back({line["address"], {line["reassigned"], line["coordinator_change"]}});
+  const std::vector<std::pair<std::string, std::pair<bool, bool>>> expected = {
+      {"2:20/0", {false, true}}, {"2:222/0", {false, false}}, {"2:222/1", {false, false}},
+      {"2:222/2", {false, false}}, {"2:222/3", {true, false}}, {"2:222/4", {false, false}}};
+  EXPECT_EQ(meanings, expected);
+  expectValidJson(result.output);
+
+  // The page shows one section of moves, after the summary: the net, then
+  // the other pair.
+  const std::string page = readFile(pair.dir / "OUT.HTM");
+  const size_t moves = page.find("<h2>Nodes that moved <small>(2)</small>");
+  ASSERT_NE(moves, std::string::npos) << page;
+  EXPECT_EQ(page.find("<h2>Nodes that moved", moves + 1), std::string::npos);
+  EXPECT_LT(page.find("<h2>Summary by net"), moves);
+  EXPECT_LT(page.find("From region", moves), page.find("Mover_BBS", moves));
+  EXPECT_NE(page.find("<h2>New coordinators <small>(1)</small>"), std::string::npos);
+}
+
+// Without /E the moves are the pairs alone, on the page and in the JSON.
+TEST(ExplainedMoves, AreThePairsAloneWithoutE) {
+  EditionPair pair(newerRegions, olderRegions, {"/1NEW.NL", "/2OLD.NL", "/Z2"});
+  const ProgramRun result = pair.run({"/B", "/J-", "/WOUT.HTM"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  EXPECT_EQ(pair.report().find("Nodes moved"), std::string::npos);
+  const Json document = Json::parse(result.output);
+  EXPECT_FALSE(document.contains("net_moves"));
+  EXPECT_EQ(document["moved"].size(), 3u);
+  const std::string page = readFile(pair.dir / "OUT.HTM");
+  EXPECT_NE(page.find("<h2>Nodes that moved <small>(3)</small>"), std::string::npos);
+  EXPECT_EQ(page.find("From region"), std::string::npos);
 }
 
 }  // namespace

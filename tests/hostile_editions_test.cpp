@@ -189,6 +189,10 @@ TEST(HostileEditions, TheExplainedReportSeesOneEntryPerLongLine) {
                  "Internet 3 (+1)\n"
                  "Total: Entries 5 (+1), Down 0 (0), Hold 0 (0), Pvt 0 (0), Hub 0 (0), CM 5 (+1), Internet 3 (+1)\n"
                  "1 net without change is not listed\n"
+                 "\n\xFE Nodes moved in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+                 "No matching entries found\n"
+                 "\n\xFE New coordinators in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+                 "No matching entries found\n"
                  "\n\xFE Internet address changes in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
                  "Zone 1, Net 2, Node 2: Old Endpoints: " +
                  endpoints("h", 40) + "   New Endpoints: " + endpoints("h", 39, "h99.example") +

@@ -102,7 +102,8 @@ const Json expected = [] {
        {"fields",
         {{"name", {{"old", "Alpha"}, {"new", "Alpha_BBS"}}}, {"flags", {{"old", "300,CM"}, {"new", "300,CM,XA"}}}}},
        {"flag_changes", {{"added", {"XA"}}, {"removed", Json::array()}}},
-       {"reassigned", false}},
+       {"reassigned", false},
+       {"coordinator_change", false}},
   };
   document["moved"] = {{{"from", node(5, 20, ugoOld)}, {"to", node(6, 20, ugoNew)}}};
   return document;

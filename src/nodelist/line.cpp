@@ -56,6 +56,8 @@ LineFields splitLine(std::string_view line, const NodeAddress& address) {
   fields.address = address;
   const std::string_view text = lineText(line);
   fields.status = statusOf(text);
+  const NodeStatus keyword = keywordAt(text);
+  fields.coordinator = keyword == Zone || keyword == Region || keyword == Host;
   // Fields 0 and 1 (keyword and number) are passed over; fields 2 to 5 are
   // the texts; after the sixth comma comes everything else. A field the line
   // does not reach stays empty.

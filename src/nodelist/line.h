@@ -70,6 +70,7 @@ struct LineFields {
   std::string phone;         // sixth
   std::string flags;         // everything after the sixth comma, less a final "\n"
   NodeStatus status = None;  // Hub, Down, Hold, Pvt or None
+  bool coordinator = false;  // a Zone, Region or Host line
   NodeAddress address;
 };
 

@@ -10,16 +10,19 @@
 #include "nodelist/flags.h"
 #include "nodelist/index.h"
 
-// One kind for each section of the report, in the report's order: the four
-// scans of the original, the moved nodes (JSON only), and the explained
-// report's sections, the faults of the newer edition last.
+// One kind for each section of the report, in the order of the scans and
+// of the JSON: the four scans of the original, the moved nodes (JSON and
+// page), and the explained report's sections, the faults of the newer
+// edition last.
 enum class DifferenceKind {
   NewNode,
   ExcommunicatedNode,
   HubChange,
   LineChange,
   Move,
+  NetMove,
   NetSummary,
+  CoordinatorChange,
   EndpointChange,
   Reassignment,
   Fault,
@@ -91,6 +94,14 @@ struct NetCounts {
   bool inOlder = false;
 };
 
+// A net whose Host line stands in another region in the newer edition,
+// with the same zone and net number.
+struct NetMove {
+  NodeEntry host;  // the newer edition's Host entry: the net's address, its new region
+  int32_t olderRegion = 0;
+  uint32_t nodes = 0;  // the newer edition's entries of the net, its Host line's too
+};
+
 // A fault of the newer edition: its kind ("keyword", ..., "crc"), whether
 // the older edition lacks a fault of that kind at the address, its entry
 // and FTN address
@@ -108,10 +119,11 @@ struct Fault {
 };
 
 // What one section's scan found, in file order: its differences; the
-// summary's nets; the faults.
+// summary's nets; the nets that moved; the faults.
 struct SectionRecords {
   std::vector<Difference> differences = {};
   std::vector<NetCounts> nets = {};
+  std::vector<NetMove> netMoves = {};
   std::vector<Fault> faults = {};
-  size_t size() const { return differences.size() + nets.size() + faults.size(); }
+  size_t size() const { return differences.size() + nets.size() + netMoves.size() + faults.size(); }
 };

@@ -1,7 +1,61 @@
 #include "report/fields.h"
 
+#include <string>
+#include <vector>
+
 #include "base/letter_case.h"
 
+namespace {
+
+bool isWordByte(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || byte >= 0x80;
+}
+
+// Calls `take` with each word of the texts, upper-cased.
+template <typename Take>
+void forEachWord(std::initializer_list<std::string_view> texts, Take take) {
+  for (std::string_view text : texts) {
+    size_t k = 0;
+    while (k < text.size()) {
+      if (!isWordByte(text[k])) {
+        ++k;
+        continue;
+      }
+      size_t end = k;
+      while (end < text.size() && isWordByte(text[end])) ++end;
+      if (end - k >= 3) take(upperCased(std::string(text.substr(k, end - k))));
+      k = end;
+    }
+  }
+}
+
+bool samePublishedPhone(const std::string& older, const std::string& newer) {
+  return older == newer && !older.empty() && older != "-Unpublished-";
+}
+
+}  // namespace
+
+bool shareWord(std::initializer_list<std::string_view> one, std::initializer_list<std::string_view> other) {
+  std::vector<std::string> words;
+  forEachWord(one, [&](std::string word) { words.push_back(std::move(word)); });
+  bool shared = false;
+  forEachWord(other, [&](const std::string& word) {
+    for (const std::string& known : words) shared = shared || known == word;
+  });
+  return shared;
+}
+
+// A name kept, ignoring case, is shared whatever its words: "Al" is
+// still "AL".
 bool isReassigned(const LineFields& older, const LineFields& newer) {
-  return !equalIgnoringCase(older.name, newer.name) && !equalIgnoringCase(older.sysop, newer.sysop);
+  if (older.coordinator || newer.coordinator) return false;
+  if (equalIgnoringCase(older.name, newer.name) || equalIgnoringCase(older.sysop, newer.sysop)) return false;
+  return !shareWord({older.name, older.sysop}, {newer.name, newer.sysop}) &&
+         !samePublishedPhone(older.phone, newer.phone);
+}
+
+bool isCoordinatorChange(const LineFields& older, const LineFields& newer) {
+  return (older.coordinator || newer.coordinator) && !equalIgnoringCase(older.sysop, newer.sysop) &&
+         !shareWord({older.sysop}, {newer.sysop});
 }

@@ -57,6 +57,17 @@ void putInPlace(const std::vector<Output*>& outputs, const Edition& newer, const
   }
 }
 
+// Whether a section is scanned: it is on, every section whose records it
+// reads was scanned, and a document shows it (one that the report does
+// not show is not made without the JSON or the web page).
+bool scanWanted(const ReportOptions& options, const Section& section, const std::vector<bool>& scanned,
+                bool forPeopleOrScripts) {
+  if (!options.scans(section.kind)) return false;
+  const auto notScanned = [&](DifferenceKind kind) { return !scanned[indexOf(kind)]; };
+  if (std::any_of(section.needs.begin(), section.needs.end(), notScanned)) return false;
+  return section.heading || forPeopleOrScripts;
+}
+
 }  // namespace
 
 void writeReport(const ReportOptions& options, const Edition& newer, const Edition& older) {
@@ -84,36 +95,47 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   // report shows.
   const bool forPeopleOrScripts = options.wants(jsonOutput) || options.wants(pageOutput);
   const ScanInput input{newer, older, comparison, !options.nodeNumbersOnly || forPeopleOrScripts, records.data()};
-  for (const Section& section : sections) {
-    if (!options.scans(section.kind)) continue;
-    // A section that reads what another found is left out without it, and
-    // one that the report does not show is not made without the JSON or
-    // the web page.
-    const auto notScanned = [&](DifferenceKind kind) { return !scanned[indexOf(kind)]; };
-    if (std::any_of(section.needs.begin(), section.needs.end(), notScanned)) continue;
-    if (!section.heading && !forPeopleOrScripts) continue;
-    if (options.hooks.beforeSection) options.hooks.beforeSection(section.kind);
-    if (section.consoleMessage) {
-      if (section.clearFirst) consoleClearEol();
-      consolePrintf(section.consoleMessage, visibleText(newer.name).c_str());
+  // The scans in the table's order, the JSON's members as they come; the
+  // report's sections and the page's in the order they are shown, each
+  // as soon as what it shows is settled.
+  const std::vector<DifferenceKind>& order = shownOrder();
+  size_t shown = 0;
+  const auto showSettled = [&](size_t settled) {
+    for (; shown < order.size(); ++shown) {
+      const Section& section = sections[indexOf(order[shown])];
+      const size_t within = section.onPageWithin ? indexOf(*section.onPageWithin) : 0;
+      if (std::max(indexOf(section.kind), within) > settled) return;
+      if (!scanned[indexOf(section.kind)]) continue;
+      const SectionRecords& found = records[indexOf(section.kind)];
+      if (section.heading) {
+        writeSectionHeading(report, text, section.heading);
+        section.writeText(report, text, found);
+        reportFlush(report);
+      }
+      const bool pageElsewhere = section.onPageWithin && scanned[within];
+      if (options.wants(pageOutput) && section.title && !pageElsewhere) {
+        beginPageSection(page, section.title, section.listed ? section.listed(found) : found.size());
+        section.writePage(page, found);
+        endPageSection(page);
+      }
     }
-    SectionRecords& found = records[indexOf(section.kind)];
-    found = section.scan(input);
-    scanned[indexOf(section.kind)] = true;
-    if (section.heading) {
-      writeSectionHeading(report, text, section.heading);
-      section.writeText(report, text, found);
-      reportFlush(report);
+  };
+  for (size_t k = 0; k < sections.size(); ++k) {
+    const Section& section = sections[k];
+    if (scanWanted(options, section, scanned, forPeopleOrScripts)) {
+      if (options.hooks.beforeSection) options.hooks.beforeSection(section.kind);
+      if (section.consoleMessage) {
+        if (section.clearFirst) consoleClearEol();
+        consolePrintf(section.consoleMessage, visibleText(newer.name).c_str());
+      }
+      records[k] = section.scan(input);
+      scanned[k] = true;
+      if (options.wants(jsonOutput) && section.jsonMember) {
+        beginJsonMember(json, section.jsonMember);
+        section.writeJson(json, records[k]);
+      }
     }
-    if (options.wants(jsonOutput) && section.jsonMember) {
-      beginJsonMember(json, section.jsonMember);
-      section.writeJson(json, found);
-    }
-    if (options.wants(pageOutput) && section.title) {
-      beginPageSection(page, section.title, section.listed ? section.listed(found) : found.size());
-      section.writePage(page, found);
-      endPageSection(page);
-    }
+    showSettled(k);
   }
   // Every output complete, and what goes to standard output written,
   // before any takes its name: a JSON or a page that fails leaves last

@@ -1,6 +1,6 @@
 // The sections of the explained report that read what the others found,
-// or count what the lists hold: the summary by net, the internet address
-// changes and the numbers given to another system.
+// or count what the lists hold: the summary by net, the new coordinators,
+// the internet address changes and the numbers given to another system.
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
@@ -104,8 +104,17 @@ SectionRecords scanEndpointChanges(const ScanInput& input) {
   return {std::move(found)};
 }
 
-// The changed lines whose system name and sysop name both differ ignoring
-// ASCII case: the number was given to another system.
+// The changed Zone, Region and Host lines whose sysops share no word.
+SectionRecords scanCoordinatorChanges(const ScanInput& input) {
+  return {changedLinesWhere(input, DifferenceKind::CoordinatorChange, [&](const Difference& change) {
+    return startsLines(input, change) && isCoordinatorChange(splitLine(change.olderLine, change.olderEntry.address),
+                                                             splitLine(change.line, change.entry.address));
+  })};
+}
+
+// The changed lines whose system and sysop names share no word, and whose
+// phones are not one published number: the number was given to another
+// system.
 SectionRecords scanReassignments(const ScanInput& input) {
   return {changedLinesWhere(input, DifferenceKind::Reassignment, [&](const Difference& change) {
     return startsLines(input, change) && isReassigned(splitLine(change.olderLine, change.olderEntry.address),
@@ -200,6 +209,17 @@ void writeEndpointChangesText(ReportFile& report, const ReportTextSettings&, con
     reportWrite(report, "   New Endpoints: ");
     writeEndpoints(report, change.endpoints);
     reportWrite(report, "\n");
+  }
+  if (changes.empty()) writeNoneFound(report);
+}
+
+// "Zone 2, Region 28, Node 0: Old Sysop: X   New Sysop: Y".
+void writeCoordinatorChangesText(ReportFile& report, const ReportTextSettings&, const SectionRecords& records) {
+  const std::vector<Difference>& changes = records.differences;
+  for (const Difference& change : changes) {
+    reportNodeName(report, change.entry.address);
+    reportPrintf(report, ": Old Sysop: %s   New Sysop: %s\n", splitLine(change.olderLine, {}).sysop.c_str(),
+                 splitLine(change.line, {}).sysop.c_str());
   }
   if (changes.empty()) writeNoneFound(report);
 }
@@ -354,6 +374,18 @@ void writeEndpointChangesPage(WebPage& page, const SectionRecords& records) {
   closeTable(page.text);
 }
 
+// Each row a coordinator's post: its address, the old and the new sysop.
+void writeCoordinatorChangesPage(WebPage& page, const SectionRecords& records) {
+  openTable(page.text, {"Address", "Old sysop", "New sysop"});
+  for (const Difference& change : records.differences) {
+    openNodeRow(page, change.entry, page.newer->list);
+    appendCell(page.text, "<del>" + escapedText(splitLine(change.olderLine, {}).sysop) + "</del>");
+    appendCell(page.text, "<ins>" + escapedText(splitLine(change.line, {}).sysop) + "</ins>");
+    page.text += "</tr>";
+  }
+  closeTable(page.text);
+}
+
 // The same, with the old and new system and sysop names.
 void writeReassignmentsPage(WebPage& page, const SectionRecords& records) {
   openTable(page.text, {"Address", "Old system, sysop", "New system, sysop"});
@@ -381,6 +413,18 @@ Section summarySection() {
           .writeJson = writeSummaryJson,
           .writePage = writeSummaryPage,
           .listed = [](const SectionRecords& records) { return records.nets.size() - unchangedNets(records.nets); },
+          .explained = true,
+          .onByDefault = false};
+}
+
+Section coordinatorChangesSection() {
+  return {.kind = DifferenceKind::CoordinatorChange,
+          .heading = "\n\xFE New coordinators in nodelist %s in comparison with nodelist %s:\n\n",
+          .title = "New coordinators",
+          .scan = scanCoordinatorChanges,
+          .writeText = writeCoordinatorChangesText,
+          .writePage = writeCoordinatorChangesPage,
+          .needs = {DifferenceKind::LineChange},
           .explained = true,
           .onByDefault = false};
 }

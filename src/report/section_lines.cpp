@@ -85,14 +85,15 @@ void setFields(Json& fields, const LineFields& older, const LineFields& newer) {
 
 // What a changed line means beyond its fields: the baud rate where it
 // changed, the flags gained and lost where the flags (from the eighth
-// field) differ as text, the endpoints where they differ as sets, and
-// whether the number went to another system.
+// field) differ as text, the endpoints where they differ as sets, whether
+// the number went to another system and whether a coordinator changed.
 void setLineMeaning(Json& element, const Difference& change, const LineFields& older, const LineFields& newer) {
   // Refilled: the members that stand only sometimes go, so that those after
   // them keep their place; the flag lists' storage is kept aside meanwhile.
   Json flagChanges = Json::object();
   if (element.contains("flag_changes")) flagChanges = std::move(element["flag_changes"]);
-  for (const char* member : {"speed", "flag_changes", "endpoints", "reassigned"}) element.erase(member);
+  for (const char* member : {"speed", "flag_changes", "endpoints", "reassigned", "coordinator_change"})
+    element.erase(member);
   const std::string_view olderText = lineText(change.olderLine), newerText = lineText(change.line);
   const std::string_view olderSpeed = fieldAt(olderText, 6), newerSpeed = fieldAt(newerText, 6);
   if (olderSpeed != newerSpeed) {
@@ -113,6 +114,7 @@ void setLineMeaning(Json& element, const Difference& change, const LineFields& o
     setEndpoints(endpoints["new"], newerEndpoints);
   }
   element["reassigned"] = isReassigned(older, newer);
+  element["coordinator_change"] = isCoordinatorChange(older, newer);
 }
 
 void writeLinesJson(JsonReport& json, const SectionRecords& records) {

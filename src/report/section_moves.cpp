@@ -1,8 +1,11 @@
 // The moved nodes: pairs of an excommunicated and a new node that name the
-// same system and sysop, for the JSON and the page.
+// same system and sysop, for the JSON and the page; and, explained, the
+// nets that moved to another region whole, then the other pairs.
 #include <unordered_map>
 
 #include "base/letter_case.h"
+#include "base/node_address.h"
+#include "nodelist/line.h"
 #include "nodelist/text_line.h"
 #include "report/fields.h"
 #include "report/sections.h"
@@ -19,7 +22,7 @@ std::string moveNames(std::string_view line) {
 // Pairs of an excommunicated and a new node whose system and sysop names are
 // equal ignoring ASCII case, where that pair of names stands once among
 // each; in the order of the new nodes.
-SectionRecords scanMoves(const ScanInput& input) {
+std::vector<Difference> movedPairs(const ScanInput& input) {
   const std::vector<Difference>& fresh = input.found[indexOf(DifferenceKind::NewNode)].differences;
   const std::vector<Difference>& gone = input.found[indexOf(DifferenceKind::ExcommunicatedNode)].differences;
   // For each pair of names: how often it stands among the new and the
@@ -59,8 +62,10 @@ SectionRecords scanMoves(const ScanInput& input) {
     move.olderEntry = tally.from->entry;
     move.olderLine = tally.from->line;
   }
-  return {std::move(moves)};
+  return moves;
 }
+
+SectionRecords scanMoves(const ScanInput& input) { return {movedPairs(input)}; }
 
 void writeMovesJson(JsonReport& json, const SectionRecords& records) {
   const std::vector<Difference>& moves = records.differences;
@@ -91,6 +96,101 @@ void writeMovesPage(WebPage& page, const SectionRecords& records) {
   closeTable(page.text);
 }
 
+// A net by its zone and net number, whatever its region.
+uint64_t netKey(const NodeAddress& address) {
+  return uint64_t{static_cast<uint32_t>(address.zone)} << 32 | static_cast<uint32_t>(address.net);
+}
+
+// Calls `take` with each Host entry of an edition, in file order.
+template <typename Take>
+void forEachHost(const Edition& edition, Take take) {
+  for (const NodeEntry& entry : edition.list.entries)
+    if (entry.address.node == 0 && entry.address.net != 0 && startsLine(edition.bytes, entry.lineOffset) &&
+        keywordAt(std::string_view(edition.bytes).substr(entry.lineOffset)) == Host)
+      take(entry);
+}
+
+// The nets whose Host line stands in another region in the newer edition,
+// in its order, each with its entries there counted; then the moved pairs
+// that are not a node of such a net keeping its number.
+SectionRecords scanNetMoves(const ScanInput& input) {
+  std::unordered_map<uint64_t, int32_t> olderRegions;
+  forEachHost(input.older,
+              [&](const NodeEntry& host) { olderRegions.try_emplace(netKey(host.address), host.address.region); });
+  std::vector<NetMove> nets;
+  std::unordered_map<uint64_t, size_t> movedAt;
+  forEachHost(input.newer, [&](const NodeEntry& host) {
+    const auto older = olderRegions.find(netKey(host.address));
+    if (older == olderRegions.end() || older->second == host.address.region) return;
+    if (movedAt.try_emplace(netKey(host.address), nets.size()).second)
+      nets.push_back({.host = host, .olderRegion = older->second});
+  });
+  for (const NodeEntry& entry : input.newer.list.entries) {
+    const auto moved = movedAt.find(netKey(entry.address));
+    if (moved == movedAt.end() || !startsLine(input.newer.bytes, entry.lineOffset)) continue;
+    NetMove& net = nets[moved->second];
+    net.nodes += entry.address.region == net.host.address.region;
+  }
+  const auto withItsNet = [&](const Difference& move) {
+    const auto moved = movedAt.find(netKey(move.entry.address));
+    if (moved == movedAt.end() || netKey(move.olderEntry.address) != moved->first) return false;
+    const NetMove& net = nets[moved->second];
+    return move.olderEntry.address.region == net.olderRegion && move.entry.address.region == net.host.address.region;
+  };
+  std::vector<Difference> pairs = movedPairs(input);
+  std::erase_if(pairs, withItsNet);
+  return {.differences = std::move(pairs), .netMoves = std::move(nets)};
+}
+
+// "Zone 2, Net 221".
+std::string netOf(const NodeAddress& address) {
+  std::string name;
+  appendNodeName(name, {address.zone, 0, address.net, 0}, false);
+  return name;
+}
+
+// "Zone 2, Net 221: from Region 22 to Region 20, 14 nodes", then
+// "Zone 2, Region 22, Net 222, Node 5 -> Zone 2, Region 20, Net 221, Node 9".
+void writeNetMovesText(ReportFile& report, const ReportTextSettings&, const SectionRecords& records) {
+  for (const NetMove& net : records.netMoves)
+    reportPrintf(report, "%s: from Region %u to Region %u, %u node%s\n", netOf(net.host.address).c_str(),
+                 static_cast<uint32_t>(net.olderRegion), static_cast<uint32_t>(net.host.address.region), net.nodes,
+                 net.nodes == 1 ? "" : "s");
+  for (const Difference& move : records.differences) {
+    reportNodeName(report, move.olderEntry.address);
+    reportWrite(report, " -> ");
+    reportNodeName(report, move.entry.address);
+    reportWrite(report, "\n");
+  }
+  if (records.size() == 0) writeNoneFound(report);
+}
+
+void writeNetMovesJson(JsonReport& json, const SectionRecords& records) {
+  appendJsonArray(json, records.netMoves, [](Json& element, const NetMove& net, const JsonReport&) {
+    element["zone"] = static_cast<uint32_t>(net.host.address.zone);
+    element["net"] = static_cast<uint32_t>(net.host.address.net);
+    element["old_region"] = static_cast<uint32_t>(net.olderRegion);
+    element["new_region"] = static_cast<uint32_t>(net.host.address.region);
+    element["nodes"] = net.nodes;
+  });
+}
+
+// The nets that moved, each by its Host line, then the other pairs.
+void writeNetMovesPage(WebPage& page, const SectionRecords& records) {
+  if (!records.netMoves.empty()) {
+    openTable(page.text, {"Net", "From region", "To region", "Nodes"});
+    for (const NetMove& net : records.netMoves) {
+      openNodeRow(page, net.host, page.newer->list);
+      appendCell(page.text, std::to_string(static_cast<uint32_t>(net.olderRegion)));
+      appendCell(page.text, std::to_string(static_cast<uint32_t>(net.host.address.region)));
+      appendCell(page.text, std::to_string(net.nodes));
+      page.text += "</tr>";
+    }
+    closeTable(page.text);
+  }
+  if (!records.differences.empty() || records.netMoves.empty()) writeMovesPage(page, records);
+}
+
 }  // namespace
 
 Section movesSection() {
@@ -100,5 +200,20 @@ Section movesSection() {
           .scan = scanMoves,
           .writeJson = writeMovesJson,
           .writePage = writeMovesPage,
-          .needs = {DifferenceKind::NewNode, DifferenceKind::ExcommunicatedNode}};
+          .needs = {DifferenceKind::NewNode, DifferenceKind::ExcommunicatedNode},
+          .onPageWithin = DifferenceKind::NetMove};
+}
+
+Section netMovesSection() {
+  return {.kind = DifferenceKind::NetMove,
+          .heading = "\n\xFE Nodes moved in nodelist %s in comparison with nodelist %s:\n\n",
+          .title = "Nodes that moved",
+          .jsonMember = "net_moves",
+          .scan = scanNetMoves,
+          .writeText = writeNetMovesText,
+          .writeJson = writeNetMovesJson,
+          .writePage = writeNetMovesPage,
+          .needs = {DifferenceKind::NewNode, DifferenceKind::ExcommunicatedNode},
+          .explained = true,
+          .onByDefault = false};
 }

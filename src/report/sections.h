@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "report/differences.h"
@@ -44,15 +45,22 @@ struct Section {
   // The sections whose records this one reads; it is left out where one of
   // them was not scanned.
   std::vector<DifferenceKind> needs = {};
+  // On the page the section is part of this other one where that one was
+  // scanned.
+  std::optional<DifferenceKind> onPageWithin = {};
   // A section of the explained report, which "/E" turns on; whether it is
   // on without a switch.
   bool explained = false;
   bool onByDefault = true;
 };
 
-// The rows, in the report's order; each kind's row stands at its kind's
-// index.
+// The rows, in the order of the scans and of the JSON's members; each
+// kind's row stands at its kind's index.
 const std::vector<Section>& reportSections();
+
+// The order in which the report and the page show the sections: the
+// table's, but that the moves follow the summary by net.
+const std::vector<DifferenceKind>& shownOrder();
 
 // Whether each section is on, by its kind's index, before the command line
 // says otherwise.
@@ -64,7 +72,9 @@ Section excommunicatedNodesSection();
 Section hubChangesSection();
 Section lineChangesSection();
 Section movesSection();
+Section netMovesSection();
 Section summarySection();
+Section coordinatorChangesSection();
 Section endpointChangesSection();
 Section reassignmentsSection();
 Section faultsSection();
