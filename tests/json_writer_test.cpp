@@ -297,10 +297,13 @@ TEST(Json, TheSampleComparisonMatchesTheSchema) {
   }
   setFileTime(dir / "NODELIST.343", 1'000'000'000);
   const ProgramRun result =
-      runProgram({{"/1NODELIST.350", "/2NODELIST.343", "/Z77", "/B", "/D", "/J-"}, dir.path, "", ""});
+      runProgram({{"/1NODELIST.350", "/2NODELIST.343", "/Z77", "/B", "/D", "/E", "/J-"}, dir.path, "", ""});
   ASSERT_EQ(result.code, 0) << result.console;
   const Json document = Json::parse(result.output);
-  EXPECT_EQ(document["moved"].size(), 1u);
+  // Stargazer, and the three lines of net 702, which moved to Region 71.
+  EXPECT_EQ(document["moved"].size(), 4u);
+  EXPECT_EQ(document["net_moves"].size(), 1u);
+  EXPECT_EQ(document["newer"]["stated_date"], "2026-12-16");
   EXPECT_EQ(document["newer"]["crc"]["computed"], document["newer"]["crc"]["stated"]);
   expectValidJson(result.output);
 }
