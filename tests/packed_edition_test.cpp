@@ -126,7 +126,20 @@ TEST(PackedEditions, TheMemberIsTheOnlyFileOrTheOneNamedAsTheNetworkNamesIt) {
       {"two fitting: the newest is taken wherever it stands", "TQWNET.Z36",
        {{"tqwnet.036", newerText, 1'610'000'000}, {"tqwnet.136", "not this one", 1'590'000'000}}, ""},
       {"an extension without two last characters", "NODELIST.Z", {{"NODELIST.100", newerText}, {"x", "y"}},
-       "no member is the edition: NODELIST.100, x"},
+       ""},
+      // Saved under another name: the one member that is a nodelist by
+      // its content, not the nodediff nor a text beside it.
+      {"none fitting, one a nodelist", "TQWNET (1).Z68",
+       {{"tqwnet.d68", nodelistText({";A Invented Nodelist", "D2", "A1", ",3,Old_Quay"})},
+        {"readme.txt", "Lines, 2 of them\r\n"},
+        {"tqwnet.068", newerText}},
+       ""},
+      {"none fitting, two nodelists", "zip_152_TQWNET.Z68",
+       {{"a.068", newerText}, {"b.061", olderText}},
+       "no member is the edition: a.068, b.061"},
+      {"none fitting, only a nodediff", "download.zip",
+       {{"tqwnet.d68", nodelistText({";A Invented Nodelist", "D2", "A1", ",3,Old_Quay"})}, {"notes", "x"}},
+       "no member is the edition: tqwnet.d68, notes"},
   };
   const std::string expected = bareReport();
   for (const auto& c : cases) {
@@ -275,8 +288,8 @@ TEST(PackedEditions, ABareEditionIsNotUnpacked) {
 TEST(PackedEditions, OnlyWhatMayBePackedIsForkedToUnpack) {
   if (std::getenv("ZELKA_TEST_WRAPPER")) GTEST_SKIP() << "the shim would be preloaded into the wrapper";
   const std::string expected = bareReport();
-  std::string withNul = newerText;
-  withNul.insert(withNul.find("\r\nZone"), std::string(1, '\0'));
+  const size_t zone = newerText.find("\r\nZone");
+  const std::string withNul = newerText.substr(0, zone) + '\0' + newerText.substr(zone);
   const struct {
     const char* what;
     std::string newer;  // "" for a ZIP of the newer edition
@@ -310,15 +323,18 @@ TEST(PackedEditions, TheRealArchivesHoldTheirEditions) {
   const struct {
     const char* archive;
     const char* edition;  // bare, or the first line the edition begins with
+    const char* savedAs;  // the name it is given, as a browser saves it
   } cases[] = {
-      {"packed/TQWNET.Z05", "packed/TQW_20260716T072735_198.NL"},
-      {"packed/TQWNET.Z68", nullptr},
+      {"packed/TQWNET.Z05", "packed/TQW_20260716T072735_198.NL", "TQWNET.Z05"},
+      {"packed/TQWNET.Z68", nullptr, "TQWNET.Z68"},
+      {"packed/TQWNET.Z68", nullptr, "TQWNET (1).Z68"},
+      {"packed/TQWNET.Z68", nullptr, "zip_152_TQWNET.Z68"},
   };
   for (const auto& c : cases) {
     Unpacked member;
     std::string reason;
-    ASSERT_EQ(unpackEdition(readFile(shared + "/" + c.archive), c.archive, member, reason), Unpacking::Unpacked)
-        << c.archive << ": " << reason;
+    ASSERT_EQ(unpackEdition(readFile(shared + "/" + c.archive), c.savedAs, member, reason), Unpacking::Unpacked)
+        << c.savedAs << ": " << reason;
     const std::string& text = member.bytes;
     if (c.edition) {
       EXPECT_EQ(text, readFile(shared + "/" + c.edition)) << c.archive;

@@ -20,6 +20,7 @@
 #include "base/letter_case.h"
 #include "nodelist/edition.h"
 #include "nodelist/line.h"
+#include "nodelist/nodediff.h"
 #include "platform/files.h"
 
 namespace {
@@ -139,16 +140,53 @@ GzipCheck checkGzip(std::string_view packed) {
 
 struct Member {
   std::string name;
-  size_t position = 0;  // among the archive's entries
-  time_t modified = 0;  // as the archive records it; 0 where it records none, or none a date can show
+  size_t position = 0;   // among the archive's entries
+  time_t modified = 0;   // as the archive records it; 0 where it records none, or none a date can show
+  bool edition = false;  // its first bytes are a nodelist's, not a nodediff's
 };
+
+// How much of a member tells what it holds.
+constexpr size_t memberHead = 4096;
+
+// Whether a text's first bytes read as a nodelist's do: a comment or a
+// nodelist line's start, and no NUL or control byte but TAB, CR, LF and
+// Ctrl-Z, as no archive's or compressed file's head holds (a tar or an LHA
+// header fails that).
+bool beginsAsNodelist(std::string_view head) {
+  if (head.empty()) return false;
+  const size_t comma = head.find(',');
+  const bool nodelistStart =
+      head[0] == ';' || head[0] == ',' || (comma != std::string_view::npos && isNodelistKeyword(head.substr(0, comma)));
+  if (!nodelistStart) return false;
+  return std::none_of(head.begin(), head.end(), [](char c) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n' && byte != 0x1A;
+  });
+}
+
+// Whether a member's first bytes are a nodelist's, not a nodediff's.
+bool isEditionHead(std::string_view head) { return beginsAsNodelist(head) && !isNodediff(head); }
+
+// The first bytes of the entry the archive stands at.
+std::string headOf(archive* a) {
+  std::string head(memberHead, '\0');
+  size_t got = 0;
+  while (got < head.size()) {
+    const la_ssize_t n = archive_read_data(a, head.data() + got, head.size() - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  head.resize(got);
+  return head;
+}
 
 // The member that is the edition: the only regular file, or the one named
 // as the network names its edition within the archive: the archive's stem,
 // a dot and three digits that end in the last two characters of its
 // extension (FSXNET.Z00 holds FSXNET.100). Of several that fit, the one the
 // archive records as the newest: real archives keep last year's beside this
-// year's.
+// year's. Where none fits (an archive saved as "TQWNET (1).Z68"), the only
+// member whose first bytes are a nodelist's.
 bool chooseMember(const std::vector<Member>& members, const std::string& archivePath, size_t& chosen,
                   std::string& reason) {
   if (members.empty()) {
@@ -171,6 +209,15 @@ bool chooseMember(const std::vector<Member>& members, const std::string& archive
     if (equalIgnoringCase(name.substr(0, stem.size()), stem) && name[stem.size()] == '.' && digit >= '0' &&
         digit <= '9' && equalIgnoringCase(name.substr(stem.size() + 2), extension.substr(extension.size() - 2)))
       fitting.push_back(k);
+  }
+  if (fitting.empty()) {
+    for (size_t k = 0; k < members.size(); ++k)
+      if (members[k].edition) fitting.push_back(k);
+    if (fitting.size() == 1) {
+      chosen = fitting[0];
+      return true;
+    }
+    fitting.clear();
   }
   if (!fitting.empty()) {
     size_t newest = fitting[0];
@@ -303,7 +350,8 @@ Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Un
     const char* name = archive_entry_pathname(entry);
     time_t modified = 0;
     if (archive_entry_filetype(entry) == AE_IFREG)
-      members.push_back({name ? name : "", position, recordedTime(entry, modified) ? modified : time_t{0}});
+      members.push_back({name ? name : "", position, recordedTime(entry, modified) ? modified : time_t{0},
+                         !archive_entry_is_encrypted(entry) && isEditionHead(headOf(a))});
     result = archive_read_next_header(a, &entry);
   }
   if (result != ARCHIVE_EOF) return failed(a, reason);
@@ -371,23 +419,9 @@ int unpackToPipe(std::string_view packed, const std::string& path, int answerFd)
   _exit(unpackToPipe(packed, path, answerFd));
 }
 
-// A file that can only be a bare edition, told by its first bytes: it
-// begins as a nodelist line does (";", ",", or a keyword and a comma), and
-// its first 512 bytes hold no NUL and no control byte but TAB, CR, LF and
-// Ctrl-Z, as no archive's or compressed file's head does (a tar or an LHA
-// header fails that). It is read without a child.
-bool surelyBare(std::string_view bytes) {
-  if (bytes.empty()) return true;
-  const std::string_view head = bytes.substr(0, 512);
-  const size_t comma = head.find(',');
-  const bool nodelistStart =
-      head[0] == ';' || head[0] == ',' || (comma != std::string_view::npos && isNodelistKeyword(head.substr(0, comma)));
-  if (!nodelistStart) return false;
-  return std::none_of(head.begin(), head.end(), [](char c) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    return byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n' && byte != 0x1A;
-  });
-}
+// A file that can only be a bare edition: its first 512 bytes begin as a
+// nodelist's. It is read without a child.
+bool surelyBare(std::string_view bytes) { return bytes.empty() || beginsAsNodelist(bytes.substr(0, 512)); }
 
 }  // namespace
 
