@@ -13,9 +13,18 @@ trap 'rm -rf "$root"' EXIT
 check_installed() {
   bin=$1 man=$2
   docs=$(dirname "$man")/../../doc/zelka
-  [ -f "$docs/README.md" ] && [ -f "$docs/zelka-report.schema.json" ] &&
+  [ -f "$docs/README" ] && [ -f "$docs/zelka-report.schema.json" ] &&
     gzip -dc "$docs/changelog.gz" | grep -q "^zelka 1.11" ||
     { echo "no README, JSON Schema and changelog in $docs"; exit 1; }
+  # The README is the users': how to install and run it, not how to build.
+  grep -q "From cron" "$docs/README" && ! grep -q "cmake" "$docs/README" ||
+    { echo "the README in $docs is not the users' one"; exit 1; }
+  # The first run of the README and the manual page works on the examples
+  # where they are installed.
+  work=$(mktemp -d "$root/run.XXXXXX")
+  (cd "$work" && ZELKA_PROGRAM_DIR="$work" "$bin" /1"$docs/examples/NODELIST.350" /2"$docs/examples/NODELIST.343" \
+    /Z77 /B /D /E </dev/null >/dev/null 2>&1) || { echo "the installed examples do not compare"; exit 1; }
+  grep -q "Nodes moved" "$work/ZELKA.RES" || { echo "no explained report of the examples"; exit 1; }
   out=$("$bin" /h 2>&1) || { echo "installed zelka /h failed"; exit 1; }
   echo "$out" | grep -q "Usage: ZELKA \[keys\] \[switches\]" || { echo "no usage text from $bin"; exit 1; }
   gzip -dc "$man" | grep -q '^\.TH ZELKA 1' || { echo "no manual page at $man"; exit 1; }
