@@ -206,48 +206,35 @@ bool sameEndpoints(const std::vector<Endpoint>& a, const std::vector<Endpoint>& 
 }
 
 FlagFacts flagFacts(std::string_view line) {
-  // One pass over the characters, the fallback host noted on the way: with
-  // the summary by net every line of both editions comes here. The text
-  // ends at a NUL byte or its line feed.
+  // With the summary by net every line of the newer edition comes here:
+  // its fields are found comma by comma, the fallback host noted on the
+  // way.
   FlagFacts facts;
   std::string_view system, ina;
   bool inaFound = false;
   bool hostless = false;  // a protocol flag that names no host of its own
-  int field = 0;
-  const char* const end = line.data() + line.size();
-  const char* start = line.data();
-  for (const char* p = start;; ++p) {
-    if (p != end) {
-      const unsigned char c = static_cast<unsigned char>(*p);
-      // Most characters sort after the comma and end nothing.
-      if (c > ',' || (c != ',' && c != '\0' && c != '\n')) continue;
+  FieldCursor cursor{lineText(line)};
+  std::string_view value;
+  while (cursor.next(value)) {
+    if (cursor.index == 3) system = value;
+    if (cursor.index < 8 || value.size() < 2) continue;
+    const char first = upperOf(value[0]);
+    if (first == 'C' && value.size() == 2 && upperOf(value[1]) == 'M') facts.cm = true;
+    if (first != 'I' || value.size() < 3) continue;
+    if (!inaFound && isInaFlag(value)) {
+      inaFound = true;
+      ina = inaHostOf(value);
+      continue;
     }
-    const std::string_view value(start, static_cast<size_t>(p - start));
-    const bool last = p == end || *p != ',';
-    start = p + 1;
-    ++field;
-    if (field == 3) system = value;
-    if (field >= 8 && value.size() >= 2) {
-      const char first = upperOf(value[0]);
-      if (first == 'C' && value.size() == 2 && upperOf(value[1]) == 'M') facts.cm = true;
-      if (first == 'I' && value.size() >= 3) {
-        if (!inaFound && isInaFlag(value)) {
-          inaFound = true;
-          ina = inaHostOf(value);
-        } else {
-          const Protocol* protocol = nullptr;
-          std::string_view host;
-          uint32_t port = 0;
-          if (readProtocolFlag(value, protocol, host, port)) {
-            if (!host.empty())
-              facts.internet = true;
-            else
-              hostless = true;
-          }
-        }
-      }
+    const Protocol* protocol = nullptr;
+    std::string_view host;
+    uint32_t port = 0;
+    if (readProtocolFlag(value, protocol, host, port)) {
+      if (!host.empty())
+        facts.internet = true;
+      else
+        hostless = true;
     }
-    if (last) break;
   }
   if (hostless) {
     const bool fallback = !ina.empty() || isHostName(system);

@@ -13,43 +13,50 @@ namespace {
 // most, and a hostile line of millions must cost no more than a real one.
 constexpr size_t mostFlagsChecked = 64;
 
-// A stored line read in one pass: the fields that the checks look at, how
-// many fields there are, whether a control character stands in it, and its
-// first flags.
+// A stored line read field by field: the fields that the checks look at,
+// how many fields there are, whether a control character stands in it, and
+// its first flags (where each stands, not made before it is set).
 struct StoredFields {
+  struct Span {
+    size_t at, size;
+  };
   std::string_view text;
   std::string_view keyword, number, phone;
   size_t fields = 0;
   bool control = false;
-  std::array<std::string_view, mostFlagsChecked> flags;
+  Span flagSpans[mostFlagsChecked];
   size_t flagCount = 0;
   size_t flagsEnd = 0;  // where the text of the flags checked ends
+  std::string_view flag(size_t k) const { return text.substr(flagSpans[k].at, flagSpans[k].size); }
 };
 
-StoredFields splitStored(std::string_view text) {
-  StoredFields line;
-  line.text = text;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size()) {
-      const unsigned char c = static_cast<unsigned char>(text[i]);
-      // Most characters sort after the comma and are none of these.
-      if (c > ',' && c != 0x7F) continue;
-      if (c < 0x20 || c == 0x7F) line.control = true;
-      if (c != ',') continue;
-    }
-    const std::string_view field = text.substr(start, i - start);
-    if (line.fields == 0) line.keyword = field;
-    if (line.fields == 1) line.number = field;
-    if (line.fields == 5) line.phone = field;
-    if (line.fields >= 7 && !field.empty() && line.flagCount < mostFlagsChecked) {
-      line.flags[line.flagCount++] = field;
-      line.flagsEnd = i;
-    }
-    ++line.fields;
-    start = i + 1;
+// Every byte looked at, none branched on: the loop the compiler can widen.
+bool hasControlCharacter(std::string_view text) {
+  unsigned found = 0;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    found |= static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == 0x7F);
   }
-  return line;
+  return found != 0;
+}
+
+void splitStored(std::string_view text, StoredFields& line) {
+  line.text = text;
+  line.control = hasControlCharacter(text);
+  FieldCursor cursor{text};
+  std::string_view field;
+  while (cursor.next(field)) {
+    const size_t index = cursor.index - 1;
+    if (index == 0) line.keyword = field;
+    if (index == 1) line.number = field;
+    if (index == 5) line.phone = field;
+    if (index >= 7 && !field.empty() && line.flagCount < mostFlagsChecked) {
+      const size_t at = static_cast<size_t>(field.data() - text.data());
+      line.flagSpans[line.flagCount++] = {at, field.size()};
+      line.flagsEnd = at + field.size();
+    }
+  }
+  line.fields = cursor.index;
 }
 
 std::string quoted(std::string_view text) { return '"' + shownPart(text) + '"'; }
@@ -60,6 +67,9 @@ std::string listed(const std::vector<std::string>& names) {
   for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
   return text;
 }
+
+// "I" and two letters begin every protocol flag's name.
+bool isProtocolLike(std::string_view flag) { return flag[0] == 'I' || flag[0] == 'i'; }
 
 bool keywordFault(const StoredFields& line, std::string& detail) {
   const std::string_view first = line.keyword;
@@ -134,10 +144,13 @@ bool duplicateFlagFault(const StoredFields& line, std::string& detail) {
   std::vector<std::string> repeated;
   for (size_t i = 0; i < line.flagCount; ++i) {
     if (earlier[i]) continue;
-    const std::string_view flag = line.flags[i];
+    const std::string_view flag = line.flag(i);
     bool twice = false;
     for (size_t j = i + 1; j < line.flagCount; ++j) {
-      if (earlier[j] || line.flags[j].size() != flag.size() || !sameFlag(flag, line.flags[j])) continue;
+      if (earlier[j] || line.flagSpans[j].size != flag.size()) continue;
+      // Most flags of one length differ in their first letter.
+      const std::string_view other = line.flag(j);
+      if (((flag[0] ^ other[0]) & ~0x20) != 0 || !sameFlag(flag, other)) continue;
       earlier[j] = true;
       twice = true;
     }
@@ -151,9 +164,9 @@ bool duplicateFlagFault(const StoredFields& line, std::string& detail) {
 bool noAddressFault(const StoredFields& line, std::string& detail) {
   // Most lines have no protocol flag ("I" and two letters), or a host for
   // every one.
-  const auto protocolLike = [](std::string_view flag) { return flag[0] == 'I' || flag[0] == 'i'; };
-  if (std::none_of(line.flags.begin(), line.flags.begin() + static_cast<std::ptrdiff_t>(line.flagCount), protocolLike))
-    return false;
+  bool protocolLike = false;
+  for (size_t k = 0; k < line.flagCount; ++k) protocolLike = protocolLike || isProtocolLike(line.flag(k));
+  if (!protocolLike) return false;
   const std::string_view flagText = line.text.substr(0, line.flagsEnd);
   if (!flagFacts(flagText).hostless) return false;
   std::vector<std::string> hostless;
@@ -169,7 +182,7 @@ bool noAddressFault(const StoredFields& line, std::string& detail) {
 bool endpointFault(const StoredFields& line, std::string& detail) {
   std::vector<std::string> wrong;
   for (size_t k = 0; k < line.flagCount; ++k)
-    if (hasBadPort(line.flags[k])) wrong.push_back(shownPart(line.flags[k]));
+    if (isProtocolLike(line.flag(k)) && hasBadPort(line.flag(k))) wrong.push_back(shownPart(line.flag(k)));
   if (wrong.empty()) return false;
   detail = "port not from 0 to 65535 in " + listed(wrong);
   return true;
@@ -187,7 +200,8 @@ std::string shownPart(std::string_view text) {
 }
 
 std::vector<LineFault> lineFaults(std::string_view stored, uint32_t earlierLine) {
-  const StoredFields line = splitStored(stored);
+  StoredFields line;
+  splitStored(stored, line);
   std::vector<LineFault> faults;
   std::string detail;
   const auto check = [&](const char* kind, bool found) {

@@ -20,17 +20,23 @@ bool startsLines(const ScanInput& input, const Difference& change) {
          startsLine(input.older.bytes, change.olderEntry.lineOffset);
 }
 
-// Counts one entry's whole line into a net's counts.
-void count(EntryCounts& counts, std::string_view line) {
+// What the summary reads of one entry's whole line.
+struct LineFacts {
+  NodeStatus status = None;
+  FlagFacts flags;
+};
+
+LineFacts factsOf(std::string_view line) { return {statusOf(line), flagFacts(line)}; }
+
+// Counts one entry into a net's counts.
+void count(EntryCounts& counts, const LineFacts& facts) {
   ++counts.entries;
-  const NodeStatus status = statusOf(line);
-  counts.down += status == Down;
-  counts.hold += status == Hold;
-  counts.pvt += status == Pvt;
-  counts.hub += status == Hub;
-  const FlagFacts facts = flagFacts(line);
-  counts.cm += facts.cm;
-  counts.internet += facts.internet;
+  counts.down += facts.status == Down;
+  counts.hold += facts.status == Hold;
+  counts.pvt += facts.status == Pvt;
+  counts.hub += facts.status == Hub;
+  counts.cm += facts.flags.cm;
+  counts.internet += facts.flags.internet;
 }
 
 // The changed lines that `keep` keeps, as records of `kind`.
@@ -54,10 +60,14 @@ EntryCounts totalOf(const std::vector<NetCounts>& nets, EntryCounts NetCounts::*
 }
 
 // One record per net in range, the newer edition's nets in its order, then
-// those only in the older: its entries counted in each edition.
+// those only in the older: its entries counted in each edition. Most lines
+// stand in both editions as the same bytes: an older entry whose line is
+// its newer entry's takes that one's facts, read once.
 SectionRecords summarizeNets(const ScanInput& input) {
   std::vector<NetCounts> nets;
   std::unordered_map<NodeAddress, size_t, NodeAddressHash> netAt;
+  std::vector<LineFacts> olderFacts(input.older.list.entries.size());
+  std::vector<bool> olderKnown(input.older.list.entries.size(), false);
   const auto countEdition = [&](const Edition& edition, bool newer) {
     const NodeList& list = edition.list;
     NodeAddress previous{-1, -1, -1, -1};
@@ -79,7 +89,21 @@ SectionRecords summarizeNets(const ScanInput& input) {
       }
       NetCounts& net = nets[index];
       (newer ? net.inNewer : net.inOlder) = true;
-      count(newer ? net.newer : net.older, wholeLine(edition.bytes, list.entries[k].lineOffset));
+      if (!newer && olderKnown[k]) {
+        count(net.older, olderFacts[k]);
+        continue;
+      }
+      const std::string_view line = wholeLine(edition.bytes, list.entries[k].lineOffset);
+      const LineFacts facts = factsOf(line);
+      count(newer ? net.newer : net.older, facts);
+      const uint32_t match = newer ? input.comparison.olderMatch[k] : 0;
+      if (match == 0) continue;
+      const size_t older = match - 1;
+      const size_t olderOffset = input.older.list.entries[older].lineOffset;
+      if (startsLine(input.older.bytes, olderOffset) && wholeLine(input.older.bytes, olderOffset) == line) {
+        olderFacts[older] = facts;
+        olderKnown[older] = true;
+      }
     }
   };
   countEdition(input.newer, true);

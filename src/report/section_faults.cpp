@@ -27,8 +27,8 @@ struct LineNumbering {
   size_t counted = 0;  // the line feeds before this offset are counted
 
   uint32_t at(size_t offset) {
-    number += static_cast<uint32_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(counted),
-                                               bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    // Line by line: a line feed is looked for once per line.
+    for (size_t feed = bytes.find('\n', counted); feed < offset; feed = bytes.find('\n', feed + 1)) ++number;
     counted = offset;
     return number;
   }
