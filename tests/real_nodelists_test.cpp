@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "console/console.h"
 #include "nodelist/loader.h"
 #include "test_support.h"
@@ -133,6 +135,62 @@ TEST(RealNodelists, ExplainTheirChangesInDocumentsTheSchemaTakes) {
     EXPECT_NE(report.find("\xFE Summary by net"), std::string::npos) << pair.newer;
     EXPECT_NE(report.find("\r\nTotal: Entries "), std::string::npos) << pair.newer;
   }
+}
+
+// What a coordinator checked by hand on the world lists of 2014 and 2025:
+// four nets moved region whole, Region 30 and its net 301 have a new
+// coordinator, and a sysop who writes his name shorter keeps his number.
+TEST(RealNodelists, TheWorldListsTellMovesCoordinatorsAndReassignedNumbersApart) {
+  if (sharedNodelists().empty()) GTEST_SKIP() << "no real editions here";
+  TempDir dir;
+  const ProgramRun result = compare(dir, "world/Z2DAILY.067", "world/NODELIST.122", {"/Z2", "/B", "/E", "/J-"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const nlohmann::json document = nlohmann::json::parse(result.output);
+  std::vector<std::string> moves;
+  for (const auto& net : document["net_moves"])
+    moves.push_back(std::to_string(net["net"].get<int>()) + ": " + std::to_string(net["old_region"].get<int>()) +
+                    " -> " + std::to_string(net["new_region"].get<int>()));
+  EXPECT_EQ(moves, (std::vector<std::string>{"221: 22 -> 20", "222: 22 -> 20", "230: 23 -> 20", "292: 28 -> 29"}));
+  const std::string report = readFile(dir / "r.res");
+  EXPECT_NE(report.find("\r\nZone 2, Net 221: from Region 22 to Region 20, 6 nodes\r\n"), std::string::npos);
+  EXPECT_NE(report.find("\r\nZone 2, Region 30, Node 0: Old Sysop: Ruedi_Kneubuehler   New Sysop: Matthias_Hertzog\r\n"),
+            std::string::npos);
+  size_t coordinators = 0;
+  for (const auto& line : document["changed_lines"]) {
+    const std::string address = line["address"];
+    const bool coordinatorLine = address.size() > 2 && address.substr(address.size() - 2) == "/0";
+    EXPECT_FALSE(coordinatorLine && line["reassigned"].get<bool>()) << address;
+    EXPECT_FALSE(line["reassigned"].get<bool>() && line["coordinator_change"].get<bool>()) << address;
+    if (address == "2:5031/25") {
+      EXPECT_FALSE(line["reassigned"].get<bool>());
+    }
+    coordinators += line["coordinator_change"].get<bool>();
+  }
+  EXPECT_EQ(coordinators, count(report.substr(report.find("\xFE New coordinators")), "Old Sysop:"));
+  // Dated as they state, whatever the copies' times: no question asked.
+  EXPECT_EQ(document["newer"]["stated_date"], "2025-03-08");
+  EXPECT_EQ(result.console.find("Do you wish to continue"), std::string::npos);
+}
+
+// On the 1996/97 pair: a system whose fields shifted keeps its number, and
+// the node that a ";" hides from every reader is seen as a fault.
+TEST(RealNodelists, TheLists1996And1997KeepShiftedNamesAndShowTheHiddenNode) {
+  if (sharedNodelists().empty()) GTEST_SKIP() << "no real editions here";
+  TempDir dir;
+  const ProgramRun result = compare(dir, "world/NODELIST.003", "world/NODELIST.362", {"/Z1", "/B", "/E", "/J-"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const nlohmann::json document = nlohmann::json::parse(result.output);
+  bool shifted = false;
+  for (const auto& line : document["changed_lines"])
+    if (line["address"] == "1:2630/33") {
+      shifted = true;
+      EXPECT_FALSE(line["reassigned"].get<bool>());
+    }
+  EXPECT_TRUE(shifted);
+  bool hidden = false;
+  for (const auto& fault : document["faults"])
+    hidden = hidden || (fault["kind"] == "semicolon" && fault["address"] == "1:139/710");
+  EXPECT_TRUE(hidden);
 }
 
 }  // namespace
