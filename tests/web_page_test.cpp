@@ -22,8 +22,7 @@ std::string domOf(const std::string& page, const std::string& screenshot = "") {
   const std::string flags = std::string(geteuid() == 0 ? " --no-sandbox" : "") +
                             " --disable-gpu --host-resolver-rules='MAP * ~NOTFOUND' --proxy-server='127.0.0.1:9'";
   const std::string dom = page + ".dom";
-  std::string command =
-      std::string(browser) + flags + " --dump-dom 'file://" + page + "' > '" + dom + "' 2>/dev/null";
+  std::string command = std::string(browser) + flags + " --dump-dom 'file://" + page + "' > '" + dom + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) return "";
   if (!screenshot.empty()) {
     command = std::string(browser) + flags + " --window-size=1200,2600 --screenshot='" + screenshot + "' 'file://" +
@@ -31,6 +30,62 @@ std::string domOf(const std::string& page, const std::string& screenshot = "") {
     EXPECT_EQ(std::system(command.c_str()), 0);
   }
   return readFile(dom);
+}
+
+// What a browser window of `width` pixels makes of a page: a copy of it with
+// a script that measures the document and the chart, and checks every
+// contents link.
+Json measuredAt(const std::string& page, int width) {
+  const std::string copy = page + "." + std::to_string(width) + ".html";
+  const std::string text = readFile(page);
+  const size_t end = text.rfind("</body>");
+  const std::string script =
+      "<script>(function(){const d=document.documentElement;const svg=document.querySelector('svg');"
+      "let chart=0;if(svg){const t=svg.querySelector('text');chart=parseFloat(getComputedStyle(t).fontSize)*"
+      "svg.getBoundingClientRect().width/svg.viewBox.baseVal.width;}"
+      "const links=[...document.querySelectorAll('nav a')].filter(a=>!document.getElementById("
+      "a.getAttribute('href').slice(1))).length;"
+      "const open={};for(const s of document.querySelectorAll('section'))open[s.id]=s.querySelector("
+      "'details').open;"
+      "let right=0;for(const e of document.querySelectorAll('table,svg'))right=Math.max(right,"
+      "e.getBoundingClientRect().right);let boxes=0;for(const e of document.querySelectorAll('body *')){"
+      "const o=getComputedStyle(e).overflowX;if((o=='auto'||o=='scroll')&&e.scrollWidth>e.clientWidth)++boxes;}"
+      "const p=document.createElement('pre');p.id='measured';p.textContent=JSON.stringify({scroll:d.scrollWidth,"
+      "client:d.clientWidth,right:right,boxes:boxes,chart:chart,brokenLinks:links,open:open});"
+      "document.body.appendChild(p);})();"
+      "</script>";
+  writeFile(copy, text.substr(0, end) + script + text.substr(end));
+  const std::string flags = std::string(geteuid() == 0 ? " --no-sandbox" : "") +
+                            " --disable-gpu --host-resolver-rules='MAP * ~NOTFOUND' --proxy-server='127.0.0.1:9'";
+  const std::string dom = copy + ".dom";
+  const std::string command = std::string(browser) + flags + " --window-size=" + std::to_string(width) +
+                              ",900 --dump-dom 'file://" + copy + "' > '" + dom + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return nullptr;
+  const std::string shown = readFile(dom);
+  const std::string mark = "<pre id=\"measured\">";
+  const size_t from = shown.find(mark);
+  if (from == std::string::npos) return nullptr;
+  const size_t start = from + mark.size();
+  // A text node keeps its quotes as they are.
+  const std::string json = shown.substr(start, shown.find("</pre>", start) - start);
+  return Json::parse(json);
+}
+
+// At the widths of a phone, a laptop and a wide screen the page is no wider
+// than the window, its chart's text is at least 11 pixels high, and every
+// contents link has its section.
+void expectFitsEveryWidth(const std::string& page) {
+  for (int width : {360, 1280, 1920}) {
+    const Json measured = measuredAt(page, width);
+    ASSERT_FALSE(measured.is_null()) << width;
+    EXPECT_LE(measured["scroll"].get<int>(), measured["client"].get<int>()) << width << ": " << measured;
+    EXPECT_LE(measured["right"].get<double>(), measured["client"].get<double>()) << width << ": " << measured;
+    EXPECT_EQ(measured["boxes"], 0) << width << ": " << measured;
+    if (measured["chart"].get<double>() != 0) {
+      EXPECT_GE(measured["chart"].get<double>(), 11.0) << width;
+    }
+    EXPECT_EQ(measured["brokenLinks"], 0) << width;
+  }
 }
 
 // The sample editions, as the demo compares them.
@@ -93,10 +148,65 @@ TEST(WebPage, ShowsEveryNodeOfTheComparisonInItsSectionUnderItsAddress) {
                             "Faults new in this edition"})
     EXPECT_FALSE(sectionOf(dom, title).empty()) << title;
   EXPECT_NE(sectionOf(dom, "Summary by net").find("<svg"), std::string::npos);
+  EXPECT_NE(sectionOf(dom, "Summary by net").find("Zone 77, zone lines"), std::string::npos);
+  expectFitsEveryWidth(page);
   // Ids stand once each.
   for (size_t at = dom.find(" id=\""); at != std::string::npos; at = dom.find(" id=\"", at + 1)) {
     const std::string id = dom.substr(at, dom.find('"', at + 5) + 1 - at);
     EXPECT_EQ(dom.find(id, at + 1), std::string::npos) << id;
+  }
+}
+
+// A section opens with the page where it has at most 500 rows: 500 new
+// nodes open, 501 excommunicated ones closed; the contents list links each.
+TEST(WebPage, OpensASectionOfAtMost500Rows) {
+  std::vector<std::string> newer = {"Zone,2,Z", "Host,5,N"}, older = {"Zone,2,Z", "Host,5,N"};
+  const auto node = [](int k, const char* name) {
+    return std::string(",").append(std::to_string(k)).append(name).append(",T,S,-Unpublished-,300,CM");
+  };
+  for (int k = 1; k <= 500; ++k) newer.push_back(node(k, ",New"));
+  for (int k = 1001; k <= 1501; ++k) older.push_back(node(k, ",Gone"));
+  TempDir dir;
+  writeEditionPair(dir, newer, older);
+  const ProgramRun result = runProgram({{"/1NEW.NL", "/2OLD.NL", "/Z2", "/B", "/Wpage.html"}, dir.path, "", ""});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const std::string page = readFile(dir / "page.html");
+  EXPECT_NE(page.find("<section id=\"new\"><details open>"), std::string::npos);
+  EXPECT_NE(page.find("<section id=\"excommunicated\"><details>"), std::string::npos);
+  EXPECT_NE(page.find("<section id=\"hub_changes\"><details open>"), std::string::npos);
+  EXPECT_NE(page.find("<li><a href=\"#excommunicated\">Excommunicated nodes</a> (501)</li>"), std::string::npos);
+  EXPECT_LT(page.find("<nav>"), page.find("<section"));
+  if (!haveBrowser()) GTEST_SKIP() << "no headless Chromium here";
+  const Json measured = measuredAt(dir / "page.html", 1280);
+  ASSERT_FALSE(measured.is_null());
+  EXPECT_EQ(measured["open"]["new"], true);
+  EXPECT_EQ(measured["open"]["excommunicated"], false);
+  EXPECT_EQ(measured["brokenLinks"], 0);
+}
+
+// The largest real comparison opens collapsed and fits, and so does a
+// week of zone 2 with every explained section.
+TEST(WebPage, RealPagesFitEveryWidth) {
+  if (sharedNodelists().empty()) GTEST_SKIP() << "no real editions here";
+  if (!haveBrowser()) GTEST_SKIP() << "no headless Chromium here";
+  const struct {
+    const char* newer;
+    const char* older;
+  } pairs[] = {{"world/Z2DAILY.067", "world/NODELIST.122"}, {"world/NODELIST.122", "world/NODELIST.003"}};
+  for (const auto& pair : pairs) {
+    TempDir dir;
+    const ProgramRun result =
+        runProgram({{"/1" + sharedNodelists() + "/" + pair.newer, "/2" + sharedNodelists() + "/" + pair.older, "/Z2",
+                     "/B", "/E", "/F" + dir / "r.res", "/W" + dir / "page.html"},
+                    dir.path,
+                    "",
+                    "y"});
+    ASSERT_EQ(result.code, 0) << result.console;
+    const std::string page = readFile(dir / "page.html");
+    if (std::string(pair.newer) == "world/NODELIST.122") {
+      EXPECT_NE(page.find("<section id=\"excommunicated\"><details>"), std::string::npos);
+    }
+    expectFitsEveryWidth(dir / "page.html");
   }
 }
 
@@ -142,8 +252,8 @@ TEST(WebPage, GivesAnotherEntryOfTheSameAddressAnIdOfItsOwn) {
   const std::string& page = result.output;
   for (const char* id : {"n1-100-1", "n1-100-1-2", "n1-100-0", "n1-100-0-2"})
     EXPECT_NE(page.find(std::string("<tr id=\"") + id + "\">"), std::string::npos) << id;
-  EXPECT_LT(page.find("id=\"n1-100-1\""), page.find("Excommunicated nodes"));
-  EXPECT_GT(page.find("id=\"n1-100-1-2\""), page.find("Excommunicated nodes"));
+  EXPECT_LT(page.find("id=\"n1-100-1\""), page.find("<section id=\"excommunicated\""));
+  EXPECT_GT(page.find("id=\"n1-100-1-2\""), page.find("<section id=\"excommunicated\""));
   const std::string moved = sectionOf(page, "Nodes that moved");
   EXPECT_NE(moved.find("href=\"#n1-100-1-2\""), std::string::npos) << moved;
   EXPECT_NE(moved.find("href=\"#n1-100-1\""), std::string::npos) << moved;

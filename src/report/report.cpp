@@ -114,7 +114,7 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
       }
       const bool pageElsewhere = section.onPageWithin && scanned[within];
       if (options.wants(pageOutput) && section.title && !pageElsewhere) {
-        beginPageSection(page, section.title, section.listed ? section.listed(found) : found.size());
+        beginPageSection(page, section.pageId, section.title, section.listed ? section.listed(found) : found.size());
         section.writePage(page, found);
         endPageSection(page);
       }

@@ -307,7 +307,16 @@ std::string netName(const NodeAddress& net) {
   return name.empty() ? "The range" : name;
 }
 
-// The entries of each region, newer beside older, as bars drawn inline.
+// A chart's label for a region: "Zone 2, Region 24"; the lines of a zone
+// outside its regions are "Zone 2, zone lines".
+std::string regionLabel(const NodeAddress& region) {
+  if (region.region == 0 && region.zone != 0) return netName(region) + ", zone lines";
+  return netName(region);
+}
+
+// The entries of each region, newer beside older, as bars drawn inline. The
+// chart is drawn at its own size, never scaled down on a page at least
+// 360 pixels wide, so that its 12-pixel text stays that size.
 void appendSummaryChart(std::string& out, const std::vector<NetCounts>& nets) {
   std::vector<std::pair<NodeAddress, std::pair<uint32_t, uint32_t>>> regions;
   for (const NetCounts& net : nets) {
@@ -319,13 +328,14 @@ void appendSummaryChart(std::string& out, const std::vector<NetCounts>& nets) {
   }
   uint32_t largest = 1;
   for (const auto& region : regions) largest = std::max({largest, region.second.first, region.second.second});
-  const int rowHeight = 28, labelWidth = 200, barWidth = 420;
+  const int rowHeight = 28, labelWidth = 130, barWidth = 140, width = 320;
   const int height = static_cast<int>(regions.size()) * rowHeight + 30;
-  char head[256];
+  char head[320];
   std::snprintf(head, sizeof head,
-                "<svg role=\"img\" aria-label=\"Entries of each region, newer beside older\" viewBox=\"0 0 %d %d\" "
-                "width=\"100%%\" style=\"max-width:%dpx\">",
-                labelWidth + barWidth + 80, height, labelWidth + barWidth + 80);
+                "<figure><figcaption>Entries by region, newer beside older</figcaption>"
+                "<svg role=\"img\" aria-label=\"Entries by region, newer beside older\" viewBox=\"0 0 %d %d\" "
+                "width=\"%d\" height=\"%d\">",
+                width, height, width, height);
   out += head;
   out +=
       "<defs><pattern id=\"older\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\">"
@@ -335,7 +345,7 @@ void appendSummaryChart(std::string& out, const std::vector<NetCounts>& nets) {
       "<text x=\"86\" y=\"11\">older</text>";
   int y = 24;
   for (const auto& [region, counts] : regions) {
-    const auto width = [&](uint32_t n) { return static_cast<int>(static_cast<uint64_t>(n) * barWidth / largest); };
+    const auto barOf = [&](uint32_t n) { return static_cast<int>(static_cast<uint64_t>(n) * barWidth / largest); };
     char bars[512];
     std::snprintf(bars, sizeof bars,
                   "<text x=\"0\" y=\"%d\">%s</text>"
@@ -343,13 +353,13 @@ void appendSummaryChart(std::string& out, const std::vector<NetCounts>& nets) {
                   "<text x=\"%d\" y=\"%d\">%u</text>"
                   "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"10\" fill=\"url(#older)\" stroke=\"#3d5a80\"/>"
                   "<text x=\"%d\" y=\"%d\">%u</text>",
-                  y + 14, netName(region).c_str(), labelWidth, y, width(counts.first),
-                  labelWidth + width(counts.first) + 4, y + 9, counts.first, labelWidth, y + 12, width(counts.second),
-                  labelWidth + width(counts.second) + 4, y + 21, counts.second);
+                  y + 14, regionLabel(region).c_str(), labelWidth, y, barOf(counts.first),
+                  labelWidth + barOf(counts.first) + 4, y + 9, counts.first, labelWidth, y + 12, barOf(counts.second),
+                  labelWidth + barOf(counts.second) + 4, y + 21, counts.second);
     out += bars;
     y += rowHeight;
   }
-  out += "</svg>";
+  out += "</svg></figure>";
 }
 
 void writeSummaryPage(WebPage& page, const SectionRecords& records) {
@@ -431,6 +441,7 @@ Section summarySection() {
           .clearFirst = true,
           .heading = "\n\xFE Summary by net for nodelist %s in comparison with nodelist %s:\n\n",
           .title = "Summary by net",
+          .pageId = "summary",
           .jsonMember = "summary",
           .scan = summarizeNets,
           .writeText = writeSummaryText,
@@ -445,6 +456,7 @@ Section coordinatorChangesSection() {
   return {.kind = DifferenceKind::CoordinatorChange,
           .heading = "\n\xFE New coordinators in nodelist %s in comparison with nodelist %s:\n\n",
           .title = "New coordinators",
+          .pageId = "coordinators",
           .scan = scanCoordinatorChanges,
           .writeText = writeCoordinatorChangesText,
           .writePage = writeCoordinatorChangesPage,
@@ -457,6 +469,7 @@ Section endpointChangesSection() {
   return {.kind = DifferenceKind::EndpointChange,
           .heading = "\n\xFE Internet address changes in nodelist %s in comparison with nodelist %s:\n\n",
           .title = "Internet address changes",
+          .pageId = "internet",
           .scan = scanEndpointChanges,
           .writeText = writeEndpointChangesText,
           .writePage = writeEndpointChangesPage,
@@ -469,6 +482,7 @@ Section reassignmentsSection() {
   return {.kind = DifferenceKind::Reassignment,
           .heading = "\n\xFE Node numbers given to another system in nodelist %s in comparison with nodelist %s:\n\n",
           .title = "Node numbers given to another system",
+          .pageId = "reassigned",
           .scan = scanReassignments,
           .writeText = writeReassignmentsText,
           .writePage = writeReassignmentsPage,

@@ -241,6 +241,7 @@ Section faultsSection() {
   return {.kind = DifferenceKind::Fault,
           .heading = "\n\xFE Faults new in nodelist %s in comparison with nodelist %s:\n\n",
           .title = "Faults new in this edition",
+          .pageId = "faults",
           .jsonMember = "faults",
           .scan = scanFaults,
           .writeText = writeFaultsText,

@@ -146,7 +146,7 @@ std::string flagsChangeOf(std::string_view olderLine, std::string_view newerLine
   // The flags gained are some of the new ones, in their order.
   size_t next = 0;
   for (size_t k = 0; k < newer.size(); ++k) {
-    out += ",";
+    out += ",<wbr>";
     const bool gained = next < added.size() && added[next].data() == newer[k].data();
     next += gained;
     out += gained ? "<ins>" + escapedText(newer[k]) + "</ins>" : escapedText(newer[k]);
@@ -162,15 +162,17 @@ void appendChangedRow(WebPage& page, const Difference& change) {
   appendCell(page.text, changeOf(older.name, newer.name));
   appendCell(page.text, changeOf(older.site, newer.site));
   appendCell(page.text, changeOf(older.sysop, newer.sysop));
-  appendCell(page.text, changeOf(older.phone, newer.phone));
+  appendCell(page.text, older.phone == newer.phone
+                            ? phoneHtml(newer.phone)
+                            : "<del>" + phoneHtml(older.phone) + "</del> <ins>" + phoneHtml(newer.phone) + "</ins>");
   appendCell(page.text,
-             older.flags == newer.flags ? escapedText(newer.flags) : flagsChangeOf(change.olderLine, change.line));
+             older.flags == newer.flags ? flagsHtml(newer.flags) : flagsChangeOf(change.olderLine, change.line));
   page.text += "</tr>";
 }
 
 void writeLinesPage(WebPage& page, const SectionRecords& records) {
   const std::vector<Difference>& changes = records.differences;
-  openTable(page.text, {"Address", "Status", "System", "Location", "Sysop", "Phone", "Flags"});
+  openTable(page.text, {"Address", "Status", "System", "Location", "Sysop", "Phone", "Flags"}, "nodes");
   for (const Difference& change : changes) appendChangedRow(page, change);
   closeTable(page.text);
 }
@@ -185,6 +187,7 @@ Section lineChangesSection() {
           .consoleMessage = "Looking for node lines changes in nodelist %s...\n\r",
           .heading = "\n\xFE Changes in node lines in nodelist %s in comparison with nodelist %s\n",
           .title = "Changes in node lines",
+          .pageId = "changed_lines",
           .jsonMember = "changed_lines",
           .scan = scanLineChanges,
           .writeText = writeLinesText,

@@ -196,6 +196,7 @@ void writeNetMovesPage(WebPage& page, const SectionRecords& records) {
 Section movesSection() {
   return {.kind = DifferenceKind::Move,
           .title = "Nodes that moved",
+          .pageId = "moves",
           .jsonMember = "moved",
           .scan = scanMoves,
           .writeJson = writeMovesJson,
@@ -208,6 +209,7 @@ Section netMovesSection() {
   return {.kind = DifferenceKind::NetMove,
           .heading = "\n\xFE Nodes moved in nodelist %s in comparison with nodelist %s:\n\n",
           .title = "Nodes that moved",
+          .pageId = "moves",
           .jsonMember = "net_moves",
           .scan = scanNetMoves,
           .writeText = writeNetMovesText,

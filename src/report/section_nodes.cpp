@@ -110,7 +110,7 @@ void appendNodeRow(WebPage& page, const Difference& difference, const NodeList& 
 }
 
 void writeNodesPage(WebPage& page, const std::vector<Difference>& nodes, const NodeList& list) {
-  openTable(page.text, {"Address", "Status", "System", "Location", "Sysop", "Phone", "Flags"});
+  openTable(page.text, {"Address", "Status", "System", "Location", "Sysop", "Phone", "Flags"}, "nodes");
   for (const Difference& node : nodes) appendNodeRow(page, node, list);
   closeTable(page.text);
 }
@@ -127,7 +127,8 @@ void writeExcommunicatedPage(WebPage& page, const SectionRecords& records) {
 
 void writeHubsPage(WebPage& page, const SectionRecords& records) {
   const std::vector<Difference>& changes = records.differences;
-  openTable(page.text, {"Address", "Old hub", "New hub", "Status", "System", "Location", "Sysop", "Phone", "Flags"});
+  openTable(page.text, {"Address", "Old hub", "New hub", "Status", "System", "Location", "Sysop", "Phone", "Flags"},
+            "hubs");
   for (const Difference& change : changes) appendNodeRow(page, change, page.newer->list, true);
   closeTable(page.text);
 }
@@ -142,6 +143,7 @@ Section newNodesSection() {
           .clearFirst = true,
           .heading = "\n\xFE New nodes in nodelist %s in comparison with nodelist %s:\n\n",
           .title = "New nodes",
+          .pageId = "new",
           .jsonMember = "new",
           .scan = scanNewNodes,
           .writeText = writeNodesText,
@@ -157,6 +159,7 @@ Section excommunicatedNodesSection() {
           .clearFirst = true,
           .heading = "\n\xFE Excommunicated nodes in nodelist %s in comparison with nodelist %s:\n\n",
           .title = "Excommunicated nodes",
+          .pageId = "excommunicated",
           .jsonMember = "excommunicated",
           .scan = scanExcommunicatedNodes,
           .writeText = writeNodesText,
@@ -172,6 +175,7 @@ Section hubChangesSection() {
           .consoleMessage = "Looking for nodes' hub changes in nodelist %s...\n\r",
           .heading = "\n\xFE Hub changes for nodes in nodelist %s in comparison with nodelist %s:\n\n",
           .title = "Hub changes",
+          .pageId = "hub_changes",
           .jsonMember = "hub_changes",
           .scan = scanHubChanges,
           .writeText = writeHubsText,

@@ -33,6 +33,7 @@ struct Section {
   // without the JSON or the page).
   const char* heading = nullptr;
   const char* title = nullptr;
+  const char* pageId = nullptr;  // the page section's id, which its contents entry links to
   const char* jsonMember = nullptr;
   SectionRecords (*scan)(const ScanInput& input) = nullptr;
   // The renderers: the section's lines after its heading, its member's

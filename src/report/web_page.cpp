@@ -11,22 +11,31 @@
 
 namespace {
 
-// The style: plain tables that read on a phone (they scroll sideways) and on
-// paper; a change is marked by more than its colour (struck through, or
-// underlined).
+// The style: plain tables that fit the window from a phone's to a wide
+// screen, and paper; a long word breaks anywhere, flags after their
+// commas, and below 56rem each row stands as a block of its cells. A change
+// is marked by more than its colour (struck through, or underlined).
 const char* const style =
-    "body{font-family:system-ui,sans-serif;margin:1rem auto;max-width:72rem;padding:0 1rem;color:#1b1b1b;"
+    "body{font-family:system-ui,sans-serif;margin:1rem auto;max-width:90rem;padding:0 1rem;color:#1b1b1b;"
     "line-height:1.4}"
-    "h1{font-size:1.5rem}h2{font-size:1.2rem;margin-top:2rem;border-bottom:2px solid #3d5a80}"
-    ".scroll{overflow-x:auto}table{border-collapse:collapse;width:100%;font-size:.9rem}"
-    "th,td{border:1px solid #c8c8c8;padding:.2rem .4rem;text-align:left;vertical-align:top}"
-    "th{background:#e8eef5}tr:target{outline:3px solid #e0a100}"
+    "h1{font-size:1.5rem}h2{font-size:1.2rem;margin:0;display:inline}"
+    "details{margin-top:1.5rem;border-top:2px solid #3d5a80}summary{cursor:pointer;padding:.3rem 0}"
+    "table{border-collapse:collapse;width:100%;font-size:.9rem}"
+    "th,td{border:1px solid #c8c8c8;padding:.2rem .4rem;text-align:left;vertical-align:top;"
+    "overflow-wrap:anywhere}"
+    "th{background:#e8eef5;overflow-wrap:normal}tr:target{outline:3px solid #e0a100}"
     "del{background:#fde2e2;text-decoration:line-through}ins{background:#dff3e3;text-decoration:underline}"
     ".address,.phone{white-space:nowrap}.address{font-family:ui-monospace,monospace}.none{color:#555}"
-    ".flags{overflow-wrap:anywhere;min-width:12rem}"
-    "dl{display:grid;grid-template-columns:max-content auto;gap:.1rem 1rem}dt{font-weight:bold}"
+    "dl{display:grid;grid-template-columns:max-content auto;gap:.1rem 1rem}dt{font-weight:bold}dd{margin:0}"
+    "nav ul{columns:16rem;padding-left:1.2rem}"
+    "figure{margin:.5rem 0}figcaption{font-weight:bold}svg{max-width:100%}"
     "svg text{font-size:12px;font-family:system-ui,sans-serif}"
-    "@media print{body{max-width:none}a{color:inherit;text-decoration:none}tr{break-inside:avoid}}";
+    ".nodes td:nth-child(2),.hubs td:nth-child(4){white-space:nowrap}"
+    ".nodes td:nth-child(n+3):nth-child(-n+5),.hubs td:nth-child(n+5):nth-child(-n+7){min-width:6rem}"
+    "@media (max-width:56rem){dl{display:block}thead{display:none}table,tbody,tr,td{display:block}"
+    "tr{border:1px solid #c8c8c8;margin:.4rem 0}td{border:0;display:inline-block;max-width:100%}}"
+    "@media print{body{max-width:none}a{color:inherit;text-decoration:none}tr{break-inside:avoid}"
+    "details>*{display:block}}";
 
 // One character for the page: & < > " and ' escaped.
 void appendEscapedChar(std::string& out, char c) {
@@ -128,13 +137,14 @@ void openNodeRow(WebPage& page, const NodeEntry& entry, const NodeList& list, co
   page.text += cell;
 }
 
-void openTable(std::string& out, const std::vector<const char*>& columns) {
-  out += "<div class=\"scroll\"><table><thead><tr>";
+void openTable(std::string& out, const std::vector<const char*>& columns, const char* tableClass) {
+  out +=
+      tableClass ? std::string("<table class=\"") + tableClass + "\"><thead><tr>" : std::string("<table><thead><tr>");
   for (const char* column : columns) out += std::string("<th>") + column + "</th>";
   out += "</tr></thead><tbody>";
 }
 
-void closeTable(std::string& out) { out += "</tbody></table></div>"; }
+void closeTable(std::string& out) { out += "</tbody></table>"; }
 
 void appendCell(std::string& out, const std::string& escaped) {
   out += "<td>";
@@ -149,13 +159,34 @@ void appendTextCell(std::string& out, std::string_view text, const char* cellCla
   out += "</td>";
 }
 
+std::string flagsHtml(std::string_view flags) {
+  std::string out;
+  for (size_t start = 0; start <= flags.size();) {
+    const size_t comma = std::min(flags.find(',', start), flags.size());
+    appendNodelistText(out, flags.substr(start, comma - start));
+    if (comma == flags.size()) break;
+    out += ",<wbr>";
+    start = comma + 1;
+  }
+  return out;
+}
+
+std::string phoneHtml(std::string_view phone) {
+  const bool number = phone == "-Unpublished-" ||
+                      (!phone.empty() && std::all_of(phone.begin(), phone.end(),
+                                                     [](char c) { return (c >= '0' && c <= '9') || c == '-'; }));
+  std::string text;
+  appendNodelistText(text, phone);
+  return number ? "<span class=\"phone\">" + text + "</span>" : text;
+}
+
 // A node's fields as cells: status, system, location, sysop, phone, flags.
 void appendFieldCells(std::string& out, std::string_view line) {
   const LineFields fields = splitLine(line, {});
   appendCell(out, statusName(fields.status));
   for (const std::string* text : {&fields.name, &fields.site, &fields.sysop}) appendTextCell(out, *text);
-  appendTextCell(out, fields.phone, "phone");
-  appendTextCell(out, fields.flags, "flags");
+  appendCell(out, phoneHtml(fields.phone));
+  appendCell(out, flagsHtml(fields.flags));
 }
 
 void beginWebPage(WebPage& page, const Edition& newer, const Edition& older, const SearchRange& range) {
@@ -177,15 +208,34 @@ void beginWebPage(WebPage& page, const Edition& newer, const Edition& older, con
   if (range.region != 0) searched += "Region " + std::to_string(static_cast<uint32_t>(range.region)) + " ";
   if (range.net != 0) searched += "Net " + std::to_string(static_cast<uint32_t>(range.net));
   out += "<dt>Search range</dt><dd>" + searched + "</dd></dl>";
+  page.contentsAt = out.size();
 }
 
-void beginPageSection(WebPage& page, const char* title, size_t count) {
-  page.text += "<section><h2>" + std::string(title) + " <small>(" + std::to_string(count) + ")</small></h2>";
+void beginPageSection(WebPage& page, const char* id, const char* title, size_t count) {
+  page.contents.push_back({id, title, count});
+  page.text += std::string("<section id=\"") + id + "\"><details";
+  page.sectionOpenAt = page.text.size();
+  page.text +=
+      " open><summary><h2>" + std::string(title) + " <small>(" + std::to_string(count) + ")</small></h2></summary>";
+  page.sectionRowsFrom = page.text.size();
 }
 
-void endPageSection(WebPage& page) { page.text += "</section>"; }
+void endPageSection(WebPage& page) {
+  // Its rows are its tables' body rows.
+  size_t rows = 0;
+  const std::string_view shown = std::string_view(page.text).substr(page.sectionRowsFrom);
+  for (size_t at = shown.find("<tr"); at != std::string_view::npos; at = shown.find("<tr", at + 3)) ++rows;
+  for (size_t at = shown.find("<thead>"); at != std::string_view::npos; at = shown.find("<thead>", at + 7)) --rows;
+  if (rows > mostOpenRows) page.text.erase(page.sectionOpenAt, 5);
+  page.text += "</details></section>";
+}
 
 void endWebPage(WebPage& page) {
+  std::string contents = "<nav><h2>Contents</h2><ul>";
+  for (const WebPage::ContentsEntry& entry : page.contents)
+    contents += "<li><a href=\"#" + entry.id + "\">" + entry.title + "</a> (" + std::to_string(entry.count) + ")</li>";
+  contents += "</ul></nav>";
+  page.text.insert(page.contentsAt, contents);
   page.text += std::string("<footer><p>Made by ") + programVersion + ".</p></footer></body></html>\n";
   page.output.buffer = std::move(page.text);
   page.text = std::string();

@@ -22,6 +22,16 @@
 struct WebPage {
   Output output;     // opened by the run
   std::string text;  // the page so far
+  // The contents list, made once every section is known, stands where the
+  // header ends; each section's entry: its id, title and count.
+  struct ContentsEntry {
+    std::string id, title;
+    size_t count;
+  };
+  std::vector<ContentsEntry> contents;
+  size_t contentsAt = 0;
+  size_t sectionOpenAt = 0;  // where the open section's " open" stands
+  size_t sectionRowsFrom = 0;
   const Edition* newer = nullptr;
   const Edition* older = nullptr;
   // The id of each entry's first row on the page, by its list and line, and
@@ -33,10 +43,14 @@ struct WebPage {
 // The page's head: the style, both editions and the range.
 void beginWebPage(WebPage& page, const Edition& newer, const Edition& older, const SearchRange& range);
 
-// A section's frame: its heading with the count of what it lists, then
-// (once the section has written its table) its end.
-void beginPageSection(WebPage& page, const char* title, size_t count);
+// A section's frame: its heading with the count of what it lists, under its
+// id, then (once the section has written its table) its end. A section is a
+// <details> element, open where it has at most 500 rows.
+void beginPageSection(WebPage& page, const char* id, const char* title, size_t count);
 void endPageSection(WebPage& page);
+
+// The most rows of a section that opens with the page.
+constexpr size_t mostOpenRows = 500;
 
 // Nodelist text: up to a NUL byte, without its line end, as UTF-8 and
 // escaped.
@@ -57,7 +71,10 @@ void openRow(std::string& out, const std::string& rowId);
 void openNodeRow(WebPage& page, const NodeEntry& entry, const NodeList& list, const std::string& given = {});
 
 // A table with its column headings, and its end.
-void openTable(std::string& out, const std::vector<const char*>& columns);
+// A table of nodes ("nodes": address, status, system, location, sysop,
+// phone, flags; "hubs": the old and new hub after the address) keeps its
+// status on one line and gives its names room.
+void openTable(std::string& out, const std::vector<const char*>& columns, const char* tableClass = nullptr);
 void closeTable(std::string& out);
 
 // A cell of text already escaped.
@@ -65,6 +82,13 @@ void appendCell(std::string& out, const std::string& escaped);
 
 // A cell of nodelist text, of a class where one is named.
 void appendTextCell(std::string& out, std::string_view text, const char* cellClass = nullptr);
+
+// Flags that wrap after their commas, escaped.
+std::string flagsHtml(std::string_view flags);
+
+// A phone, escaped: one of digits and dashes, or -Unpublished-, kept on one
+// line; any other text breaks where it must.
+std::string phoneHtml(std::string_view phone);
 
 // A node's fields as cells: status, system, location, sysop, phone, flags.
 void appendFieldCells(std::string& out, std::string_view line);

@@ -138,7 +138,7 @@ void fuzzOutputs(const uint8_t* data, size_t size) {
         beginJsonMember(json, section.jsonMember);
         section.writeJson(json, found);
       }
-      beginPageSection(page, section.title, found.size());
+      beginPageSection(page, section.pageId, section.title, found.size());
       section.writePage(page, found);
       endPageSection(page);
     }
