@@ -51,21 +51,33 @@ NodeStatus statusOf(std::string_view line) {
   return keyword == Hub || keyword == Down || keyword == Hold || keyword == Pvt ? keyword : None;
 }
 
-LineFields splitLine(std::string_view line, const NodeAddress& address) {
-  LineFields fields;
-  fields.address = address;
+LineFieldViews fieldViewsOf(std::string_view line) {
+  LineFieldViews fields;
   const std::string_view text = lineText(line);
   fields.status = statusOf(text);
-  const NodeStatus keyword = keywordAt(text);
-  fields.coordinator = keyword == Zone || keyword == Region || keyword == Host;
   // Fields 0 and 1 (keyword and number) are passed over; fields 2 to 5 are
   // the texts; after the sixth comma comes everything else. A field the line
   // does not reach stays empty.
-  std::string* texts[4] = {&fields.name, &fields.site, &fields.sysop, &fields.phone};
+  std::string_view* texts[4] = {&fields.name, &fields.site, &fields.sysop, &fields.phone};
   FieldCursor cursor{text};
   std::string_view field;
   while (cursor.index < 6 && cursor.next(field))
     if (cursor.index > 2) *texts[cursor.index - 3] = field;
   if (!cursor.ended) fields.flags = cursor.rest();
+  return fields;
+}
+
+LineFields splitLine(std::string_view line, const NodeAddress& address) {
+  const LineFieldViews views = fieldViewsOf(line);
+  LineFields fields;
+  fields.address = address;
+  fields.status = views.status;
+  const NodeStatus keyword = keywordAt(lineText(line));
+  fields.coordinator = keyword == Zone || keyword == Region || keyword == Host;
+  fields.name = views.name;
+  fields.site = views.site;
+  fields.sysop = views.sysop;
+  fields.phone = views.phone;
+  fields.flags = views.flags;
   return fields;
 }

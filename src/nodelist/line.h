@@ -83,3 +83,11 @@ NodeStatus statusOf(std::string_view line);
 
 // Splits one line (its text ends at a NUL byte) of the node at `address`.
 LineFields splitLine(std::string_view line, const NodeAddress& address);
+
+// The same fields where they stand in the line, for a reader that copies
+// none of them.
+struct LineFieldViews {
+  std::string_view name, site, sysop, phone, flags;
+  NodeStatus status = None;
+};
+LineFieldViews fieldViewsOf(std::string_view line);

@@ -94,7 +94,8 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   // The JSON and the web page hold the lines and the fields whatever the
   // report shows.
   const bool forPeopleOrScripts = options.wants(jsonOutput) || options.wants(pageOutput);
-  const ScanInput input{newer, older, comparison, !options.nodeNumbersOnly || forPeopleOrScripts, records.data()};
+  const ScanInput input{newer,          older,   comparison, !options.nodeNumbersOnly || forPeopleOrScripts,
+                        records.data(), &scanned};
   // The scans in the table's order, the JSON's members as they come; the
   // report's sections and the page's in the order they are shown, each
   // as soon as what it shows is settled.

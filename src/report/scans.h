@@ -17,6 +17,8 @@ struct ScanInput {
   const Edition& older;
   const ListComparison& comparison;
   bool readLines = true;  // false: node numbers only, and the first three scans read no line
-  // What the scans before found, by their kind's index (`indexOf`).
+  // What the scans before found, by their kind's index (`indexOf`), and
+  // which of them ran (none where not told).
   const SectionRecords* found = nullptr;
+  const std::vector<bool>* scanned = nullptr;
 };

@@ -369,7 +369,7 @@ void writeSummaryPage(WebPage& page, const SectionRecords& records) {
   for (const CountRow& row : countRows) columns.push_back(row.label);
   openTable(page.text, columns);
   const auto row = [&](const std::string& name, const EntryCounts& newer, const EntryCounts& older) {
-    page.text += "<tr>";
+    openRow(page);
     appendCell(page.text, name);
     for (const CountRow& count : countRows)
       appendCell(page.text, countWithChange(newer.*count.member, older.*count.member));

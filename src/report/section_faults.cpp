@@ -221,7 +221,8 @@ void writeFaultsPage(WebPage& page, const SectionRecords& records) {
   for (const Fault& fault : faults) {
     if (!fault.isNew) continue;
     if (fault.lineNumber == 0) {
-      page.text += "<tr><td class=\"address\">" + escapedText(page.newer->name) + "</td><td></td>";
+      openRow(page);
+      page.text += "<td class=\"address\">" + escapedText(page.newer->name) + "</td><td></td>";
     } else {
       openNodeRow(page, fault.entry, page.newer->list, fault.address);
       appendCell(page.text, std::to_string(fault.lineNumber));

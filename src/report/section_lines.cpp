@@ -130,10 +130,27 @@ void writeLinesJson(JsonReport& json, const SectionRecords& records) {
   });
 }
 
-// An old and a new value, each marked, or the value where they agree.
-std::string changeOf(const std::string& older, const std::string& newer) {
-  if (older == newer) return escapedText(newer);
-  return "<del>" + escapedText(older) + "</del> <ins>" + escapedText(newer) + "</ins>";
+// An old and a new value, each marked, or the value where they agree; each
+// as `put` writes it.
+template <typename Put>
+void appendChangeText(std::string& out, std::string_view older, std::string_view newer, Put put) {
+  if (older == newer) {
+    put(out, newer);
+    return;
+  }
+  out += "<del>";
+  put(out, older);
+  out += "</del> <ins>";
+  put(out, newer);
+  out += "</ins>";
+}
+
+// The same as a cell.
+template <typename Put>
+void appendChange(std::string& out, std::string_view older, std::string_view newer, Put put) {
+  out += "<td>";
+  appendChangeText(out, older, newer, put);
+  out += "</td>";
 }
 
 // The baud rate, marked where it changed, then the new flags, those gained
@@ -142,7 +159,8 @@ std::string flagsChangeOf(std::string_view olderLine, std::string_view newerLine
   const std::vector<std::string_view> older = lineFlags(olderLine), newer = lineFlags(newerLine);
   const std::vector<std::string_view> added = flagsLacking(newer, older), removed = flagsLacking(older, newer);
   const std::string_view olderSpeed = fieldAt(lineText(olderLine), 6), newerSpeed = fieldAt(lineText(newerLine), 6);
-  std::string out = changeOf(std::string(olderSpeed), std::string(newerSpeed));
+  std::string out;
+  appendChangeText(out, olderSpeed, newerSpeed, appendEscaped);
   // The flags gained are some of the new ones, in their order.
   size_t next = 0;
   for (size_t k = 0; k < newer.size(); ++k) {
@@ -157,17 +175,21 @@ std::string flagsChangeOf(std::string_view olderLine, std::string_view newerLine
 
 void appendChangedRow(WebPage& page, const Difference& change) {
   openNodeRow(page, change.entry, page.newer->list);
-  const LineFields older = splitLine(change.olderLine, {}), newer = splitLine(change.line, {});
-  appendCell(page.text, changeOf(statusName(older.status), statusName(newer.status)));
-  appendCell(page.text, changeOf(older.name, newer.name));
-  appendCell(page.text, changeOf(older.site, newer.site));
-  appendCell(page.text, changeOf(older.sysop, newer.sysop));
-  appendCell(page.text, older.phone == newer.phone
-                            ? phoneHtml(newer.phone)
-                            : "<del>" + phoneHtml(older.phone) + "</del> <ins>" + phoneHtml(newer.phone) + "</ins>");
-  appendCell(page.text,
-             older.flags == newer.flags ? flagsHtml(newer.flags) : flagsChangeOf(change.olderLine, change.line));
-  page.text += "</tr>";
+  const LineFieldViews older = fieldViewsOf(change.olderLine), newer = fieldViewsOf(change.line);
+  std::string& out = page.text;
+  appendChange(out, statusName(older.status), statusName(newer.status), appendEscaped);
+  appendChange(out, older.name, newer.name, appendEscaped);
+  appendChange(out, older.site, newer.site, appendEscaped);
+  appendChange(out, older.sysop, newer.sysop, appendEscaped);
+  appendChange(out, older.phone, newer.phone, appendPhone);
+  if (older.flags == newer.flags) {
+    out += "<td>";
+    appendFlags(out, newer.flags);
+    out += "</td>";
+  } else {
+    appendCell(out, flagsChangeOf(change.olderLine, change.line));
+  }
+  out += "</tr>";
 }
 
 void writeLinesPage(WebPage& page, const SectionRecords& records) {

@@ -15,8 +15,11 @@ namespace {
 // The names that tell a moved node: the system's and the sysop's, the third
 // and fifth fields of its line, in capitals and joined by a NUL.
 std::string moveNames(std::string_view line) {
-  const LineFields fields = splitLine(line, {});
-  return upperCased(fields.name + '\0' + fields.sysop);
+  const std::string_view text = lineText(line);
+  std::string names(fieldAt(text, 2));
+  names += '\0';
+  names += fieldAt(text, 4);
+  return upperCased(std::move(names));
 }
 
 // Pairs of an excommunicated and a new node whose system and sysop names are
@@ -81,7 +84,7 @@ void appendMoveRow(WebPage& page, const Difference& move) {
   std::string fromId, toId;
   const std::string from = addressCell(page, move.olderEntry, page.older->list, fromId);
   const std::string to = addressCell(page, move.entry, page.newer->list, toId);
-  openRow(page.text, fromId.empty() ? toId : fromId);
+  openRow(page, fromId.empty() ? toId : fromId);
   page.text += from + to;
   const LineFields fields = splitLine(move.line, {});
   appendCell(page.text, escapedText(fields.name));
@@ -137,7 +140,11 @@ SectionRecords scanNetMoves(const ScanInput& input) {
     const NetMove& net = nets[moved->second];
     return move.olderEntry.address.region == net.olderRegion && move.entry.address.region == net.host.address.region;
   };
-  std::vector<Difference> pairs = movedPairs(input);
+  // The pairs as the moved nodes' section found them, where it ran (for the
+  // JSON or the page).
+  const bool pairsFound = input.scanned && (*input.scanned)[indexOf(DifferenceKind::Move)];
+  std::vector<Difference> pairs =
+      pairsFound ? input.found[indexOf(DifferenceKind::Move)].differences : movedPairs(input);
   std::erase_if(pairs, withItsNet);
   return {.differences = std::move(pairs), .netMoves = std::move(nets)};
 }

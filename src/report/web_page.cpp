@@ -1,7 +1,6 @@
 #include "report/web_page.h"
 
 #include <algorithm>
-#include <map>
 
 #include "base/cp437.h"
 #include "base/version.h"
@@ -86,21 +85,35 @@ void appendEdition(std::string& out, const char* role, const Edition& edition) {
 
 }  // namespace
 
-// Nodelist text: up to a NUL byte, without its line end, as UTF-8 (valid
-// UTF-8 as it is, any other text as code page 437) and escaped. Only ASCII
-// needs escaping: no byte of a longer character is one.
-void appendNodelistText(std::string& out, std::string_view text) {
-  text = lineText(text);
-  const bool utf8 = isValidUtf8(text);
-  for (size_t k = 0; k < text.size(); ++k) {
-    if (static_cast<unsigned char>(text[k]) < 0x80)
-      appendEscapedChar(out, text[k]);
-    else if (utf8)
-      out += text[k];
-    else
-      appendUtf8FromCp437(out, text.substr(k, 1));
+// Text as UTF-8 (valid UTF-8 as it is, any other text as code page 437) and
+// escaped. Only ASCII needs escaping: no byte of a longer character is one.
+// The text goes out in runs of the characters that need neither.
+void appendEscaped(std::string& out, std::string_view text) {
+  const auto plain = [](char c) {
+    return static_cast<unsigned char>(c) < 0x80 && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+  };
+  int utf8 = -1;  // not yet known
+  size_t k = 0;
+  while (k < text.size()) {
+    size_t run = k;
+    while (run < text.size() && plain(text[run])) ++run;
+    out.append(text.data() + k, run - k);
+    if (run == text.size()) break;
+    if (static_cast<unsigned char>(text[run]) < 0x80) {
+      appendEscapedChar(out, text[run]);
+    } else {
+      if (utf8 < 0) utf8 = isValidUtf8(text) ? 1 : 0;
+      if (utf8)
+        out += text[run];
+      else
+        appendUtf8FromCp437(out, text.substr(run, 1));
+    }
+    k = run + 1;
   }
 }
+
+// Nodelist text: up to a NUL byte, without its line end, and escaped.
+void appendNodelistText(std::string& out, std::string_view text) { appendEscaped(out, lineText(text)); }
 
 std::string escapedText(std::string_view text) {
   std::string out;
@@ -113,27 +126,39 @@ std::string escapedText(std::string_view text) {
 std::string addressCell(WebPage& page, const NodeEntry& entry, const NodeList& list, std::string& rowId,
                         const std::string& given) {
   const std::string address = given.empty() ? ftnAddressOf(list, entry) : given;
-  const auto key = std::make_pair(&list, entry.lineOffset);
-  const auto known = page.entryIds.find(key);
-  if (known != page.entryIds.end()) {
+  const uint64_t key = uint64_t{&list == &page.newer->list ? 0u : 1u} << 32 | entry.lineOffset;
+  const auto [known, added] = page.entryIds.try_emplace(key);
+  if (added) {
+    const std::string base = baseIdOf(address);
+    const int uses = page.addressUses[base]++;
+    known->second = uses == 0 ? base : base + "-" + std::to_string(uses + 1);
+    rowId = known->second;
+  } else {
     rowId.clear();
-    return "<td class=\"address\"><a href=\"#" + known->second + "\">" + address + "</a></td>";
   }
-  const std::string base = baseIdOf(address);
-  const int uses = page.addressUses[base]++;
-  rowId = uses == 0 ? base : base + "-" + std::to_string(uses + 1);
-  page.entryIds.emplace(key, rowId);
-  return "<td class=\"address\"><a href=\"#" + rowId + "\">" + address + "</a></td>";
+  std::string cell = "<td class=\"address\"><a href=\"#";
+  cell += known->second;
+  cell += "\">";
+  cell += address;
+  cell += "</a></td>";
+  return cell;
 }
 
-void openRow(std::string& out, const std::string& rowId) {
-  out += rowId.empty() ? "<tr>" : "<tr id=\"" + rowId + "\">";
+void openRow(WebPage& page, const std::string& rowId) {
+  ++page.sectionRows;
+  if (rowId.empty()) {
+    page.text += "<tr>";
+    return;
+  }
+  page.text += "<tr id=\"";
+  page.text += rowId;
+  page.text += "\">";
 }
 
 void openNodeRow(WebPage& page, const NodeEntry& entry, const NodeList& list, const std::string& given) {
   std::string rowId;
   const std::string cell = addressCell(page, entry, list, rowId, given);
-  openRow(page.text, rowId);
+  openRow(page, rowId);
   page.text += cell;
 }
 
@@ -154,39 +179,63 @@ void appendCell(std::string& out, const std::string& escaped) {
 
 // A cell of nodelist text, of a class where one is named.
 void appendTextCell(std::string& out, std::string_view text, const char* cellClass) {
-  out += cellClass ? std::string("<td class=\"") + cellClass + "\">" : std::string("<td>");
+  out += "<td";
+  if (cellClass) {
+    out += " class=\"";
+    out += cellClass;
+    out += '"';
+  }
+  out += '>';
   appendNodelistText(out, text);
   out += "</td>";
 }
 
-std::string flagsHtml(std::string_view flags) {
-  std::string out;
+void appendFlags(std::string& out, std::string_view flags) {
   for (size_t start = 0; start <= flags.size();) {
     const size_t comma = std::min(flags.find(',', start), flags.size());
-    appendNodelistText(out, flags.substr(start, comma - start));
+    appendEscaped(out, flags.substr(start, comma - start));
     if (comma == flags.size()) break;
     out += ",<wbr>";
     start = comma + 1;
   }
+}
+
+std::string flagsHtml(std::string_view flags) {
+  std::string out;
+  appendFlags(out, flags);
   return out;
 }
 
-std::string phoneHtml(std::string_view phone) {
+void appendPhone(std::string& out, std::string_view phone) {
   const bool number = phone == "-Unpublished-" ||
                       (!phone.empty() && std::all_of(phone.begin(), phone.end(),
                                                      [](char c) { return (c >= '0' && c <= '9') || c == '-'; }));
-  std::string text;
-  appendNodelistText(text, phone);
-  return number ? "<span class=\"phone\">" + text + "</span>" : text;
+  if (number) out += "<span class=\"phone\">";
+  appendEscaped(out, phone);
+  if (number) out += "</span>";
 }
 
-// A node's fields as cells: status, system, location, sysop, phone, flags.
+std::string phoneHtml(std::string_view phone) {
+  std::string out;
+  appendPhone(out, phone);
+  return out;
+}
+
+// A node's fields as cells: status, system, location, sysop, phone, flags;
+// read from the line where they stand, as splitLine reads them.
 void appendFieldCells(std::string& out, std::string_view line) {
-  const LineFields fields = splitLine(line, {});
+  const LineFieldViews fields = fieldViewsOf(line);
   appendCell(out, statusName(fields.status));
-  for (const std::string* text : {&fields.name, &fields.site, &fields.sysop}) appendTextCell(out, *text);
-  appendCell(out, phoneHtml(fields.phone));
-  appendCell(out, flagsHtml(fields.flags));
+  for (const std::string_view text : {fields.name, fields.site, fields.sysop}) {
+    out += "<td>";
+    appendEscaped(out, text);
+    out += "</td>";
+  }
+  out += "<td>";
+  appendPhone(out, fields.phone);
+  out += "</td><td>";
+  appendFlags(out, fields.flags);
+  out += "</td>";
 }
 
 void beginWebPage(WebPage& page, const Edition& newer, const Edition& older, const SearchRange& range) {
@@ -217,16 +266,12 @@ void beginPageSection(WebPage& page, const char* id, const char* title, size_t c
   page.sectionOpenAt = page.text.size();
   page.text +=
       " open><summary><h2>" + std::string(title) + " <small>(" + std::to_string(count) + ")</small></h2></summary>";
-  page.sectionRowsFrom = page.text.size();
+  page.sectionRows = 0;
 }
 
 void endPageSection(WebPage& page) {
   // Its rows are its tables' body rows.
-  size_t rows = 0;
-  const std::string_view shown = std::string_view(page.text).substr(page.sectionRowsFrom);
-  for (size_t at = shown.find("<tr"); at != std::string_view::npos; at = shown.find("<tr", at + 3)) ++rows;
-  for (size_t at = shown.find("<thead>"); at != std::string_view::npos; at = shown.find("<thead>", at + 7)) --rows;
-  if (rows > mostOpenRows) page.text.erase(page.sectionOpenAt, 5);
+  if (page.sectionRows > mostOpenRows) page.text.erase(page.sectionOpenAt, 5);
   page.text += "</details></section>";
 }
 

@@ -8,11 +8,9 @@
 // (report/output.h), aside as the report is.
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "nodelist/edition.h"
@@ -31,12 +29,13 @@ struct WebPage {
   std::vector<ContentsEntry> contents;
   size_t contentsAt = 0;
   size_t sectionOpenAt = 0;  // where the open section's " open" stands
-  size_t sectionRowsFrom = 0;
+  size_t sectionRows = 0;    // the body rows the open section has written
   const Edition* newer = nullptr;
   const Edition* older = nullptr;
-  // The id of each entry's first row on the page, by its list and line, and
-  // how many entries have had an id of each address.
-  std::map<std::pair<const NodeList*, uint32_t>, std::string> entryIds;
+  // The id of each entry's first row on the page, by its list (the older
+  // one's in the upper half) and line, and how many entries have had an id
+  // of each address.
+  std::unordered_map<uint64_t, std::string> entryIds;
   std::unordered_map<std::string, int> addressUses;
 };
 
@@ -52,8 +51,9 @@ void endPageSection(WebPage& page);
 // The most rows of a section that opens with the page.
 constexpr size_t mostOpenRows = 500;
 
-// Nodelist text: up to a NUL byte, without its line end, as UTF-8 and
-// escaped.
+// Text as UTF-8 (valid UTF-8 as it is, any other as code page 437) and
+// escaped; nodelist text so, up to a NUL byte and without its line end.
+void appendEscaped(std::string& out, std::string_view text);
 void appendNodelistText(std::string& out, std::string_view text);
 std::string escapedText(std::string_view text);
 
@@ -65,7 +65,7 @@ std::string addressCell(WebPage& page, const NodeEntry& entry, const NodeList& l
                         const std::string& given = {});
 
 // A row, with its id where it has one.
-void openRow(std::string& out, const std::string& rowId);
+void openRow(WebPage& page, const std::string& rowId = {});
 
 // A node's row and its address cell, as addressCell makes it.
 void openNodeRow(WebPage& page, const NodeEntry& entry, const NodeList& list, const std::string& given = {});
@@ -84,10 +84,12 @@ void appendCell(std::string& out, const std::string& escaped);
 void appendTextCell(std::string& out, std::string_view text, const char* cellClass = nullptr);
 
 // Flags that wrap after their commas, escaped.
+void appendFlags(std::string& out, std::string_view flags);
 std::string flagsHtml(std::string_view flags);
 
 // A phone, escaped: one of digits and dashes, or -Unpublished-, kept on one
 // line; any other text breaks where it must.
+void appendPhone(std::string& out, std::string_view phone);
 std::string phoneHtml(std::string_view phone);
 
 // A node's fields as cells: status, system, location, sysop, phone, flags.
