@@ -52,11 +52,18 @@ std::vector<FoundFault> editionFaults(const Edition& edition,
   }
   std::vector<FoundFault> found;
   std::vector<uint32_t> lineNumbers(only ? 0 : list->entries.size(), 0);
+  // The first entry of each address asked about, found in the lookup: the
+  // set is asked only of the entries that repeat an address.
+  std::vector<bool> firstAsked(only ? list->entries.size() : 0, false);
+  if (only)
+    for (const NodeAddress& address : *only)
+      if (const NodeEntry* first = findNodeEntry(*list, address))
+        firstAsked[static_cast<size_t>(first - list->entries.data())] = true;
   LineNumbering numbering{bytes};
   uint32_t lineNumber = 1;
   for (size_t k = 0; k < list->entries.size(); ++k) {
     const NodeEntry& entry = list->entries[k];
-    if (only && !only->count(entry.address)) continue;
+    if (only && !(isFirstOfAddress(*list, k) ? firstAsked[k] : only->count(entry.address) != 0)) continue;
     const size_t offset = entry.lineOffset;
     if (!only) lineNumber = lineNumbers[k] = numbering.at(offset);
     if (!startsLine(bytes, offset)) continue;
