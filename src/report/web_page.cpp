@@ -123,24 +123,36 @@ std::string escapedText(std::string_view text) {
 
 // The address cell of a node's row: the row's own id where this is the
 // entry's first row on the page, else a link to that row.
-std::string addressCell(WebPage& page, const NodeEntry& entry, const NodeList& list, std::string& rowId,
-                        const std::string& given) {
+namespace {
+
+// The address cell, written where `out` ends; the row's id where this is
+// the entry's first row on the page, else empty.
+void appendAddressCell(std::string& out, WebPage& page, const NodeEntry& entry, const NodeList& list,
+                       std::string& rowId, const std::string& given) {
   const std::string address = given.empty() ? ftnAddressOf(list, entry) : given;
   const uint64_t key = uint64_t{&list == &page.newer->list ? 0u : 1u} << 32 | entry.lineOffset;
   const auto [known, added] = page.entryIds.try_emplace(key);
   if (added) {
-    const std::string base = baseIdOf(address);
+    std::string base = baseIdOf(address);
     const int uses = page.addressUses[base]++;
-    known->second = uses == 0 ? base : base + "-" + std::to_string(uses + 1);
+    known->second = uses == 0 ? std::move(base) : base + "-" + std::to_string(uses + 1);
     rowId = known->second;
   } else {
     rowId.clear();
   }
-  std::string cell = "<td class=\"address\"><a href=\"#";
-  cell += known->second;
-  cell += "\">";
-  cell += address;
-  cell += "</a></td>";
+  out += "<td class=\"address\"><a href=\"#";
+  out += known->second;
+  out += "\">";
+  out += address;
+  out += "</a></td>";
+}
+
+}  // namespace
+
+std::string addressCell(WebPage& page, const NodeEntry& entry, const NodeList& list, std::string& rowId,
+                        const std::string& given) {
+  std::string cell;
+  appendAddressCell(cell, page, entry, list, rowId, given);
   return cell;
 }
 
@@ -156,8 +168,11 @@ void openRow(WebPage& page, const std::string& rowId) {
 }
 
 void openNodeRow(WebPage& page, const NodeEntry& entry, const NodeList& list, const std::string& given) {
+  // The row's id is known once its cell is made: the cell waits aside.
   std::string rowId;
-  const std::string cell = addressCell(page, entry, list, rowId, given);
+  std::string& cell = page.cellAside;
+  cell.clear();
+  appendAddressCell(cell, page, entry, list, rowId, given);
   openRow(page, rowId);
   page.text += cell;
 }

@@ -37,6 +37,7 @@ struct WebPage {
   // of each address.
   std::unordered_map<uint64_t, std::string> entryIds;
   std::unordered_map<std::string, int> addressUses;
+  std::string cellAside;  // an address cell while its row opens
 };
 
 // The page's head: the style, both editions and the range.
