@@ -155,11 +155,10 @@ void appendChange(std::string& out, std::string_view older, std::string_view new
 
 // The baud rate, marked where it changed, then the new flags, those gained
 // marked, then those lost struck through.
-std::string flagsChangeOf(std::string_view olderLine, std::string_view newerLine) {
+void appendFlagsChange(std::string& out, std::string_view olderLine, std::string_view newerLine) {
   const std::vector<std::string_view> older = lineFlags(olderLine), newer = lineFlags(newerLine);
   const std::vector<std::string_view> added = flagsLacking(newer, older), removed = flagsLacking(older, newer);
   const std::string_view olderSpeed = fieldAt(lineText(olderLine), 6), newerSpeed = fieldAt(lineText(newerLine), 6);
-  std::string out;
   appendChangeText(out, olderSpeed, newerSpeed, appendEscaped);
   // The flags gained are some of the new ones, in their order.
   size_t next = 0;
@@ -167,10 +166,15 @@ std::string flagsChangeOf(std::string_view olderLine, std::string_view newerLine
     out += ",<wbr>";
     const bool gained = next < added.size() && added[next].data() == newer[k].data();
     next += gained;
-    out += gained ? "<ins>" + escapedText(newer[k]) + "</ins>" : escapedText(newer[k]);
+    if (gained) out += "<ins>";
+    appendEscaped(out, newer[k]);
+    if (gained) out += "</ins>";
   }
-  for (const std::string_view flag : removed) out += " <del>" + escapedText(flag) + "</del>";
-  return out;
+  for (const std::string_view flag : removed) {
+    out += " <del>";
+    appendEscaped(out, flag);
+    out += "</del>";
+  }
 }
 
 void appendChangedRow(WebPage& page, const Difference& change) {
@@ -187,7 +191,9 @@ void appendChangedRow(WebPage& page, const Difference& change) {
     appendFlags(out, newer.flags);
     out += "</td>";
   } else {
-    appendCell(out, flagsChangeOf(change.olderLine, change.line));
+    out += "<td>";
+    appendFlagsChange(out, change.olderLine, change.line);
+    out += "</td>";
   }
   out += "</tr>";
 }

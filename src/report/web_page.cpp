@@ -240,7 +240,9 @@ std::string phoneHtml(std::string_view phone) {
 // read from the line where they stand, as splitLine reads them.
 void appendFieldCells(std::string& out, std::string_view line) {
   const LineFieldViews fields = fieldViewsOf(line);
-  appendCell(out, statusName(fields.status));
+  out += "<td>";
+  out += statusName(fields.status);
+  out += "</td>";
   for (const std::string_view text : {fields.name, fields.site, fields.sysop}) {
     out += "<td>";
     appendEscaped(out, text);
