@@ -86,11 +86,13 @@ void appendEdition(std::string& out, const char* role, const Edition& edition) {
 }  // namespace
 
 // Text as UTF-8 (valid UTF-8 as it is, any other text as code page 437) and
-// escaped. Only ASCII needs escaping: no byte of a longer character is one.
-// The text goes out in runs of the characters that need neither.
-void appendEscaped(std::string& out, std::string_view text) {
-  const auto plain = [](char c) {
-    return static_cast<unsigned char>(c) < 0x80 && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+// escaped, and where `commaBreaks` a line break allowed after each comma.
+// Only ASCII needs escaping: no byte of a longer character is one. The text
+// goes out in runs of the characters that need neither.
+void appendEscapedText(std::string& out, std::string_view text, bool commaBreaks) {
+  const auto plain = [commaBreaks](char c) {
+    return static_cast<unsigned char>(c) < 0x80 && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'' &&
+           !(commaBreaks && c == ',');
   };
   int utf8 = -1;  // not yet known
   size_t k = 0;
@@ -99,18 +101,23 @@ void appendEscaped(std::string& out, std::string_view text) {
     while (run < text.size() && plain(text[run])) ++run;
     out.append(text.data() + k, run - k);
     if (run == text.size()) break;
-    if (static_cast<unsigned char>(text[run]) < 0x80) {
-      appendEscapedChar(out, text[run]);
+    const char c = text[run];
+    if (c == ',') {
+      out += ",<wbr>";
+    } else if (static_cast<unsigned char>(c) < 0x80) {
+      appendEscapedChar(out, c);
     } else {
       if (utf8 < 0) utf8 = isValidUtf8(text) ? 1 : 0;
       if (utf8)
-        out += text[run];
+        out += c;
       else
         appendUtf8FromCp437(out, text.substr(run, 1));
     }
     k = run + 1;
   }
 }
+
+void appendEscaped(std::string& out, std::string_view text) { appendEscapedText(out, text, false); }
 
 // Nodelist text: up to a NUL byte, without its line end, and escaped.
 void appendNodelistText(std::string& out, std::string_view text) { appendEscaped(out, lineText(text)); }
@@ -205,15 +212,7 @@ void appendTextCell(std::string& out, std::string_view text, const char* cellCla
   out += "</td>";
 }
 
-void appendFlags(std::string& out, std::string_view flags) {
-  for (size_t start = 0; start <= flags.size();) {
-    const size_t comma = std::min(flags.find(',', start), flags.size());
-    appendEscaped(out, flags.substr(start, comma - start));
-    if (comma == flags.size()) break;
-    out += ",<wbr>";
-    start = comma + 1;
-  }
-}
+void appendFlags(std::string& out, std::string_view flags) { appendEscapedText(out, flags, true); }
 
 std::string flagsHtml(std::string_view flags) {
   std::string out;
