@@ -71,6 +71,26 @@ Json measuredAt(const std::string& page, int width) {
   return Json::parse(json);
 }
 
+// Whether a section is open once the browser has followed a link to
+// `fragment` on the page.
+bool openAfterVisiting(const std::string& page, const std::string& fragment, const std::string& section) {
+  const std::string copy = page + ".visited.html";
+  const std::string text = readFile(page);
+  const size_t end = text.rfind("</body>");
+  const std::string script =
+      "<script>addEventListener('load',()=>setTimeout(()=>{const p=document.createElement('pre');p.id='measured';"
+      "p.textContent=String(document.getElementById('" +
+      section + "').querySelector('details').open);document.body.appendChild(p);},300));</script>";
+  writeFile(copy, text.substr(0, end) + script + text.substr(end));
+  const std::string flags = std::string(geteuid() == 0 ? " --no-sandbox" : "") +
+                            " --disable-gpu --virtual-time-budget=2000 --host-resolver-rules='MAP * ~NOTFOUND'";
+  const std::string dom = copy + ".dom";
+  const std::string command =
+      std::string(browser) + flags + " --dump-dom 'file://" + copy + "#" + fragment + "' > '" + dom + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return false;
+  return readFile(dom).find("<pre id=\"measured\">true</pre>") != std::string::npos;
+}
+
 // At the widths of a phone, a laptop and a wide screen the page is no wider
 // than the window, its chart's text is at least 11 pixels high, and every
 // contents link has its section.
@@ -182,6 +202,9 @@ TEST(WebPage, OpensASectionOfAtMost500Rows) {
   EXPECT_EQ(measured["open"]["new"], true);
   EXPECT_EQ(measured["open"]["excommunicated"], false);
   EXPECT_EQ(measured["brokenLinks"], 0);
+  // A link to a node in the closed section opens it.
+  EXPECT_TRUE(openAfterVisiting(dir / "page.html", "n2-5-1001", "excommunicated"));
+  EXPECT_FALSE(openAfterVisiting(dir / "page.html", "new", "excommunicated"));
 }
 
 // The largest real comparison opens collapsed and fits, and so does a
