@@ -9,6 +9,12 @@ struct Keyword {
 constexpr Keyword keywords[] = {{"Zone", Zone}, {"Region", Region}, {"Host", Host}, {"Hub", Hub},
                                 {"Pvt", Pvt},   {"Hold", Hold},     {"Down", Down}};
 
+// The status a keyword gives: Zone, Region and Host lines have none of their
+// own.
+NodeStatus statusOfKeyword(NodeStatus keyword) {
+  return keyword == Hub || keyword == Down || keyword == Hold || keyword == Pvt ? keyword : None;
+}
+
 }  // namespace
 
 NodeStatus keywordAt(std::string_view line) {
@@ -46,15 +52,14 @@ const char* statusName(NodeStatus status) {
   return status >= 0 && status < 8 ? names[status] : "";
 }
 
-NodeStatus statusOf(std::string_view line) {
-  const NodeStatus keyword = keywordAt(untilNul(line));
-  return keyword == Hub || keyword == Down || keyword == Hold || keyword == Pvt ? keyword : None;
-}
+NodeStatus statusOf(std::string_view line) { return statusOfKeyword(keywordAt(untilNul(line))); }
 
 LineFieldViews fieldViewsOf(std::string_view line) {
   LineFieldViews fields;
   const std::string_view text = lineText(line);
-  fields.status = statusOf(text);
+  const NodeStatus keyword = keywordAt(text);
+  fields.status = statusOfKeyword(keyword);
+  fields.coordinator = keyword == Zone || keyword == Region || keyword == Host;
   // Fields 0 and 1 (keyword and number) are passed over; fields 2 to 5 are
   // the texts; after the sixth comma comes everything else. A field the line
   // does not reach stays empty.
@@ -72,8 +77,7 @@ LineFields splitLine(std::string_view line, const NodeAddress& address) {
   LineFields fields;
   fields.address = address;
   fields.status = views.status;
-  const NodeStatus keyword = keywordAt(lineText(line));
-  fields.coordinator = keyword == Zone || keyword == Region || keyword == Host;
+  fields.coordinator = views.coordinator;
   fields.name = views.name;
   fields.site = views.site;
   fields.sysop = views.sysop;

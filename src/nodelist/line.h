@@ -89,5 +89,6 @@ LineFields splitLine(std::string_view line, const NodeAddress& address);
 struct LineFieldViews {
   std::string_view name, site, sysop, phone, flags;
   NodeStatus status = None;
+  bool coordinator = false;  // a Zone, Region or Host line
 };
 LineFieldViews fieldViewsOf(std::string_view line);

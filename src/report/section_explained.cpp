@@ -3,6 +3,7 @@
 // the internet address changes and the numbers given to another system.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <unordered_map>
 
 #include "nodelist/flags.h"
@@ -66,8 +67,7 @@ EntryCounts totalOf(const std::vector<NetCounts>& nets, EntryCounts NetCounts::*
 SectionRecords summarizeNets(const ScanInput& input) {
   std::vector<NetCounts> nets;
   std::unordered_map<NodeAddress, size_t, NodeAddressHash> netAt;
-  std::vector<LineFacts> olderFacts(input.older.list.entries.size());
-  std::vector<bool> olderKnown(input.older.list.entries.size(), false);
+  std::vector<std::optional<LineFacts>> olderFacts(input.older.list.entries.size());
   const auto countEdition = [&](const Edition& edition, bool newer) {
     const NodeList& list = edition.list;
     NodeAddress previous{-1, -1, -1, -1};
@@ -89,8 +89,8 @@ SectionRecords summarizeNets(const ScanInput& input) {
       }
       NetCounts& net = nets[index];
       (newer ? net.inNewer : net.inOlder) = true;
-      if (!newer && olderKnown[k]) {
-        count(net.older, olderFacts[k]);
+      if (!newer && olderFacts[k]) {
+        count(net.older, *olderFacts[k]);
         continue;
       }
       const std::string_view line = wholeLine(edition.bytes, list.entries[k].lineOffset);
@@ -102,7 +102,6 @@ SectionRecords summarizeNets(const ScanInput& input) {
       const size_t olderOffset = input.older.list.entries[older].lineOffset;
       if (startsLine(input.older.bytes, olderOffset) && wholeLine(input.older.bytes, olderOffset) == line) {
         olderFacts[older] = facts;
-        olderKnown[older] = true;
       }
     }
   };

@@ -115,7 +115,7 @@ void forEachHost(const Edition& edition, Take take) {
 
 // The nets whose Host line stands in another region in the newer edition,
 // in its order, each with its entries there counted; then the moved pairs
-// that are not a node of such a net keeping its number.
+// that do not stand in such a net in both editions.
 SectionRecords scanNetMoves(const ScanInput& input) {
   std::unordered_map<uint64_t, int32_t> olderRegions;
   forEachHost(input.older,

@@ -199,26 +199,7 @@ void appendCell(std::string& out, const std::string& escaped) {
   out += "</td>";
 }
 
-// A cell of nodelist text, of a class where one is named.
-void appendTextCell(std::string& out, std::string_view text, const char* cellClass) {
-  out += "<td";
-  if (cellClass) {
-    out += " class=\"";
-    out += cellClass;
-    out += '"';
-  }
-  out += '>';
-  appendNodelistText(out, text);
-  out += "</td>";
-}
-
 void appendFlags(std::string& out, std::string_view flags) { appendEscapedText(out, flags, true); }
-
-std::string flagsHtml(std::string_view flags) {
-  std::string out;
-  appendFlags(out, flags);
-  return out;
-}
 
 void appendPhone(std::string& out, std::string_view phone) {
   const bool number = phone == "-Unpublished-" ||
@@ -227,12 +208,6 @@ void appendPhone(std::string& out, std::string_view phone) {
   if (number) out += "<span class=\"phone\">";
   appendEscaped(out, phone);
   if (number) out += "</span>";
-}
-
-std::string phoneHtml(std::string_view phone) {
-  std::string out;
-  appendPhone(out, phone);
-  return out;
 }
 
 // A node's fields as cells: status, system, location, sysop, phone, flags;

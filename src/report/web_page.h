@@ -81,17 +81,12 @@ void closeTable(std::string& out);
 // A cell of text already escaped.
 void appendCell(std::string& out, const std::string& escaped);
 
-// A cell of nodelist text, of a class where one is named.
-void appendTextCell(std::string& out, std::string_view text, const char* cellClass = nullptr);
-
 // Flags that wrap after their commas, escaped.
 void appendFlags(std::string& out, std::string_view flags);
-std::string flagsHtml(std::string_view flags);
 
 // A phone, escaped: one of digits and dashes, or -Unpublished-, kept on one
 // line; any other text breaks where it must.
 void appendPhone(std::string& out, std::string_view phone);
-std::string phoneHtml(std::string_view phone);
 
 // A node's fields as cells: status, system, location, sysop, phone, flags.
 void appendFieldCells(std::string& out, std::string_view line);

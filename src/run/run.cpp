@@ -56,6 +56,12 @@ void probeNodelist(Edition& edition, const std::string& path, const std::string&
   }
 }
 
+// What an edition's first line states, its CRC checked against its text.
+void readFirstLine(Edition& edition) {
+  edition.crc = checkEditionCrc(edition.bytes);
+  edition.stated = statedDate(edition.bytes);
+}
+
 // A nodediff given as the newer edition is applied to the older one: the
 // rebuilt edition, in memory, dated and named as the nodediff, is compared.
 void rebuildNewerFromNodediff(Edition& newer, const Edition& older) {
@@ -75,8 +81,7 @@ void rebuildNewerFromNodediff(Edition& newer, const Edition& older) {
   }
   newer.bytes = std::move(rebuilt);
   newer.origin = EditionOrigin::Nodediff;
-  newer.crc = checkEditionCrc(newer.bytes);
-  newer.stated = statedDate(newer.bytes);
+  readFirstLine(newer);
   // A damaged header must not let a damaged body through unchecked.
   if (!newer.crc.stated && older.crc.stated) {
     consolePrintf("Nodediff %s is damaged: the edition it makes states no CRC\n\r", visibleText(shown).c_str());
@@ -99,7 +104,7 @@ void refuseFailedCrc(const RunOptions& options, const Edition& edition) {
 }
 
 // Both editions, the older first, read and unpacked; a nodediff applied; the
-// CRCs they state checked.
+// CRCs they state checked and the dates they state read.
 void probeNodelists(RunState& run) {
   const RunOptions& options = run.options;
   probeNodelist(run.older, options.olderPath, options.olderBaseName);
@@ -107,16 +112,13 @@ void probeNodelists(RunState& run) {
     consolePrintf("Nodediff %s cannot be the older nodelist file\n\r", visibleText(run.older.path).c_str());
     abortRun(exitFileError);
   }
-  run.older.crc = checkEditionCrc(run.older.bytes);
-  run.older.stated = statedDate(run.older.bytes);
+  readFirstLine(run.older);
   refuseFailedCrc(options, run.older);
   probeNodelist(run.newer, options.newerPath, options.newerBaseName);
   if (isNodediff(run.newer.bytes))
     rebuildNewerFromNodediff(run.newer, run.older);
-  else {
-    run.newer.crc = checkEditionCrc(run.newer.bytes);
-    run.newer.stated = statedDate(run.newer.bytes);
-  }
+  else
+    readFirstLine(run.newer);
   refuseFailedCrc(options, run.newer);
 }
 
