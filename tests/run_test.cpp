@@ -42,6 +42,7 @@ const std::string usage =
     "       /E        - explain: nets, internet changes, reassigned numbers, faults\n"
     "       /W<file>  - also write the comparison as a web page (- for stdout)\n"
     "       /C        - refuse an edition that fails its CRC check\n"
+    "       /T<src>   - history of every edition in a folder or git repository\n"
     "       /H        - this help screen\n"
     "Switches:\n"
     "       /SNEW[+/-]  - scan for new nodes on/off, default on\n"

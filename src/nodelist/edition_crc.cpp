@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -88,4 +90,21 @@ CrcCheck checkEditionCrc(std::string_view text) {
   check.stated = statedCrc(text.substr(0, lineFeed), check.statedValue);
   if (check.stated && lineFeed != std::string_view::npos) check.computed = crcOfLines(text.substr(lineFeed + 1));
   return check;
+}
+
+uint64_t editionIdentity(std::string_view text) {
+  text = text.substr(0, text.find('\x1a'));
+  const std::hash<std::string_view> hash;
+  bool bareLineFeed = false;
+  for (size_t lineFeed = text.find('\n'); lineFeed != std::string_view::npos && !bareLineFeed;
+       lineFeed = text.find('\n', lineFeed + 1))
+    bareLineFeed = lineFeed == 0 || text[lineFeed - 1] != '\r';
+  if (!bareLineFeed) return hash(text);
+  std::string withCrLf;
+  withCrLf.reserve(text.size() + text.size() / 32);
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '\n' && (k == 0 || text[k - 1] != '\r')) withCrLf += '\r';
+    withCrLf += text[k];
+  }
+  return hash(withCrLf);
 }

@@ -29,3 +29,8 @@ bool statedCrc(std::string_view firstLine, uint32_t& value);
 // after the first line's end up to the Ctrl-Z or the end of the text, each
 // line end counted as CR LF whatever the text holds.
 CrcCheck checkEditionCrc(std::string_view text);
+
+// What tells two editions apart: their text as the CRC check reads it,
+// first line included (every line end as CR LF, up to the Ctrl-Z), hashed.
+// A copy with LF line ends and the edition rebuilt from a nodediff are one.
+uint64_t editionIdentity(std::string_view text);

@@ -106,3 +106,20 @@ void loadEditions(Edition& newer, Edition& older, const SearchRange& range, Curr
   // looked up in it.
   buildIndex(older.list);
 }
+
+EditionHolding editionHolding(std::string_view text, const SearchRange& range) {
+  CurrentAddress address;
+  RangeFilter filter;
+  bool holdsEntries = false;
+  const size_t limit = lineLimitOf(text.size());
+  char buffer[lineBufferSize];
+  for (size_t position = 0; position < text.size();) {
+    size_t next = position;
+    const size_t count = readTextLine(text, position, limit, buffer, next);
+    if (count == 0) break;
+    if (!holdsEntries) holdsEntries = isNodelistEntry(std::string_view(buffer, count));
+    if (classifyLine(std::string_view(buffer, count), range, address, filter) == 0) return EditionHolding::InRange;
+    position = next;
+  }
+  return holdsEntries ? EditionHolding::OutOfRange : EditionHolding::NoEntries;
+}

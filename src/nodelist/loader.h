@@ -22,3 +22,10 @@ void loadEditions(Edition& newer, Edition& older, const SearchRange& range, Curr
 // entry, in range or not.
 bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& range, CurrentAddress& address,
                   RangeFilter& filter);
+
+enum class EditionHolding { InRange, OutOfRange, NoEntries };
+
+// Whether a text holds a nodelist entry in the range, read only as far as
+// the first one: InRange; entries, none in range: OutOfRange; no nodelist
+// entry at all: NoEntries.
+EditionHolding editionHolding(std::string_view text, const SearchRange& range);

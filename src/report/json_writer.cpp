@@ -94,13 +94,19 @@ void setNode(Json& element, const NodeEntry& entry, std::string_view line, const
 void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& older, const SearchRange& range) {
   json.newer = &newer.list;
   json.older = &older.list;
-  const Json head{{"program", programVersion},
-                  {"newer", editionJson(newer)},
-                  {"older", editionJson(older)},
-                  {"range",
-                   {{"zone", static_cast<uint32_t>(range.zone)},
-                    {"region", static_cast<uint32_t>(range.region)},
-                    {"net", static_cast<uint32_t>(range.net)}}}};
+  beginJsonDocument(json, Json{{"program", programVersion},
+                               {"newer", editionJson(newer)},
+                               {"older", editionJson(older)},
+                               {"range", rangeJson(range)}});
+}
+
+Json rangeJson(const SearchRange& range) {
+  return Json{{"zone", static_cast<uint32_t>(range.zone)},
+              {"region", static_cast<uint32_t>(range.region)},
+              {"net", static_cast<uint32_t>(range.net)}};
+}
+
+void beginJsonDocument(JsonReport& json, const Json& head) {
   json.output.buffer += head.dump();
   json.output.buffer.pop_back();  // the closing brace comes at the end
 }

@@ -31,6 +31,12 @@ struct JsonReport {
 // The document's head: the program, both editions and the range.
 void beginJsonReport(JsonReport& json, const Edition& newer, const Edition& older, const SearchRange& range);
 
+// Another document's head: its first members, the sections' to follow.
+void beginJsonDocument(JsonReport& json, const Json& head);
+
+// The search range, {"zone", "region", "net"}, 0 where not given.
+Json rangeJson(const SearchRange& range);
+
 // A section's member: its name, then the value that the section appends.
 void beginJsonMember(JsonReport& json, const char* member);
 

@@ -36,23 +36,22 @@ ReportTextSettings textSettingsOf(const ReportOptions& options, const Edition& n
 // hold a nodelist or a folder ends the run before any output takes its
 // name, so that last week's files stay together. Only a rename that fails
 // even so leaves some replaced, and the console names them.
-void putInPlace(const std::vector<Output*>& outputs, const Edition& newer, const Edition& older) {
-  const std::vector<FileIdentity> nodelists = {newer.identity, older.identity};
-  const Edition* const editions[] = {&newer, &older};
+void putInPlace(const std::vector<Output*>& outputs, const std::vector<FileIdentity>& kept,
+                const std::vector<std::string>& keptPaths) {
   for (const Output* output : outputs) {
     size_t keptAt = 0;
-    const Commit look = checkReplaced(output->file, nodelists, &keptAt);
-    if (look == Commit::WouldOverwrite) refuseOverwrite(output->kind->what, output->path, editions[keptAt]->path);
+    const Commit look = checkReplaced(output->file, kept, &keptAt);
+    if (look == Commit::WouldOverwrite) refuseOverwrite(output->kind->what, output->path, keptPaths[keptAt]);
     if (look == Commit::Failed) abortWriteError(output->path, reasonOf(errno));
   }
   std::string replaced;
   for (Output* output : outputs) {
     size_t keptAt = 0;
-    const Commit commit = commitReplaced(output->file, nodelists, &keptAt);
+    const Commit commit = commitReplaced(output->file, kept, &keptAt);
     if (commit != Commit::Done && !replaced.empty())
       consolePrintf("Files already replaced: %s\n\r", visibleText(replaced).c_str());
     if (commit == Commit::Failed) abortWriteError(output->path, reasonOf(output->file.error));
-    if (commit == Commit::WouldOverwrite) refuseOverwrite(output->kind->what, output->path, editions[keptAt]->path);
+    if (commit == Commit::WouldOverwrite) refuseOverwrite(output->kind->what, output->path, keptPaths[keptAt]);
     if (!output->file.inPlace) replaced += (replaced.empty() ? "" : ", ") + output->path;
   }
 }
@@ -76,11 +75,7 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   JsonReport json;
   WebPage page;
   Output* const outputs[outputCount] = {&report, &json.output, &page.output};
-  for (size_t k = 0; k < outputCount; ++k) {
-    const OutputIndex index = static_cast<OutputIndex>(k);
-    if (options.wants(index) && !openOutput(*outputs[k], index, options.outputs[k], options.hooks.unnamedFiles))
-      abortOpenError(outputs[k]->path, reasonOf(errno));
-  }
+  openOutputs(outputs, options.outputs, options.hooks.unnamedFiles);
   if (options.wants(jsonOutput)) beginJsonReport(json, newer, older, options.range);
   if (options.wants(pageOutput)) beginWebPage(page, newer, older, options.range);
   const ReportTextSettings text = textSettingsOf(options, newer, older);
@@ -143,13 +138,27 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   // week's report too.
   if (options.wants(jsonOutput)) endJsonReport(json);
   if (options.wants(pageOutput)) endWebPage(page);
+  // No nodelist is overwritten, whatever became of the names meanwhile.
+  finishOutputs(outputs, options.outputs, {newer.identity, older.identity}, {newer.path, older.path});
+}
+
+void openOutputs(Output* const (&outputs)[outputCount], const std::array<OutputRequest, outputCount>& requests,
+                 bool unnamedFiles) {
+  for (size_t k = 0; k < outputCount; ++k) {
+    const OutputIndex index = static_cast<OutputIndex>(k);
+    if (requests[k].wanted && !openOutput(*outputs[k], index, requests[k], unnamedFiles))
+      abortOpenError(outputs[k]->path, reasonOf(errno));
+  }
+}
+
+void finishOutputs(Output* const (&outputs)[outputCount], const std::array<OutputRequest, outputCount>& requests,
+                   const std::vector<FileIdentity>& kept, const std::vector<std::string>& keptPaths) {
   std::vector<Output*> named;
   for (size_t k = 0; k < outputCount; ++k) {
-    if (!options.wants(static_cast<OutputIndex>(k))) continue;
+    if (!requests[k].wanted) continue;
     int error = 0;
     if (!finishOutput(*outputs[k], error)) abortWriteError(outputs[k]->path, reasonOf(error));
     if (!outputs[k]->toStandardOutput) named.push_back(outputs[k]);
   }
-  // No nodelist is overwritten, whatever became of the names meanwhile.
-  putInPlace(named, newer, older);
+  putInPlace(named, kept, keptPaths);
 }

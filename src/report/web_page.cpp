@@ -232,23 +232,32 @@ void appendFieldCells(std::string& out, std::string_view line) {
 void beginWebPage(WebPage& page, const Edition& newer, const Edition& older, const SearchRange& range) {
   page.newer = &newer;
   page.older = &older;
+  beginPageHead(page,
+                "Nodelist " + escapedText(newer.name) + " in comparison with nodelist " + escapedText(older.name));
+  std::string& out = page.text;
+  out += "<dl>";
+  appendEdition(out, "Newer", newer);
+  appendEdition(out, "Older", older);
+  out += "<dt>Search range</dt><dd>" + rangeText(range) + "</dd></dl>";
+  page.contentsAt = out.size();
+}
+
+void beginPageHead(WebPage& page, const std::string& title) {
   std::string& out = page.text;
   out +=
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
       "<meta name=\"generator\" content=\"";
   out += programVersion;
-  out += "\"><title>Nodelist ";
-  const std::string title = escapedText(newer.name) + " in comparison with nodelist " + escapedText(older.name);
-  out += title + "</title><style>" + style + "</style></head><body><h1>Nodelist " + title + "</h1><dl>";
-  appendEdition(out, "Newer", newer);
-  appendEdition(out, "Older", older);
+  out += "\"><title>" + title + "</title><style>" + style + "</style></head><body><h1>" + title + "</h1>";
+}
+
+std::string rangeText(const SearchRange& range) {
   std::string searched;
   if (range.zone != 0) searched += "Zone " + std::to_string(static_cast<uint32_t>(range.zone)) + " ";
   if (range.region != 0) searched += "Region " + std::to_string(static_cast<uint32_t>(range.region)) + " ";
   if (range.net != 0) searched += "Net " + std::to_string(static_cast<uint32_t>(range.net));
-  out += "<dt>Search range</dt><dd>" + searched + "</dd></dl>";
-  page.contentsAt = out.size();
+  return searched;
 }
 
 void beginPageSection(WebPage& page, const char* id, const char* title, size_t count) {

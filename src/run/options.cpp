@@ -75,6 +75,7 @@ void showUsage() {
       "       /E        - explain: nets, internet changes, reassigned numbers, faults\n\r"
       "       /W<file>  - also write the comparison as a web page (- for stdout)\n\r"
       "       /C        - refuse an edition that fails its CRC check\n\r"
+      "       /T<src>   - history of every edition in a folder or git repository\n\r"
       "       /H        - this help screen\n\r"
       "Switches:\n\r");
   for (const Section& section : reportSections())
@@ -112,7 +113,7 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
     // File names are full of slashes, so an argument that names a file is
     // decided by its own key alone.
     bool namesFile = startsWith(argument, "/1") || startsWith(argument, "/2") || startsWith(argument, "/F") ||
-                     startsWith(argument, "/J") || startsWith(argument, "/W");
+                     startsWith(argument, "/J") || startsWith(argument, "/W") || startsWith(argument, "/T");
     if (!namesFile) {
       if (contains(argument, "/H")) {
         showUsage();
@@ -158,6 +159,9 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
         if (section.explained) options.report.setScans(section.kind, true);
     } else if (startsWith(argument, "/W")) {
       askOutput(options.report.outputs[pageOutput], typed);
+    } else if (startsWith(argument, "/T")) {
+      options.historySource = typed;
+      options.historySupplied = true;
     } else if (argument == "/C") {
       options.refuseFailedCrc = true;
     }
@@ -183,8 +187,12 @@ void refuseNodelist(const RunOptions& options, const char* what, const std::stri
   }
 }
 
-// A path's folder as the system names it, and its name there: the same for
-// two paths that name the same place, whether a file stands there or not.
+// The same file, or one file yet to be made under the same name in the
+// same folder.
+bool samePlace(const std::string& a, const std::string& b) { return sameFile(a, b) || placeOf(a) == placeOf(b); }
+
+}  // namespace
+
 std::string placeOf(const std::string& path) {
   const std::string real = resolvePath(path);
   const size_t slash = real.rfind('/');
@@ -195,13 +203,22 @@ std::string placeOf(const std::string& path) {
   return place;
 }
 
-// The same file, or one file yet to be made under the same name in the
-// same folder.
-bool samePlace(const std::string& a, const std::string& b) { return sameFile(a, b) || placeOf(a) == placeOf(b); }
+namespace {
 
-}  // namespace
+// With "/T" the editions are the source's: neither /1 nor /2, and a zone.
+void validateHistoryKeys(const RunOptions& options) {
+  if (options.newerSupplied || options.olderSupplied) {
+    consolePrintf("Keys /1 and /2 cannot be used with /T\n\r");
+    abortRun(exitRefused);
+  }
+  if (options.report.range.zone == 0) {
+    consolePrintf("Key /Z is needed with /T\n\r");
+    abortRun(exitRefused);
+  }
+}
 
-void validateOptions(RunOptions& options) {
+// Without "/T": both nodelists, a range, and a form for the line changes.
+void validateComparisonKeys(const RunOptions& options) {
   if (!options.olderSupplied) {
     consolePrintf("Missing older nodelist file name\n\r");
     abortRun(exitFileError);
@@ -229,6 +246,15 @@ void validateOptions(RunOptions& options) {
         "flags /B, /D or both should be used\r\n");
     abortRun(exitRefused);
   }
+}
+
+}  // namespace
+
+void validateOptions(RunOptions& options) {
+  if (options.historySupplied)
+    validateHistoryKeys(options);
+  else
+    validateComparisonKeys(options);
   // "/F-", as "/J-", is standard output.
   OutputRequest& reportRequest = options.report.outputs[reportOutput];
   reportRequest.toStandardOutput = options.reportSupplied && options.reportName == "-";

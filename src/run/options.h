@@ -17,6 +17,8 @@ struct RunOptions {
   std::string olderBaseName;
   ReportOptions report;          // the range, the report's path, the scans and the report's forms
   bool refuseFailedCrc = false;  // "/C": an edition that fails its CRC check ends the run
+  std::string historySource;     // "/T": every edition of a folder or a git repository, as typed
+  bool historySupplied = false;
 
   // Kept while parsing, used by validation.
   bool newerSupplied = false;
@@ -40,3 +42,7 @@ bool answerStandardOption(int argc, const char* const* argv);
 // The checks in their order; the first that fails ends the run. Sets the
 // report's path.
 void validateOptions(RunOptions& options);
+
+// A path's folder as the system names it, and its name there: the same for
+// two paths that name the same place, whether a file stands there or not.
+std::string placeOf(const std::string& path);

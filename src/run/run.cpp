@@ -8,12 +8,14 @@
 #include "console/fatal.h"
 #include "nodelist/edition.h"
 #include "nodelist/edition_crc.h"
+#include "nodelist/history_source.h"
 #include "nodelist/loader.h"
 #include "nodelist/nodediff.h"
 #include "nodelist/packed_edition.h"
 #include "nodelist/stated_date.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "report/history.h"
 #include "report/report.h"
 
 namespace {
@@ -160,6 +162,50 @@ void confirmDates(RunState& run) {
   throw RunEnd{exitCompleted};
 }
 
+// "/T": every edition of the source, in date order, and what each node did.
+void runHistory(RunState& run) {
+  const RunOptions& options = run.options;
+  const std::string& typed = options.historySource;
+  HistorySource source;
+  std::string reason;
+  switch (openHistorySource(source, typed, reason)) {
+    case SourceOpening::Neither:
+      consolePrintf("History source %s is neither a folder nor a git repository\n\r", visibleText(typed).c_str());
+      abortRun(exitFileError);
+    case SourceOpening::GitFailed:
+      consolePrintf("Cannot open git repository %s: %s\n\r", visibleText(typed).c_str(), visibleText(reason).c_str());
+      abortRun(exitFileError);
+    case SourceOpening::Opened:
+      break;
+  }
+  consolePrintf("ZELKA started\n\r");
+  run.startSeconds = monotonicSeconds();
+  // The outputs are no editions of it, nor are the files made aside for them.
+  std::vector<std::string> leftOut;
+  for (const OutputRequest& output : options.report.outputs)
+    if (output.wanted && !output.toStandardOutput) leftOut.push_back(placeOf(output.path));
+  const History history = scanHistory(source, leftOut, {options.report.range, options.refuseFailedCrc});
+  if (history.editions.empty()) {
+    consolePrintf("No matching entries in %s\r\n", visibleText(typed).c_str());
+    abortRun(exitRefused);
+  }
+  // Nor may an output take the place of a file read (a link to one).
+  for (size_t k = 0; k < outputCount; ++k) {
+    const OutputRequest& output = options.report.outputs[k];
+    struct stat status {};
+    if (!output.wanted || output.toStandardOutput || !statPath(output.path, status)) continue;
+    for (size_t i = 0; i < history.filesRead.size(); ++i) {
+      if (history.filesRead[i].device != status.st_dev || history.filesRead[i].inode != status.st_ino) continue;
+      consolePrintf("%s %s would overwrite nodelist file %s\n\r", outputKind(static_cast<OutputIndex>(k)).what,
+                    visibleText(output.path).c_str(), visibleText(history.filesReadShown[i]).c_str());
+      abortRun(exitRefused);
+    }
+  }
+  writeHistory(history, options.report.outputs, options.report.hooks.unnamedFiles);
+  consoleClearEol();
+  finishRun(run);
+}
+
 void runSequence(RunState& run, int argc, const char* const* argv) {
   RunOptions& options = run.options;
   consolePrintf("%s - nodelist comparison utility, /h for help\n\r", programVersion);
@@ -172,6 +218,7 @@ void runSequence(RunState& run, int argc, const char* const* argv) {
   validateOptions(options);
   checkFreeSpace(options);
   tellTargets(run);
+  if (options.historySupplied) runHistory(run);
 
   probeNodelists(run);
   confirmDates(run);

@@ -1,0 +1,106 @@
+// History: every edition of a source (report/history_source.h) at once,
+// in date order, and what happened to each node from one to the next. The
+// scan reads each edition once in order and compares it with the one
+// before by FTN address; its records are what the report, the JSON and the
+// page of a history render (report/history_*.cpp).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "base/node_address.h"
+#include "nodelist/edition.h"
+#include "nodelist/history_source.h"
+#include "nodelist/range.h"
+#include "report/differences.h"
+#include "report/output.h"
+
+// One edition of the history.
+struct HistoryEdition {
+  std::string date;  // the day it stands for, "YYYY-MM-DD": its stated date, else its time's (UTC)
+  time_t time = 0;   // the earliest time of the items with its text
+  StatedDate stated;
+  std::string name;   // the first item's base name, upper-cased
+  std::string shown;  // the first item's path, or "commit:path"
+  EditionOrigin origin = EditionOrigin::Bare;
+  bool fromGit = false;
+  CrcCheck crc;
+  EntryCounts counts;  // its lines in range
+  uint32_t added = 0, gone = 0, back = 0, changed = 0;
+};
+
+enum class HistoryEventKind { New, Gone, Back, Changed, Coordinator, Reassigned };
+
+// What differs in a changed line, by field, in the order of the line.
+enum HistoryField : uint8_t {
+  statusField = 1,
+  nameField = 2,
+  siteField = 4,
+  sysopField = 8,
+  phoneField = 16,
+  speedField = 32,
+  flagsField = 64,
+};
+
+struct HistoryEvent {
+  uint32_t edition = 0;  // its index in the history's editions
+  HistoryEventKind kind = HistoryEventKind::New;
+  uint8_t fields = 0;  // a changed line's (HistoryField bits)
+  std::string line;    // the line then, without its line end; for "gone" the last line seen
+};
+
+// A node by its FTN address (zone, net, node: `region` is 0).
+struct HistoryNode {
+  NodeAddress address;
+  uint32_t first = 0, last = 0;  // the first and last edition it stands in
+  std::vector<HistoryEvent> events;
+};
+
+// A net's entries in each edition; -1 where it has none.
+struct HistoryNet {
+  int32_t zone = 0, net = 0;
+  std::vector<int64_t> entries;
+};
+
+// The items left out, by why.
+struct HistorySkipped {
+  uint32_t unreadable = 0, notEdition = 0, noBase = 0, undated = 0, outOfRange = 0, crc = 0, republished = 0;
+};
+
+struct History {
+  std::string source;  // as typed
+  SearchRange range;
+  std::vector<HistoryEdition> editions;  // in date order
+  std::vector<HistoryNet> nets;          // in order of zone, then net
+  std::vector<HistoryNode> nodes;        // in order of zone, net, node
+  HistorySkipped skipped;
+  // The files read, and their paths: no output may take one's name.
+  std::vector<FileIdentity> filesRead;
+  std::vector<std::string> filesReadShown;
+};
+
+struct HistoryOptions {
+  SearchRange range;
+  bool refuseFailedCrc = false;  // an edition that fails its CRC check is skipped
+};
+
+// Every item read, editions told apart by their text, ordered and compared.
+// Items that cannot be read are named on the console and counted.
+History scanHistory(const HistorySource& source, const std::vector<std::string>& leftOut,
+                    const HistoryOptions& options);
+
+// The names of a changed line's fields ("status", "name", "site", "sysop",
+// "phone", "speed", "flags"), as the outputs show them.
+std::vector<const char*> historyFieldNames(uint8_t fields);
+
+const char* historyEventName(HistoryEventKind kind);
+
+// "21:1/100".
+std::string historyAddressText(const NodeAddress& address);
+
+// The history's report, and its JSON and page where asked for, put in
+// place as a comparison's are.
+void writeHistory(const History& history, const std::array<OutputRequest, outputCount>& outputs, bool unnamedFiles);

@@ -1,0 +1,111 @@
+// A history's nodes and their events: in the report and on the page each
+// node that had an event after the first edition, in the JSON every node.
+#include <algorithm>
+#include <cstdio>
+
+#include "base/cp437.h"
+#include "report/history_sections.h"
+
+namespace {
+
+// Whether a node did anything after the first edition.
+bool eventful(const HistoryNode& node) {
+  return std::any_of(node.events.begin(), node.events.end(),
+                     [](const HistoryEvent& event) { return event.edition != 0; });
+}
+
+std::string fieldsText(uint8_t fields) {
+  std::string text;
+  for (const char* name : historyFieldNames(fields)) text += (text.empty() ? "" : ", ") + std::string(name);
+  return text;
+}
+
+bool hasFields(HistoryEventKind kind) {
+  return kind == HistoryEventKind::Changed || kind == HistoryEventKind::Coordinator ||
+         kind == HistoryEventKind::Reassigned;
+}
+
+void writeNodesText(ReportFile& report, const History& history) {
+  bool any = false;
+  for (const HistoryNode& node : history.nodes) {
+    if (!eventful(node)) continue;
+    reportPrintf(report, "%s%s\n", any ? "\n" : "", historyAddressText(node.address).c_str());
+    any = true;
+    for (const HistoryEvent& event : node.events) {
+      reportPrintf(report, "  %s %s", history.editions[event.edition].date.c_str(), historyEventName(event.kind));
+      if (hasFields(event.kind)) reportPrintf(report, " (%s)", fieldsText(event.fields).c_str());
+      reportWrite(report, ": ");
+      reportWrite(report, event.line);
+      reportWrite(report, "\n");
+    }
+  }
+  if (!any) reportWrite(report, "No matching entries found\n");
+}
+
+void writeNodesJson(JsonReport& json, const History& history) {
+  beginJsonMember(json, "nodes");
+  appendJsonArray(json, history.nodes, [&](Json& element, const HistoryNode& node, const JsonReport&) {
+    element = Json::object();
+    element["address"] = historyAddressText(node.address);
+    element["first"] = history.editions[node.first].date;
+    element["last"] = history.editions[node.last].date;
+    Json& events = element["events"] = Json::array();
+    for (const HistoryEvent& event : node.events) {
+      Json& item = events.emplace_back(Json::object());
+      item["date"] = history.editions[event.edition].date;
+      item["kind"] = historyEventName(event.kind);
+      if (hasFields(event.kind)) {
+        Json& fields = item["fields"] = Json::array();
+        for (const char* name : historyFieldNames(event.fields)) fields.push_back(name);
+      }
+      setText(item["line"], event.line);
+    }
+  });
+}
+
+void writeNodesPage(WebPage& page, const History& history) {
+  std::string& out = page.text;
+  openTable(out, {"Node", "Date", "Event", "Line"}, "events");
+  for (const HistoryNode& node : history.nodes) {
+    if (!eventful(node)) continue;
+    const std::string address = historyAddressText(node.address);
+    for (const HistoryEvent& event : node.events) {
+      const bool first = &event == &node.events.front();
+      openRow(page, first ? historyNodeId(node.address) : std::string());
+      appendCell(out, first ? "<span class=\"address\">" + address + "</span>" : std::string());
+      appendCell(out, history.editions[event.edition].date);
+      std::string kind = historyEventName(event.kind);
+      if (hasFields(event.kind) && event.fields != 0) kind += " (" + fieldsText(event.fields) + ")";
+      appendCell(out, kind);
+      out += "<td>";
+      appendFlags(out, event.line);
+      out += "</td></tr>";
+    }
+  }
+  closeTable(out);
+}
+
+size_t nodesListed(const History& history) {
+  size_t count = 0;
+  for (const HistoryNode& node : history.nodes) count += eventful(node);
+  return count;
+}
+
+}  // namespace
+
+std::string historyNodeId(const NodeAddress& address) {
+  char id[48];
+  std::snprintf(id, sizeof id, "n%u-%u-%u", static_cast<uint32_t>(address.zone), static_cast<uint32_t>(address.net),
+                static_cast<uint32_t>(address.node));
+  return id;
+}
+
+HistorySection historyNodesSection() {
+  return {.heading = "\n\xFE Nodes with events after the first edition:\n\n",
+          .pageId = "nodes",
+          .title = "Nodes with events after the first edition",
+          .listed = nodesListed,
+          .writeText = writeNodesText,
+          .writeJson = writeNodesJson,
+          .writePage = writeNodesPage};
+}

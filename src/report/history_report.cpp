@@ -1,0 +1,96 @@
+// The frame of a history's three documents: the report's header, the
+// JSON's head, the page's head, then each section of the history in turn.
+#include <array>
+#include <ctime>
+
+#include "base/cp437.h"
+#include "base/version.h"
+#include "report/history.h"
+#include "report/history_sections.h"
+#include "report/report.h"
+
+namespace {
+
+struct SkipCount {
+  const char* label;     // the report's: "3 unreadable"
+  const char* jsonName;  // the JSON's
+  uint32_t HistorySkipped::*member;
+};
+constexpr SkipCount skipCounts[] = {
+    {"unreadable", "unreadable", &HistorySkipped::unreadable},
+    {"not editions", "not_edition", &HistorySkipped::notEdition},
+    {"without their base", "no_base", &HistorySkipped::noBase},
+    {"undated", "undated", &HistorySkipped::undated},
+    {"out of range", "out_of_range", &HistorySkipped::outOfRange},
+    {"failing their CRC check", "crc", &HistorySkipped::crc},
+    {"republished", "republished", &HistorySkipped::republished},
+};
+
+std::string skippedText(const HistorySkipped& skipped) {
+  std::string text;
+  for (const SkipCount& count : skipCounts)
+    text += (text.empty() ? "" : ", ") + std::to_string(skipped.*count.member) + " " + count.label;
+  return text;
+}
+
+std::string datesText(const History& history) {
+  const std::vector<HistoryEdition>& editions = history.editions;
+  return std::to_string(editions.size()) + ", from " + editions.front().date + " to " + editions.back().date;
+}
+
+void writeTextHeader(ReportFile& report, const History& history) {
+  reportPrintf(report,
+               "\xFE History of the nodelist editions in %s\n"
+               "\xFE Created by ZELKA utility.\n"
+               "\xFE Search Range: %s\n"
+               "\xFE Editions: %s\n"
+               "\xFE Skipped: %s\n",
+               history.source.c_str(), rangeText(history.range).c_str(), datesText(history).c_str(),
+               skippedText(history.skipped).c_str());
+}
+
+void beginHistoryJson(JsonReport& json, const History& history) {
+  Json skipped = Json::object();
+  for (const SkipCount& count : skipCounts) skipped[count.jsonName] = history.skipped.*count.member;
+  beginJsonDocument(json, Json{{"program", programVersion},
+                               {"source", utf8Text(history.source)},
+                               {"range", rangeJson(history.range)},
+                               {"skipped", std::move(skipped)}});
+}
+
+void beginHistoryPage(WebPage& page, const History& history) {
+  beginPageHead(page, "Nodelist history of " + escapedText(history.source));
+  std::string& out = page.text;
+  out += "<dl><dt>Source</dt><dd>" + escapedText(history.source) + "</dd>";
+  out += "<dt>Search range</dt><dd>" + rangeText(history.range) + "</dd>";
+  out += "<dt>Editions</dt><dd>" + datesText(history) + "</dd>";
+  out += "<dt>Skipped</dt><dd>" + skippedText(history.skipped) + "</dd></dl>";
+  page.contentsAt = out.size();
+}
+
+}  // namespace
+
+void writeHistory(const History& history, const std::array<OutputRequest, outputCount>& requests, bool unnamedFiles) {
+  ReportFile report;
+  JsonReport json;
+  WebPage page;
+  Output* const outputs[outputCount] = {&report, &json.output, &page.output};
+  openOutputs(outputs, requests, unnamedFiles);
+  writeTextHeader(report, history);
+  if (requests[jsonOutput].wanted) beginHistoryJson(json, history);
+  if (requests[pageOutput].wanted) beginHistoryPage(page, history);
+  for (const HistorySection& section : {historyEditionsSection(), historyNodesSection()}) {
+    reportWrite(report, section.heading);
+    section.writeText(report, history);
+    reportFlush(report);
+    if (requests[jsonOutput].wanted) section.writeJson(json, history);
+    if (requests[pageOutput].wanted) {
+      beginPageSection(page, section.pageId, section.title, section.listed(history));
+      section.writePage(page, history);
+      endPageSection(page);
+    }
+  }
+  if (requests[jsonOutput].wanted) endJsonReport(json);
+  if (requests[pageOutput].wanted) endWebPage(page);
+  finishOutputs(outputs, requests, history.filesRead, history.filesReadShown);
+}

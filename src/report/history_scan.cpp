@@ -1,0 +1,424 @@
+// The history's scan. A first pass reads every item once and keeps only
+// what tells its edition apart (its text's identity, first line, stated
+// date and CRC); the editions kept are then read again one by one, in
+// date order, each indexed once and compared with the one before. Memory
+// holds two editions and the records.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include "base/format.h"
+#include "console/console.h"
+#include "nodelist/flags.h"
+#include "nodelist/loader.h"
+#include "nodelist/nodediff.h"
+#include "nodelist/packed_edition.h"
+#include "nodelist/text_line.h"
+#include "report/fields.h"
+#include "report/history.h"
+
+namespace {
+
+enum class Holding { Entries, OutOfRange, NoEntries };
+
+// A text that may be an edition of the history.
+struct Candidate {
+  size_t item = 0;        // the item it was read from (a rebuilt one: its nodediff)
+  int base = -1;          // a rebuilt one: the candidate its nodediff applies to
+  uint64_t identity = 0;  // its text as its CRC reads it
+  std::string firstLine;
+  HistoryEdition edition;
+  Holding holding = Holding::Entries;
+};
+
+struct Scan {
+  const HistorySource& source;
+  const HistoryOptions& options;
+  std::vector<SourceItem> items;
+  std::vector<Candidate> candidates;
+  std::unordered_map<uint64_t, size_t> byIdentity;
+  std::unordered_map<std::string, size_t> byFirstLine;
+  History history;
+  // The last text made, which the next one most often needs: the edition
+  // a nodediff applies to, or the one before in date order.
+  int cached = -1;
+  std::string cachedBytes;
+};
+
+std::string_view firstLineOf(std::string_view text) {
+  const size_t end = text.find_first_of("\r\n");
+  return text.substr(0, end);
+}
+
+std::string dayOf(time_t time) {
+  tm parts{};
+  gmtime_r(&time, &parts);
+  char day[48];
+  std::snprintf(day, sizeof day, "%04d-%02d-%02d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
+  return day;
+}
+
+// An item's text, unpacked where it is packed; false, named on the
+// console, where it cannot be had.
+bool itemText(Scan& scan, size_t k, std::string& bytes, EditionOrigin& origin, time_t* memberTime = nullptr) {
+  SourceItem& item = scan.items[k];
+  std::string reason;
+  if (!readHistoryItem(scan.source, item, bytes, reason)) {
+    consolePrintf("Cannot read %s: %s, skipped\n\r", visibleText(item.shown).c_str(), visibleText(reason).c_str());
+    return false;
+  }
+  Unpacked member;
+  origin = EditionOrigin::Bare;
+  switch (unpackEdition(bytes, item.name, member, reason)) {
+    case Unpacking::Failed:
+      consolePrintf("Cannot read %s: %s, skipped\n\r", visibleText(item.shown).c_str(), visibleText(reason).c_str());
+      return false;
+    case Unpacking::Unpacked:
+      bytes = std::move(member.bytes);
+      origin = EditionOrigin::Packed;
+      if (memberTime && member.dated && scan.source.kind == SourceKind::Folder) *memberTime = member.modified;
+      break;
+    case Unpacking::Bare:
+      break;
+  }
+  return true;
+}
+
+// A candidate's text: read again, and rebuilt where it was.
+bool candidateText(Scan& scan, size_t k, std::string& bytes) {
+  if (scan.cached == static_cast<int>(k)) {
+    bytes = scan.cachedBytes;
+    return true;
+  }
+  const Candidate& candidate = scan.candidates[k];
+  EditionOrigin origin;
+  if (candidate.base < 0) {
+    if (!itemText(scan, candidate.item, bytes, origin)) return false;
+  } else {
+    std::string older, nodediff, reason;
+    if (!candidateText(scan, static_cast<size_t>(candidate.base), older) ||
+        !itemText(scan, candidate.item, nodediff, origin) ||
+        rebuildFromNodediff(nodediff, older, bytes, reason) != Rebuilding::Rebuilt)
+      return false;
+  }
+  scan.cached = static_cast<int>(k);
+  scan.cachedBytes = bytes;
+  return true;
+}
+
+// Registers a text as a candidate, or, where the same text was found
+// before, gives that one the earlier time.
+void addCandidate(Scan& scan, Candidate candidate, std::string_view text) {
+  candidate.identity = editionIdentity(text);
+  const auto [at, added] = scan.byIdentity.try_emplace(candidate.identity, scan.candidates.size());
+  if (!added) {
+    HistoryEdition& known = scan.candidates[at->second].edition;
+    known.time = std::min(known.time, candidate.edition.time);
+    return;
+  }
+  candidate.firstLine = firstLineOf(text);
+  candidate.edition.crc = checkEditionCrc(text);
+  candidate.edition.stated = statedDate(text);
+  const EditionHolding holding = editionHolding(text, scan.options.range);
+  candidate.holding = holding == EditionHolding::InRange      ? Holding::Entries
+                      : holding == EditionHolding::OutOfRange ? Holding::OutOfRange
+                                                              : Holding::NoEntries;
+  scan.byFirstLine.try_emplace(candidate.firstLine, scan.candidates.size());
+  scan.candidates.push_back(std::move(candidate));
+}
+
+Candidate candidateOf(const Scan& scan, size_t k, EditionOrigin origin, time_t time) {
+  const SourceItem& item = scan.items[k];
+  Candidate candidate;
+  candidate.item = k;
+  candidate.edition.time = time;
+  candidate.edition.name = item.name;
+  candidate.edition.shown = item.shown;
+  candidate.edition.origin = origin;
+  candidate.edition.fromGit = scan.source.kind == SourceKind::Git;
+  return candidate;
+}
+
+// Every item read once; nodediffs applied, oldest first, to the editions
+// whose first line they name, rebuilt ones included.
+void findCandidates(Scan& scan) {
+  std::vector<size_t> nodediffs;
+  std::string bytes;
+  for (size_t k = 0; k < scan.items.size(); ++k) {
+    EditionOrigin origin;
+    time_t time = scan.items[k].time;
+    if (!itemText(scan, k, bytes, origin, &time)) {
+      ++scan.history.skipped.unreadable;
+      continue;
+    }
+    if (scan.source.kind == SourceKind::Folder) {
+      scan.history.filesRead.push_back(scan.items[k].identity);
+      scan.history.filesReadShown.push_back(scan.items[k].shown);
+    }
+    if (isNodediff(bytes)) {
+      nodediffs.push_back(k);
+      continue;
+    }
+    addCandidate(scan, candidateOf(scan, k, origin, time), bytes);
+  }
+  std::stable_sort(nodediffs.begin(), nodediffs.end(),
+                   [&](size_t a, size_t b) { return scan.items[a].time < scan.items[b].time; });
+  // A nodediff may apply to an edition another one rebuilds.
+  for (bool progress = true; progress && !nodediffs.empty();) {
+    progress = false;
+    std::vector<size_t> waiting;
+    for (size_t k : nodediffs) {
+      EditionOrigin origin;
+      std::string nodediff, older, rebuilt, reason;
+      if (!itemText(scan, k, nodediff, origin)) {
+        ++scan.history.skipped.unreadable;
+        continue;
+      }
+      const auto base = scan.byFirstLine.find(std::string(firstLineOf(nodediff)));
+      if (base == scan.byFirstLine.end()) {
+        waiting.push_back(k);
+        continue;
+      }
+      if (!candidateText(scan, base->second, older) ||
+          rebuildFromNodediff(nodediff, older, rebuilt, reason) != Rebuilding::Rebuilt) {
+        ++scan.history.skipped.noBase;
+        continue;
+      }
+      Candidate candidate = candidateOf(scan, k, EditionOrigin::Nodediff, scan.items[k].time);
+      candidate.base = static_cast<int>(base->second);
+      addCandidate(scan, std::move(candidate), rebuilt);
+      progress = true;
+    }
+    nodediffs = std::move(waiting);
+  }
+  scan.history.skipped.noBase += static_cast<uint32_t>(nodediffs.size());
+}
+
+// The editions of the history: in range, dated where any is, passing their
+// CRC check under "/C", one a day; in date order.
+std::vector<size_t> chooseEditions(Scan& scan) {
+  HistorySkipped& skipped = scan.history.skipped;
+  std::vector<size_t> kept;
+  bool anyStated = false;
+  for (size_t k = 0; k < scan.candidates.size(); ++k) {
+    const Candidate& candidate = scan.candidates[k];
+    if (candidate.holding == Holding::NoEntries) {
+      ++skipped.notEdition;
+    } else if (candidate.holding == Holding::OutOfRange) {
+      ++skipped.outOfRange;
+    } else {
+      kept.push_back(k);
+      anyStated = anyStated || candidate.edition.stated.stated;
+    }
+  }
+  std::vector<size_t> dated;
+  for (size_t k : kept) {
+    HistoryEdition& edition = scan.candidates[k].edition;
+    if (anyStated && !edition.stated.stated) {
+      ++skipped.undated;
+    } else if (scan.options.refuseFailedCrc && !edition.crc.passes()) {
+      ++skipped.crc;
+    } else {
+      edition.date = edition.stated.stated ? isoStatedDate(edition.stated) : dayOf(edition.time);
+      dated.push_back(k);
+    }
+  }
+  // Of the editions of one day, the one that passes its CRC check, then the
+  // later, then the one whose path sorts last.
+  const auto rank = [&](size_t k) {
+    const HistoryEdition& edition = scan.candidates[k].edition;
+    return std::make_tuple(edition.date, edition.crc.passes(), edition.time, edition.shown);
+  };
+  std::sort(dated.begin(), dated.end(), [&](size_t a, size_t b) { return rank(a) < rank(b); });
+  std::vector<size_t> chosen;
+  for (size_t i = 0; i < dated.size(); ++i) {
+    if (i + 1 < dated.size() && scan.candidates[dated[i + 1]].edition.date == scan.candidates[dated[i]].edition.date) {
+      ++skipped.republished;
+      continue;
+    }
+    chosen.push_back(dated[i]);
+  }
+  return chosen;
+}
+
+// A node's line in one edition.
+struct NodeLine {
+  std::string_view line;
+  size_t order = 0;  // its place in the edition, for events in file order
+};
+using EditionLines = std::unordered_map<NodeAddress, NodeLine, NodeAddressHash>;
+
+// An edition's lines in range by FTN address (the first of an address
+// counts), its counts, and its nets' entries.
+EditionLines linesOf(std::string_view bytes, const SearchRange& range, HistoryEdition& edition,
+                     std::map<std::pair<int32_t, int32_t>, int64_t>& nets) {
+  NodeList list;
+  CurrentAddress address;
+  RangeFilter filter;
+  loadNodelist(list, bytes, range, address, filter);
+  consoleClearEol();
+  EditionLines lines;
+  lines.reserve(list.entries.size());
+  size_t net = 0;
+  for (const NodeEntry& entry : list.entries) {
+    if (!startsLine(bytes, entry.lineOffset)) continue;
+    while (net + 1 < list.ftnNets.size() && list.ftnNets[net + 1].lineOffset <= entry.lineOffset) ++net;
+    const FtnNet ftn = list.ftnNets.empty() ? FtnNet{} : list.ftnNets[net];
+    const std::string_view line = wholeLine(bytes, entry.lineOffset);
+    EntryCounts& counts = edition.counts;
+    const NodeStatus status = statusOf(line);
+    const FlagFacts facts = flagFacts(line);
+    ++counts.entries;
+    counts.down += status == Down;
+    counts.hold += status == Hold;
+    counts.pvt += status == Pvt;
+    counts.hub += status == Hub;
+    counts.cm += facts.cm;
+    counts.internet += facts.internet;
+    int64_t& netEntries = nets[{ftn.zone, ftn.net}];
+    netEntries = std::max<int64_t>(netEntries, 0) + 1;
+    lines.try_emplace(NodeAddress{ftn.zone, 0, ftn.net, entry.address.node}, NodeLine{line, lines.size()});
+  }
+  return lines;
+}
+
+uint8_t changedFields(std::string_view older, std::string_view newer, const LineFields& was, const LineFields& is) {
+  uint8_t fields = 0;
+  if (was.status != is.status || keywordAt(older) != keywordAt(newer)) fields |= statusField;
+  if (was.name != is.name) fields |= nameField;
+  if (was.site != is.site) fields |= siteField;
+  if (was.sysop != is.sysop) fields |= sysopField;
+  if (was.phone != is.phone) fields |= phoneField;
+  if (fieldAt(older, 6) != fieldAt(newer, 6)) fields |= speedField;
+  if (fieldsFrom(older, 7) != fieldsFrom(newer, 7)) fields |= flagsField;
+  return fields;
+}
+
+// The events of edition `at` against the one before it.
+void compareEditions(History& history, uint32_t at, const EditionLines& lines, const EditionLines& before,
+                     std::unordered_map<NodeAddress, size_t, NodeAddressHash>& nodeAt) {
+  HistoryEdition& edition = history.editions[at];
+  std::vector<std::pair<size_t, NodeAddress>> inOrder;
+  inOrder.reserve(lines.size());
+  for (const auto& [address, line] : lines) inOrder.emplace_back(line.order, address);
+  std::sort(inOrder.begin(), inOrder.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [order, address] : inOrder) {
+    const std::string_view line = lines.at(address).line;
+    const auto [known, added] = nodeAt.try_emplace(address, history.nodes.size());
+    if (added) {
+      HistoryNode& node = history.nodes.emplace_back();
+      node.address = address;
+      node.first = at;
+    }
+    HistoryNode& node = history.nodes[known->second];
+    node.last = at;
+    const auto was = before.find(address);
+    if (was == before.end()) {
+      const HistoryEventKind kind = added ? HistoryEventKind::New : HistoryEventKind::Back;
+      node.events.push_back({at, kind, 0, std::string(line)});
+      ++(added ? edition.added : edition.back);
+      continue;
+    }
+    if (was->second.line == line) continue;
+    const LineFields older = splitLine(was->second.line, address), newer = splitLine(line, address);
+    const HistoryEventKind kind = isCoordinatorChange(older, newer) ? HistoryEventKind::Coordinator
+                                  : isReassigned(older, newer)      ? HistoryEventKind::Reassigned
+                                                                    : HistoryEventKind::Changed;
+    node.events.push_back({at, kind, changedFields(was->second.line, line, older, newer), std::string(line)});
+    ++edition.changed;
+  }
+  std::vector<std::pair<size_t, NodeAddress>> goneInOrder;
+  for (const auto& [address, line] : before)
+    if (!lines.contains(address)) goneInOrder.emplace_back(line.order, address);
+  std::sort(goneInOrder.begin(), goneInOrder.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [order, address] : goneInOrder) {
+    HistoryNode& node = history.nodes[nodeAt.at(address)];
+    node.events.push_back({at, HistoryEventKind::Gone, 0, std::string(before.at(address).line)});
+    ++edition.gone;
+  }
+}
+
+}  // namespace
+
+History scanHistory(const HistorySource& source, const std::vector<std::string>& leftOut,
+                    const HistoryOptions& options) {
+  Scan scan{source, options, {}, {}, {}, {}, {}, -1, {}};
+  History& history = scan.history;
+  history.source = source.path;
+  history.range = options.range;
+  std::vector<SourceFailure> failures;
+  scan.items = listHistoryItems(source, leftOut, failures);
+  for (const SourceFailure& failure : failures)
+    consolePrintf("Cannot read %s: %s, skipped\n\r", visibleText(failure.shown).c_str(),
+                  visibleText(failure.reason).c_str());
+  history.skipped.unreadable += static_cast<uint32_t>(failures.size());
+  findCandidates(scan);
+  const std::vector<size_t> chosen = chooseEditions(scan);
+
+  std::map<std::pair<int32_t, int32_t>, std::vector<int64_t>> nets;
+  std::unordered_map<NodeAddress, size_t, NodeAddressHash> nodeAt;
+  // The lines of the edition before stand in its text, kept until the next
+  // one is compared.
+  std::string texts[2];
+  EditionLines before;
+  for (size_t k : chosen) {
+    std::string& bytes = texts[history.editions.size() % 2];
+    if (!candidateText(scan, k, bytes)) {
+      ++history.skipped.unreadable;
+      continue;
+    }
+    const uint32_t at = static_cast<uint32_t>(history.editions.size());
+    history.editions.push_back(scan.candidates[k].edition);
+    std::map<std::pair<int32_t, int32_t>, int64_t> netEntries;
+    EditionLines lines = linesOf(bytes, options.range, history.editions.back(), netEntries);
+    for (const auto& [net, entries] : netEntries) {
+      std::vector<int64_t>& row = nets[net];
+      row.resize(at, -1);
+      row.push_back(entries);
+    }
+    compareEditions(history, at, lines, before, nodeAt);
+    before = std::move(lines);
+  }
+  for (auto& [net, entries] : nets) {
+    entries.resize(history.editions.size(), -1);
+    history.nets.push_back({net.first, net.second, std::move(entries)});
+  }
+  std::sort(history.nodes.begin(), history.nodes.end(), [](const HistoryNode& a, const HistoryNode& b) {
+    return std::tie(a.address.zone, a.address.net, a.address.node) <
+           std::tie(b.address.zone, b.address.net, b.address.node);
+  });
+  return history;
+}
+
+std::vector<const char*> historyFieldNames(uint8_t fields) {
+  static const char* const names[] = {"status", "name", "site", "sysop", "phone", "speed", "flags"};
+  std::vector<const char*> shown;
+  for (size_t k = 0; k < std::size(names); ++k)
+    if (fields & (1u << k)) shown.push_back(names[k]);
+  return shown;
+}
+
+const char* historyEventName(HistoryEventKind kind) {
+  switch (kind) {
+    case HistoryEventKind::New:
+      return "new";
+    case HistoryEventKind::Gone:
+      return "gone";
+    case HistoryEventKind::Back:
+      return "back";
+    case HistoryEventKind::Changed:
+      return "changed";
+    case HistoryEventKind::Coordinator:
+      return "coordinator";
+    case HistoryEventKind::Reassigned:
+      return "reassigned";
+  }
+  return "";
+}
+
+std::string historyAddressText(const NodeAddress& address) {
+  return std::to_string(static_cast<uint32_t>(address.zone)) + ":" +
+         std::to_string(static_cast<uint32_t>(address.net)) + "/" + std::to_string(static_cast<uint32_t>(address.node));
+}

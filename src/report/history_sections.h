@@ -1,0 +1,27 @@
+// The sections of a history, each one file (report/history_*.cpp) and one
+// row: its report heading, its JSON members, its page section and the
+// renderers of each.
+#pragma once
+
+#include <vector>
+
+#include "report/history.h"
+#include "report/json_writer.h"
+#include "report/report_file.h"
+#include "report/web_page.h"
+
+struct HistorySection {
+  const char* heading;  // the report's, "\n\xFE ...:\n\n"
+  const char* pageId;
+  const char* title;  // the page's
+  size_t (*listed)(const History& history);
+  void (*writeText)(ReportFile& report, const History& history);
+  void (*writeJson)(JsonReport& json, const History& history);  // its members, each after a ','
+  void (*writePage)(WebPage& page, const History& history);
+};
+
+HistorySection historyEditionsSection();
+HistorySection historyNodesSection();
+
+// A node's id on the page: "n21-1-100".
+std::string historyNodeId(const NodeAddress& address);
