@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,17 @@ struct Unpacked {
 // more than 10000 entries is refused; a gzip stream's trailer is checked.
 // A file that begins as a bare edition does is read without the child.
 Unpacking unpackEdition(std::string_view packed, const std::string& path, Unpacked& member, std::string& reason);
+
+// One child that serves a whole run's unpacking, item after item, each
+// with the limits above; started when first needed, and replaced where it
+// ended on an item. For a run that reads many packed items.
+struct UnpackerChild;
+struct UnpackerEnd {
+  void operator()(UnpackerChild* child) const;
+};
+using Unpacker = std::unique_ptr<UnpackerChild, UnpackerEnd>;
+Unpacking unpackEditionWith(Unpacker& unpacker, std::string_view packed, const std::string& path, Unpacked& member,
+                            std::string& reason);
 
 // The same in the calling process, without the child and its limits: for
 // the fuzz target, which must see the code it runs.

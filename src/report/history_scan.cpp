@@ -34,8 +34,10 @@ struct Candidate {
 };
 
 struct Scan {
+  Scan(const HistorySource& from, const HistoryOptions& asked) : source(from), options(asked) {}
   const HistorySource& source;
   const HistoryOptions& options;
+  Unpacker unpacker;  // one child unpacks every packed item
   std::vector<SourceItem> items;
   std::vector<Candidate> candidates;
   std::unordered_map<uint64_t, size_t> byIdentity;
@@ -71,7 +73,7 @@ bool itemText(Scan& scan, size_t k, std::string& bytes, EditionOrigin& origin, t
   }
   Unpacked member;
   origin = EditionOrigin::Bare;
-  switch (unpackEdition(bytes, item.name, member, reason)) {
+  switch (unpackEditionWith(scan.unpacker, bytes, item.name, member, reason)) {
     case Unpacking::Failed:
       consolePrintf("Cannot read %s: %s, skipped\n\r", visibleText(item.shown).c_str(), visibleText(reason).c_str());
       return false;
@@ -344,7 +346,7 @@ void compareEditions(History& history, uint32_t at, const EditionLines& lines, c
 
 History scanHistory(const HistorySource& source, const std::vector<std::string>& leftOut,
                     const HistoryOptions& options) {
-  Scan scan{source, options, {}, {}, {}, {}, {}, -1, {}};
+  Scan scan(source, options);
   History& history = scan.history;
   history.source = source.path;
   history.range = options.range;
