@@ -10,50 +10,6 @@
 
 namespace {
 
-// An edition whose first line states the CRC of the lines after it.
-std::vector<std::string> withCrc(const std::string& head, std::vector<std::string> body) {
-  std::string text;
-  for (const std::string& line : body) text += line + "\r\n";
-  char stated[16];
-  std::snprintf(stated, sizeof stated, " : %05u", static_cast<unsigned>(crc16(0, text)));
-  body.insert(body.begin(), head + stated);
-  return body;
-}
-
-// A nodediff as MakeNL writes one: the older edition's first line, then runs
-// of C (copy), D (skip) and A (add, with the lines), along the longest
-// common run of lines.
-std::string makeNodediff(const std::vector<std::string>& older, const std::vector<std::string>& newer) {
-  const size_t n = older.size(), m = newer.size();
-  std::vector<std::vector<size_t>> common(n + 1, std::vector<size_t>(m + 1, 0));
-  for (size_t i = n; i-- > 0;)
-    for (size_t j = m; j-- > 0;)
-      common[i][j] = older[i] == newer[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
-  std::vector<std::pair<char, std::string>> steps;
-  for (size_t i = 0, j = 0; i < n || j < m;) {
-    if (i < n && j < m && older[i] == newer[j]) {
-      steps.push_back({'C', ""});
-      ++i;
-      ++j;
-    } else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) {
-      steps.push_back({'D', ""});
-      ++i;
-    } else {
-      steps.push_back({'A', newer[j++]});
-    }
-  }
-  std::string script = older[0] + "\r\n";
-  for (size_t k = 0; k < steps.size();) {
-    size_t run = k;
-    while (run < steps.size() && steps[run].first == steps[k].first) ++run;
-    script += steps[k].first + std::to_string(run - k) + "\r\n";
-    if (steps[k].first == 'A')
-      for (size_t a = k; a < run; ++a) script += steps[a].second + "\r\n";
-    k = run;
-  }
-  return script + "\x1a";
-}
-
 const std::vector<std::string> olderLines =
     withCrc(";A Invented Nodelist for Friday, December 11, 2026 -- Day number 345",
             {";S A note that stays", "Zone,7,Zone_Seven,Harbour_Town,Ida_Marsh,-Unpublished-,300,CM",

@@ -1,4 +1,6 @@
 // The real editions beside the project, read in place; skipped without them.
+#include <algorithm>
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -191,6 +193,62 @@ TEST(RealNodelists, TheLists1996And1997KeepShiftedNamesAndShowTheHiddenNode) {
   for (const auto& fault : document["faults"])
     hidden = hidden || (fault["kind"] == "semicolon" && fault["address"] == "1:139/710");
   EXPECT_TRUE(hidden);
+}
+
+}  // namespace
+
+namespace {
+
+// Each node's events as "date kind" lines, from the history's JSON.
+std::vector<std::string> eventsOf(const nlohmann::json& history, const std::string& address) {
+  std::vector<std::string> events;
+  for (const nlohmann::json& node : history["nodes"])
+    if (node["address"] == address)
+      for (const nlohmann::json& event : node["events"])
+        events.push_back(event["date"].get<std::string>() + " " + event["kind"].get<std::string>());
+  return events;
+}
+
+TEST(RealNodelists, TheHistoryOfARealRepositoryIsTrueEditionByEdition) {
+  TempDir dir;
+  const std::string clone = cloneRealHistory(dir);
+  if (clone.empty()) GTEST_SKIP() << "no real history or no git here";
+  ProgramCall call;
+  call.arguments = {"/T" + clone, "/Z21", "/F" + dir / "HISTORY.RES", "/J" + dir / "history.json"};
+  call.directory = dir.path;
+  const ProgramRun run = runProgram(call);
+  ASSERT_EQ(run.code, 0) << run.console;
+  const std::string document = readFile(dir / "history.json");
+  expectValidJson(document, "zelka-history.schema.json");
+  const nlohmann::json history = nlohmann::json::parse(document);
+  // Checked against the editions by hand: the segments beside them state
+  // no date, and some weeks were published twice.
+  EXPECT_EQ(history["skipped"], nlohmann::json::parse(R"({"unreadable":0,"not_edition":3,"no_base":0,"undated":6,
+    "out_of_range":0,"crc":0,"republished":15})"));
+  const nlohmann::json& editions = history["editions"];
+  ASSERT_EQ(editions.size(), 413u);
+  EXPECT_EQ(editions.front()["date"], "2016-02-12");
+  EXPECT_EQ(editions.front()["counts"]["entries"], 9);
+  const nlohmann::json& last = editions.back();
+  EXPECT_EQ(last["date"], "2026-08-21");
+  EXPECT_EQ(last["name"], "FSXNET.233");
+  // The week before it had two more Down lines and two lines since changed.
+  EXPECT_EQ(last["counts"]["entries"], 342);
+  EXPECT_EQ(last["gone"], 2);
+  EXPECT_EQ(last["new"], 0);
+  EXPECT_EQ(last["changed"], 2);
+  // One number, three systems, with gaps between them.
+  EXPECT_EQ(eventsOf(history, "21:1/104"),
+            (std::vector<std::string>{"2016-02-12 new", "2016-08-26 changed", "2018-08-03 gone", "2018-09-28 back",
+                                      "2022-04-29 gone", "2022-09-30 back", "2025-01-31 gone"}));
+  // The week of 2026-03-20 gave net 3's numbers to one hub's system, and
+  // the next week gave them back.
+  const std::vector<std::string> hub = eventsOf(history, "21:3/100");
+  EXPECT_NE(std::find(hub.begin(), hub.end(), "2026-03-20 reassigned"), hub.end());
+  EXPECT_NE(std::find(hub.begin(), hub.end(), "2026-03-27 reassigned"), hub.end());
+  const std::string report = readFile(dir / "HISTORY.RES");
+  EXPECT_NE(report.find("\r\n2026-08-21 FSXNET.233: 342 entries, +0 new, -2 gone, 2 changed, CRC ok\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include "console/console.h"
 #include "console/fatal.h"
+#include "nodelist/edition_crc.h"
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zelka-test-XXXXXX").string();
@@ -318,12 +319,64 @@ void writeArchive(const std::string& path, const Packing& packing, const std::ve
   archive_write_free(out);
 }
 
-void expectValidJson(const std::string& document) {
+void expectValidJson(const std::string& document, const char* schema) {
   TempDir dir;
   writeFile(dir / "doc.json", document);
   const std::string command = std::string("/usr/bin/python3 ") + ZELKA_SOURCE_DIR + "/tests/json_schema_check.py " +
-                              ZELKA_SOURCE_DIR + "/doc/zelka-report.schema.json " + dir / "doc.json";
+                              ZELKA_SOURCE_DIR + "/doc/" + schema + " " + dir / "doc.json";
   const int status = std::system(command.c_str());
   if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return;  // no jsonschema here
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << document;
+}
+
+// An edition whose first line states the CRC of the lines after it.
+std::vector<std::string> withCrc(const std::string& head, std::vector<std::string> body) {
+  std::string text;
+  for (const std::string& line : body) text += line + "\r\n";
+  char stated[16];
+  std::snprintf(stated, sizeof stated, " : %05u", static_cast<unsigned>(crc16(0, text)));
+  body.insert(body.begin(), head + stated);
+  return body;
+}
+
+// A nodediff as MakeNL writes one: the older edition's first line, then runs
+// of C (copy), D (skip) and A (add, with the lines), along the longest
+// common run of lines.
+std::string makeNodediff(const std::vector<std::string>& older, const std::vector<std::string>& newer) {
+  const size_t n = older.size(), m = newer.size();
+  std::vector<std::vector<size_t>> common(n + 1, std::vector<size_t>(m + 1, 0));
+  for (size_t i = n; i-- > 0;)
+    for (size_t j = m; j-- > 0;)
+      common[i][j] = older[i] == newer[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+  std::vector<std::pair<char, std::string>> steps;
+  for (size_t i = 0, j = 0; i < n || j < m;) {
+    if (i < n && j < m && older[i] == newer[j]) {
+      steps.push_back({'C', ""});
+      ++i;
+      ++j;
+    } else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) {
+      steps.push_back({'D', ""});
+      ++i;
+    } else {
+      steps.push_back({'A', newer[j++]});
+    }
+  }
+  std::string script = older[0] + "\r\n";
+  for (size_t k = 0; k < steps.size();) {
+    size_t run = k;
+    while (run < steps.size() && steps[run].first == steps[k].first) ++run;
+    script += steps[k].first + std::to_string(run - k) + "\r\n";
+    if (steps[k].first == 'A')
+      for (size_t a = k; a < run; ++a) script += steps[a].second + "\r\n";
+    k = run;
+  }
+  return script + "\x1a";
+}
+
+std::string cloneRealHistory(const TempDir& dir) {
+  if (sharedNodelists().empty()) return "";
+  const std::string clone = dir / "fsxnet";
+  const std::string command =
+      "git clone -q '" + sharedNodelists() + "/history/fsxnet-nodelist.bundle' '" + clone + "' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0 ? clone : std::string();
 }

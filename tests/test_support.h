@@ -98,7 +98,7 @@ std::string consoleTranscript(const TempDir& dir, int consoleFd);
 
 // Checks a JSON document against the project's schema; a failure names
 // the checker's findings. Passes where Python's jsonschema is missing.
-void expectValidJson(const std::string& document);
+void expectValidJson(const std::string& document, const char* schema = "zelka-report.schema.json");
 
 // The folder of the real editions, or "" when it is not there.
 std::string sharedNodelists();
@@ -147,3 +147,15 @@ struct Packing {
 // with a passphrase where asked (ZIP).
 void writeArchive(const std::string& path, const Packing& packing, const std::vector<Member>& members,
                   bool encrypted = false);
+
+// An edition whose first line states the CRC of the lines after it.
+std::vector<std::string> withCrc(const std::string& head, std::vector<std::string> body);
+
+// A nodediff as MakeNL writes one: the older edition's first line, then runs
+// of C (copy), D (skip) and A (add, with the lines), along the longest
+// common run of lines.
+std::string makeNodediff(const std::vector<std::string>& older, const std::vector<std::string>& newer);
+
+// The real network's git history, cloned into the folder as the README
+// shows; "" where the real editions or git are not here.
+std::string cloneRealHistory(const TempDir& dir);

@@ -12,7 +12,7 @@
 namespace {
 
 struct SkipCount {
-  const char* label;     // the report's: "3 unreadable"
+  const char* label;     // the report's: "unreadable 3"
   const char* jsonName;  // the JSON's
   uint32_t HistorySkipped::*member;
 };
@@ -29,7 +29,7 @@ constexpr SkipCount skipCounts[] = {
 std::string skippedText(const HistorySkipped& skipped) {
   std::string text;
   for (const SkipCount& count : skipCounts)
-    text += (text.empty() ? "" : ", ") + std::to_string(skipped.*count.member) + " " + count.label;
+    text += (text.empty() ? "" : ", ") + std::string(count.label) + " " + std::to_string(skipped.*count.member);
   return text;
 }
 

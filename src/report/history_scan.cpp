@@ -31,6 +31,7 @@ struct Candidate {
   std::string firstLine;
   HistoryEdition edition;
   Holding holding = Holding::Entries;
+  uint32_t items = 1;  // the items found with its text
 };
 
 struct Scan {
@@ -118,6 +119,7 @@ void addCandidate(Scan& scan, Candidate candidate, std::string_view text) {
   if (!added) {
     HistoryEdition& known = scan.candidates[at->second].edition;
     known.time = std::min(known.time, candidate.edition.time);
+    ++scan.candidates[at->second].items;
     return;
   }
   candidate.firstLine = firstLineOf(text);
@@ -207,7 +209,7 @@ std::vector<size_t> chooseEditions(Scan& scan) {
   for (size_t k = 0; k < scan.candidates.size(); ++k) {
     const Candidate& candidate = scan.candidates[k];
     if (candidate.holding == Holding::NoEntries) {
-      ++skipped.notEdition;
+      skipped.notEdition += candidate.items;  // each file that is none
     } else if (candidate.holding == Holding::OutOfRange) {
       ++skipped.outOfRange;
     } else {

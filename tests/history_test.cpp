@@ -1,0 +1,286 @@
+// History: every edition of a folder or a git repository at once, through
+// the real program, on invented editions whose history is worked out by
+// hand.
+#include <git2.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <regex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "test_support.h"
+
+namespace {
+
+// 08:00 UTC on each Friday.
+constexpr time_t january1 = 1798790400, january8 = 1799395200, january15 = 1800000000;
+
+const std::vector<std::string> firstWeek =
+    withCrc(";A Invented Nodelist for Friday, January 1, 2027 -- Day number 001",
+            {"Zone,2,Zone_Two,Here,Ann_Coord,-Unpublished-,300,CM", "Host,5,Net_Five,There,Bob_Host,1-1-1,300,CM",
+             ",1,One_BBS,City,Carl_One,1-1-2,300,CM", ",2,Two_BBS,Town,Dora_Two,1-1-3,300"});
+// A new coordinator for net 5, a new phone for 5/1, 5/2 gone, 5/3 new.
+const std::vector<std::string> secondWeek =
+    withCrc(";A Invented Nodelist for Friday, January 8, 2027 -- Day number 008",
+            {"Zone,2,Zone_Two,Here,Ann_Coord,-Unpublished-,300,CM", "Host,5,Net_Five,There,Eve_Newhost,1-1-1,300,CM",
+             ",1,One_BBS,City,Carl_One,1-1-9,300,CM", ",3,Three_BBS,Village,Fay_Three,1-1-4,300"});
+// 5/1 given to another system, 5/2 back, 5/3's speed.
+const std::vector<std::string> thirdWeek =
+    withCrc(";A Invented Nodelist for Friday, January 15, 2027 -- Day number 015",
+            {"Zone,2,Zone_Two,Here,Ann_Coord,-Unpublished-,300,CM", "Host,5,Net_Five,There,Eve_Newhost,1-1-1,300,CM",
+             ",1,Other_Place,Elsewhere,Zed_Other,2-2-2,300", ",2,Two_BBS,Town,Dora_Two,1-1-3,300",
+             ",3,Three_BBS,Village,Fay_Three,1-1-4,33600"});
+
+// The program in a folder, with these arguments.
+ProgramRun runIn(const TempDir& dir, std::vector<std::string> arguments) {
+  ProgramCall call;
+  call.arguments = std::move(arguments);
+  call.directory = dir.path;
+  return runProgram(call);
+}
+
+std::string withLineFeeds(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// The three weeks as a coordinator keeps them: the first in a subfolder
+// and again as an LF copy, the second packed, the third as its nodediff;
+// beside them what a history leaves out, one of each kind.
+void writeWeeks(const TempDir& dir) {
+  std::filesystem::create_directory(dir / "old");
+  writeFile(dir / "old/NODELIST.001", nodelistText(firstWeek));
+  setFileTime(dir / "old/NODELIST.001", january1);
+  writeFile(dir / "zcopy.001", withLineFeeds(firstWeek));
+  setFileTime(dir / "zcopy.001", january8);
+  writeArchive(dir / "NODELIST.Z08", {"zip", archive_write_set_format_zip, nullptr},
+               {{"NODELIST.008", nodelistText(secondWeek), january8}});
+  writeFile(dir / "NODEDIFF.015", makeNodediff(secondWeek, thirdWeek));
+  setFileTime(dir / "NODEDIFF.015", january15);
+  // The same day again, later, failing its CRC check: republished.
+  std::vector<std::string> damaged = secondWeek;
+  damaged.push_back(",4,Stray,Nowhere,Nobody,-Unpublished-,300");
+  writeFile(dir / "REPUB.008", nodelistText(damaged));
+  setFileTime(dir / "REPUB.008", january8 + 3600);
+  writeFile(dir / "README.TXT", "Weekly editions of zone 2.\n");
+  writeFile(dir / "SEGMENT.NET", nodelistText({";S net 5's segment", "Zone,2,Zone_Two,Here,Ann_Coord,1-1-0,300"}));
+  writeFile(dir / "OTHER.005",
+            nodelistText(withCrc(";A Other Nodelist for Friday, January 8, 2027 -- Day number 008",
+                                 {"Zone,3,Zone_Three,Far,Gus_Coord,-Unpublished-,300"})));
+  writeFile(dir / "NODEDIFF.099", makeNodediff(withCrc(";A Lost Nodelist", {",9,x,y,z,-Unpublished-,300"}), thirdWeek));
+  writeArchive(dir / "BROKEN.Z22", {"zip", archive_write_set_format_zip, nullptr},
+               {{"NODELIST.022", nodelistText(thirdWeek)}});
+  const std::string zip = readFile(dir / "BROKEN.Z22");
+  writeFile(dir / "BROKEN.Z22", zip.substr(0, zip.size() / 2));
+  // A link is not followed.
+  ASSERT_EQ(symlink("NODELIST.Z08", (dir / "LINK.Z08").c_str()), 0);
+}
+
+const std::string expectedNodes =
+    "\xFE Nodes with events after the first edition:\n"
+    "\n"
+    "2:5/0\n"
+    "  2027-01-01 new: Host,5,Net_Five,There,Bob_Host,1-1-1,300,CM\n"
+    "  2027-01-08 coordinator (sysop): Host,5,Net_Five,There,Eve_Newhost,1-1-1,300,CM\n"
+    "\n"
+    "2:5/1\n"
+    "  2027-01-01 new: ,1,One_BBS,City,Carl_One,1-1-2,300,CM\n"
+    "  2027-01-08 changed (phone): ,1,One_BBS,City,Carl_One,1-1-9,300,CM\n"
+    "  2027-01-15 reassigned (name, site, sysop, phone, flags): ,1,Other_Place,Elsewhere,Zed_Other,2-2-2,300\n"
+    "\n"
+    "2:5/2\n"
+    "  2027-01-01 new: ,2,Two_BBS,Town,Dora_Two,1-1-3,300\n"
+    "  2027-01-08 gone: ,2,Two_BBS,Town,Dora_Two,1-1-3,300\n"
+    "  2027-01-15 back: ,2,Two_BBS,Town,Dora_Two,1-1-3,300\n"
+    "\n"
+    "2:5/3\n"
+    "  2027-01-08 new: ,3,Three_BBS,Village,Fay_Three,1-1-4,300\n"
+    "  2027-01-15 changed (speed): ,3,Three_BBS,Village,Fay_Three,1-1-4,33600\n";
+
+TEST(History, AFolderOfWeeksGivesEachEditionAndEachNodesEvents) {
+  TempDir dir;
+  writeWeeks(dir);
+  const ProgramRun run = runIn(dir, {"/T" + dir.path, "/Z2", "/F" + dir / "HISTORY.RES", "/J" + dir / "history.json"});
+  ASSERT_EQ(run.code, 0) << run.console;
+  EXPECT_NE(run.console.find("Cannot read " + dir / "BROKEN.Z22" + ": "), std::string::npos) << run.console;
+  EXPECT_EQ(readFile(dir / "HISTORY.RES"),
+            crlf("\xFE History of the nodelist editions in " + dir.path +
+                 "\n"
+                 "\xFE Created by ZELKA utility.\n"
+                 "\xFE Search Range: Zone 2 \n"
+                 "\xFE Editions: 3, from 2027-01-01 to 2027-01-15\n"
+                 "\xFE Skipped: unreadable 1, not editions 1, without their base 1, undated 1, out of range 1, "
+                 "failing their CRC check 0, republished 1\n"
+                 "\n"
+                 "\xFE Editions:\n"
+                 "\n"
+                 "2027-01-01 NODELIST.001: 4 entries, +4 new, -0 gone, 0 changed, CRC ok\n"
+                 "2027-01-08 NODELIST.Z08: 4 entries, +1 new, -1 gone, 2 changed, CRC ok\n"
+                 "2027-01-15 NODEDIFF.015: 5 entries, +0 new, -0 gone, +1 back, 2 changed, CRC ok\n"
+                 "\n" +
+                 expectedNodes));
+
+  const std::string document = readFile(dir / "history.json");
+  expectValidJson(document, "zelka-history.schema.json");
+  const nlohmann::json json = nlohmann::json::parse(document);
+  const nlohmann::json& editions = json["editions"];
+  ASSERT_EQ(editions.size(), 3u);
+  // The first copy found names the edition; its time is the earliest.
+  EXPECT_EQ(editions[0]["path"], dir / "old/NODELIST.001");
+  EXPECT_EQ(editions[0]["time"], "2027-01-01T08:00:00Z");
+  EXPECT_EQ(editions[1]["source"], "packed");
+  EXPECT_EQ(editions[2]["source"], "nodediff");
+  EXPECT_EQ(editions[2]["from"], "file");
+  EXPECT_EQ(editions[2]["stated_date"], "2027-01-15");
+  EXPECT_EQ(editions[2]["day_number"], 15);
+  EXPECT_EQ(editions[2]["counts"]["cm"], 2);
+  EXPECT_EQ(editions[2]["back"], 1);
+  EXPECT_EQ(json["skipped"], nlohmann::json::parse(R"({"unreadable":1,"not_edition":1,"no_base":1,"undated":1,
+    "out_of_range":1,"crc":0,"republished":1})"));
+  EXPECT_EQ(json["nets"], nlohmann::json::parse(R"([{"zone":2,"net":2,"address":"2:2/0","entries":[1,1,1]},
+    {"zone":2,"net":5,"address":"2:5/0","entries":[3,3,4]}])"));
+  // Every node, the Zone line's too, which never changed.
+  ASSERT_EQ(json["nodes"].size(), 5u);
+  EXPECT_EQ(json["nodes"][0], nlohmann::json::parse(R"({"address":"2:2/0","first":"2027-01-01","last":"2027-01-15",
+    "events":[{"date":"2027-01-01","kind":"new","line":"Zone,2,Zone_Two,Here,Ann_Coord,-Unpublished-,300,CM"}]})"));
+  const nlohmann::json& gone = json["nodes"][3];
+  EXPECT_EQ(gone["address"], "2:5/2");
+  EXPECT_EQ(gone["events"][1]["kind"], "gone");
+  EXPECT_FALSE(gone["events"][1].contains("fields"));
+  EXPECT_EQ(json["nodes"][2]["events"][2]["fields"],
+            nlohmann::json::parse(R"(["name","site","sysop","phone","flags"])"));
+}
+
+TEST(History, TheCrcKeyLeavesOutAnEditionThatFailsIt) {
+  TempDir dir;
+  writeFile(dir / "NODELIST.001", nodelistText(firstWeek));
+  std::vector<std::string> damaged = secondWeek;
+  damaged.back() += ",XX";
+  writeFile(dir / "NODELIST.008", nodelistText(damaged));
+  const ProgramRun run = runIn(dir, {"/T" + dir.path, "/Z2", "/C", "/F-"});
+  ASSERT_EQ(run.code, 0) << run.console;
+  EXPECT_NE(run.output.find("Editions: 1, from 2027-01-01 to 2027-01-01"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("failing their CRC check 1"), std::string::npos) << run.output;
+}
+
+// A commit of these files, as the only tree of the commit, on a ref.
+git_oid commitFiles(git_repository* repository, const std::vector<std::pair<std::string, std::string>>& files,
+                    time_t time, const git_oid* parent, const char* ref) {
+  git_treebuilder* builder = nullptr;
+  EXPECT_EQ(git_treebuilder_new(&builder, repository, nullptr), 0);
+  for (const auto& [name, bytes] : files) {
+    git_oid blob;
+    EXPECT_EQ(git_blob_create_from_buffer(&blob, repository, bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(git_treebuilder_insert(nullptr, builder, name.c_str(), &blob, GIT_FILEMODE_BLOB), 0);
+  }
+  git_oid treeId, commitId;
+  EXPECT_EQ(git_treebuilder_write(&treeId, builder), 0);
+  git_treebuilder_free(builder);
+  git_tree* tree = nullptr;
+  git_signature* signature = nullptr;
+  git_commit* parentCommit = nullptr;
+  EXPECT_EQ(git_tree_lookup(&tree, repository, &treeId), 0);
+  EXPECT_EQ(git_signature_new(&signature, "Zone Coordinator", "zc@example.invalid", time, 0), 0);
+  if (parent) {
+    EXPECT_EQ(git_commit_lookup(&parentCommit, repository, parent), 0);
+  }
+  const git_commit* parents[] = {parentCommit};
+  EXPECT_EQ(git_commit_create(&commitId, repository, ref, signature, signature, nullptr, "nodelist updates", tree,
+                              parent ? 1 : 0, parents),
+            0);
+  git_commit_free(parentCommit);
+  git_signature_free(signature);
+  git_tree_free(tree);
+  return commitId;
+}
+
+TEST(History, ARepositoryGivesEveryBlobEverCommitted) {
+  TempDir dir;
+  git_libgit2_init();
+  git_repository* repository = nullptr;
+  ASSERT_EQ(git_repository_init(&repository, (dir / "net").c_str(), false), 0);
+  // Each week replaces the last; the third is committed only on a branch
+  // and its first week again, the same blob.
+  const git_oid first = commitFiles(repository, {{"NODELIST.001", nodelistText(firstWeek)}}, january1, nullptr, "HEAD");
+  const git_oid second = commitFiles(repository,
+                                     {{"NODELIST.008", nodelistText(secondWeek)}, {"README.md", "# Zone 2\n"}},
+                                     january8, &first, "HEAD");
+  commitFiles(repository, {{"NODELIST.015", nodelistText(thirdWeek)}, {"NODELIST.001", nodelistText(firstWeek)}},
+              january15, &second, "refs/heads/weekly");
+  git_repository_free(repository);
+  git_libgit2_shutdown();
+
+  const ProgramRun run =
+      runIn(dir, {"/T" + dir / "net", "/Z2", "/F" + dir / "HISTORY.RES", "/J" + dir / "history.json"});
+  ASSERT_EQ(run.code, 0) << run.console;
+  const std::string report = readFile(dir / "HISTORY.RES");
+  EXPECT_NE(report.find(crlf("2027-01-08 NODELIST.008: 4 entries, +1 new, -1 gone, 2 changed, CRC ok\n")),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find(crlf("\xFE Skipped: unreadable 0, not editions 1, without their base 0")), std::string::npos);
+  EXPECT_NE(report.find(crlf(expectedNodes)), std::string::npos) << report;
+  const nlohmann::json json = nlohmann::json::parse(readFile(dir / "history.json"));
+  expectValidJson(json.dump(), "zelka-history.schema.json");
+  ASSERT_EQ(json["editions"].size(), 3u);
+  const std::regex blobPath("[0-9a-f]{7}:NODELIST\\.0(01|08|15)");
+  for (const nlohmann::json& edition : json["editions"]) {
+    EXPECT_TRUE(std::regex_match(edition["path"].get<std::string>(), blobPath)) << edition["path"];
+    EXPECT_EQ(edition["from"], "git");
+  }
+  EXPECT_EQ(json["editions"][0]["time"], "2027-01-01T08:00:00Z");
+}
+
+TEST(History, EachWrongSourceOrKeyEndsWithItsMessageAndExitCode) {
+  TempDir dir;
+  writeFile(dir / "NODELIST.001", nodelistText(firstWeek));
+  std::filesystem::create_directory(dir / "empty");
+  std::filesystem::create_directory(dir / "broken");
+  writeFile(dir / "broken/.git", "gitdir: nowhere\n");
+  const struct {
+    std::vector<std::string> arguments;
+    int code;
+    std::string console;  // how the console's text after the banner begins
+  } cases[] = {
+      {{"/T" + dir.path, "/Z2", "/1NODELIST.001"}, 5, "Keys /1 and /2 cannot be used with /T\n"},
+      {{"/T" + dir.path, "/N5"}, 5, "Key /Z is needed with /T\n"},
+      {{"/T" + dir / "NODELIST.001", "/Z2"}, 3,
+       "History source " + dir / "NODELIST.001" + " is neither a folder nor a git repository\n"},
+      {{"/T", "/Z2"}, 3, "History source  is neither a folder nor a git repository\n"},
+      {{"/T" + dir / "broken", "/Z2"}, 3, "Cannot open git repository " + dir / "broken" + ": "},
+      {{"/T" + dir / "empty", "/Z2"}, 5, "ZELKA started\nNo matching entries in " + dir / "empty" + "\n"},
+      {{"/T" + dir.path, "/Z3"}, 5, "ZELKA started\nNo matching entries in " + dir.path + "\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = runIn(dir, c.arguments);
+    EXPECT_EQ(run.code, c.code) << c.arguments[0] << "\n" << run.console;
+    EXPECT_EQ(EditionPair::afterBanner(run).substr(0, c.console.size()), c.console) << c.arguments[0];
+  }
+}
+
+TEST(History, AnOutputNeverTakesTheNameOfAnEditionItRead) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "weeks");
+  writeFile(dir / "weeks/NODELIST.001", nodelistText(firstWeek));
+  ASSERT_EQ(link((dir / "weeks/NODELIST.001").c_str(), (dir / "LINKED.RES").c_str()), 0);
+  const ProgramRun refused =
+      runIn(dir, {"/T" + dir / "weeks", "/Z2", "/F" + dir / "LINKED.RES"});
+  EXPECT_EQ(refused.code, 5) << refused.console;
+  EXPECT_NE(refused.console.find("Report file " + dir / "LINKED.RES" + " would overwrite nodelist file " +
+                                 dir / "weeks/NODELIST.001"),
+            std::string::npos)
+      << refused.console;
+  EXPECT_EQ(readFile(dir / "weeks/NODELIST.001"), nodelistText(firstWeek));
+  // The outputs inside the folder are no editions of it, this week or next.
+  for (int week = 0; week < 2; ++week) {
+    const ProgramRun run = runIn(dir, {"/T" + dir / "weeks", "/Z2", "/F" + dir / "weeks/HISTORY.RES",
+                                                     "/J" + dir / "weeks/history.json", "/W" + dir / "weeks/h.html"});
+    ASSERT_EQ(run.code, 0) << run.console;
+    EXPECT_NE(readFile(dir / "weeks/HISTORY.RES").find("not editions 0"), std::string::npos);
+  }
+}
+
+}  // namespace
