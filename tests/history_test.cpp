@@ -68,9 +68,8 @@ void writeWeeks(const TempDir& dir) {
   setFileTime(dir / "REPUB.008", january8 + 3600);
   writeFile(dir / "README.TXT", "Weekly editions of zone 2.\n");
   writeFile(dir / "SEGMENT.NET", nodelistText({";S net 5's segment", "Zone,2,Zone_Two,Here,Ann_Coord,1-1-0,300"}));
-  writeFile(dir / "OTHER.005",
-            nodelistText(withCrc(";A Other Nodelist for Friday, January 8, 2027 -- Day number 008",
-                                 {"Zone,3,Zone_Three,Far,Gus_Coord,-Unpublished-,300"})));
+  writeFile(dir / "OTHER.005", nodelistText(withCrc(";A Other Nodelist for Friday, January 8, 2027 -- Day number 008",
+                                                    {"Zone,3,Zone_Three,Far,Gus_Coord,-Unpublished-,300"})));
   writeFile(dir / "NODEDIFF.099", makeNodediff(withCrc(";A Lost Nodelist", {",9,x,y,z,-Unpublished-,300"}), thirdWeek));
   writeArchive(dir / "BROKEN.Z22", {"zip", archive_write_set_format_zip, nullptr},
                {{"NODELIST.022", nodelistText(thirdWeek)}});
@@ -206,9 +205,8 @@ TEST(History, ARepositoryGivesEveryBlobEverCommitted) {
   // Each week replaces the last; the third is committed only on a branch
   // and its first week again, the same blob.
   const git_oid first = commitFiles(repository, {{"NODELIST.001", nodelistText(firstWeek)}}, january1, nullptr, "HEAD");
-  const git_oid second = commitFiles(repository,
-                                     {{"NODELIST.008", nodelistText(secondWeek)}, {"README.md", "# Zone 2\n"}},
-                                     january8, &first, "HEAD");
+  const git_oid second = commitFiles(
+      repository, {{"NODELIST.008", nodelistText(secondWeek)}, {"README.md", "# Zone 2\n"}}, january8, &first, "HEAD");
   commitFiles(repository, {{"NODELIST.015", nodelistText(thirdWeek)}, {"NODELIST.001", nodelistText(firstWeek)}},
               january15, &second, "refs/heads/weekly");
   git_repository_free(repository);
@@ -247,7 +245,8 @@ TEST(History, EachWrongSourceOrKeyEndsWithItsMessageAndExitCode) {
   } cases[] = {
       {{"/T" + dir.path, "/Z2", "/1NODELIST.001"}, 5, "Keys /1 and /2 cannot be used with /T\n"},
       {{"/T" + dir.path, "/N5"}, 5, "Key /Z is needed with /T\n"},
-      {{"/T" + dir / "NODELIST.001", "/Z2"}, 3,
+      {{"/T" + dir / "NODELIST.001", "/Z2"},
+       3,
        "History source " + dir / "NODELIST.001" + " is neither a folder nor a git repository\n"},
       {{"/T", "/Z2"}, 3, "History source  is neither a folder nor a git repository\n"},
       {{"/T" + dir / "broken", "/Z2"}, 3, "Cannot open git repository " + dir / "broken" + ": "},
@@ -266,8 +265,7 @@ TEST(History, AnOutputNeverTakesTheNameOfAnEditionItRead) {
   std::filesystem::create_directory(dir / "weeks");
   writeFile(dir / "weeks/NODELIST.001", nodelistText(firstWeek));
   ASSERT_EQ(link((dir / "weeks/NODELIST.001").c_str(), (dir / "LINKED.RES").c_str()), 0);
-  const ProgramRun refused =
-      runIn(dir, {"/T" + dir / "weeks", "/Z2", "/F" + dir / "LINKED.RES"});
+  const ProgramRun refused = runIn(dir, {"/T" + dir / "weeks", "/Z2", "/F" + dir / "LINKED.RES"});
   EXPECT_EQ(refused.code, 5) << refused.console;
   EXPECT_NE(refused.console.find("Report file " + dir / "LINKED.RES" + " would overwrite nodelist file " +
                                  dir / "weeks/NODELIST.001"),
@@ -277,7 +275,7 @@ TEST(History, AnOutputNeverTakesTheNameOfAnEditionItRead) {
   // The outputs inside the folder are no editions of it, this week or next.
   for (int week = 0; week < 2; ++week) {
     const ProgramRun run = runIn(dir, {"/T" + dir / "weeks", "/Z2", "/F" + dir / "weeks/HISTORY.RES",
-                                                     "/J" + dir / "weeks/history.json", "/W" + dir / "weeks/h.html"});
+                                       "/J" + dir / "weeks/history.json", "/W" + dir / "weeks/h.html"});
     ASSERT_EQ(run.code, 0) << run.console;
     EXPECT_NE(readFile(dir / "weeks/HISTORY.RES").find("not editions 0"), std::string::npos);
   }
