@@ -1,5 +1,7 @@
 // The comparison as a web page, through the real program, and read back from
 // the DOM that a real browser (headless Chromium) builds of it.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -317,6 +319,49 @@ TEST(WebPage, IsRefusedWhereItWouldOverwriteAndFailsAsAWriteError) {
   EXPECT_EQ(result.output.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_NE(result.output.find("</html>\n"), std::string::npos);
   EXPECT_NE(readFile(samples.dir / "ZELKA.RES").find("Brief Report"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A history's page shows each node under its id, keeps markup as text,
+// fetches nothing, and fits every width; so does the real network's.
+TEST(WebPage, AHistoryPageFitsEveryWidthAndKeepsNodelistTextAsText) {
+  if (!haveBrowser()) GTEST_SKIP() << "no headless Chromium here";
+  TempDir dir;
+  std::filesystem::create_directory(dir / "weeks");
+  writeFile(dir / "weeks/NODELIST.001",
+            nodelistText({";A Invented Nodelist for Friday, January 1, 2027 -- Day number 001", "Zone,2,Z,A,B,-,300",
+                          "Host,5,N,A,B,-,300", ",1,<script>alert(1)</script>,Town,Sysop,-Unpublished-,300,CM"}));
+  writeFile(dir / "weeks/NODELIST.008",
+            nodelistText({";A Invented Nodelist for Friday, January 8, 2027 -- Day number 008", "Zone,2,Z,A,B,-,300",
+                          "Host,5,N,A,B,-,300", ",1,<img src=x onerror=alert(2)>,Town,Sysop,-Unpublished-,300,CM"}));
+  ProgramCall call;
+  call.arguments = {"/T" + dir / "weeks", "/Z2", "/F" + dir / "h.res", "/W" + dir / "page.html"};
+  call.directory = dir.path;
+  const ProgramRun result = runProgram(call);
+  ASSERT_EQ(result.code, 0) << result.console;
+  const std::string page = readFile(dir / "page.html");
+  for (const char* fetching : {"<script", "<img", "<link", " src=\"", "http:", "https:"})
+    EXPECT_EQ(page.find(fetching), std::string::npos) << fetching;
+  const std::string dom = domOf(dir / "page.html");
+  EXPECT_NE(dom.find("<tr id=\"n2-5-1\">"), std::string::npos) << dom;
+  EXPECT_NE(dom.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(dom.find("<a href=\"#nodes\">"), std::string::npos);
+  expectFitsEveryWidth(dir / "page.html");
+
+  TempDir real;
+  const std::string clone = cloneRealHistory(real);
+  if (clone.empty()) return;
+  call.arguments = {"/T" + clone, "/Z21", "/F" + real / "h.res", "/W" + real / "page.html"};
+  call.directory = real.path;
+  const ProgramRun history = runProgram(call);
+  ASSERT_EQ(history.code, 0) << history.console;
+  // More than 500 rows of events: the nodes open at a link to one.
+  EXPECT_NE(readFile(real / "page.html").find("<section id=\"nodes\"><details>"), std::string::npos);
+  expectFitsEveryWidth(real / "page.html");
+  EXPECT_TRUE(openAfterVisiting(real / "page.html", "n21-1-104", "nodes"));
 }
 
 }  // namespace

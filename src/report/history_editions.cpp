@@ -101,7 +101,7 @@ int chartX(size_t k, size_t n) {
 void appendLineChart(std::string& out, const History& history) {
   static const char* const colours[] = {"#1b1b1b", "#3d5a80", "#c1121f", "#2a9d8f", "#e76f51", "#6a4c93",
                                         "#8a5a00", "#0077b6", "#588157", "#b5179e", "#555555"};
-  static const char* const dashes[] = {"", "4 2", "1 2", "6 2 1 2", "", "4 2", "1 2", "6 2 1 2", "", "4 2", "1 2"};
+  static const char* const dashes[] = {"", "6 3", "2 2", "8 3 2 3", "1 3", "10 4", "4 1 1 1", "", "6 3", "2 2", "1 3"};
   const std::vector<ChartLine> lines = chartLines(history);
   int64_t largest = 1;
   for (const ChartLine& line : lines)
@@ -112,7 +112,7 @@ void appendLineChart(std::string& out, const History& history) {
   char text[512];
   std::snprintf(text, sizeof text,
                 "<figure><figcaption>Entries per edition: all, and the largest nets</figcaption>"
-                "<svg role=\"img\" aria-label=\"Entries per edition: all, and the largest nets\" "
+                "<svg class=\"over-time\" role=\"img\" aria-label=\"Entries per edition: all, and the largest nets\" "
                 "viewBox=\"0 0 %d %d\" width=\"%d\" height=\"%d\">"
                 "<text x=\"0\" y=\"14\">%lld</text><text x=\"0\" y=\"%d\">0</text>"
                 "<text x=\"%d\" y=\"%d\">%s</text><text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>"
@@ -158,7 +158,8 @@ void appendNewAndGone(std::string& out, const History& history) {
   char text[512];
   std::snprintf(text, sizeof text,
                 "<figure><figcaption>New (up) and gone (down) per edition</figcaption>"
-                "<svg role=\"img\" aria-label=\"New and gone per edition\" viewBox=\"0 0 %d %d\" width=\"%d\" "
+                "<svg class=\"over-time\" role=\"img\" aria-label=\"New and gone per edition\" viewBox=\"0 0 %d %d\" "
+                "width=\"%d\" "
                 "height=\"%d\"><text x=\"0\" y=\"14\">+%u</text><text x=\"0\" y=\"%d\">-%u</text>"
                 "<path d=\"M%d %dH%d\" stroke=\"#c8c8c8\"/>",
                 chartWidth, 2 * half + 16, chartWidth, 2 * half + 16, largest, 2 * half + 12, largest, chartLeft,
@@ -183,14 +184,20 @@ void writeEditionsPage(WebPage& page, const History& history) {
   std::string& out = page.text;
   appendLineChart(out, history);
   appendNewAndGone(out, history);
-  openTable(out, {"Date", "Edition", "Entries", "New", "Gone", "Back", "Changed", "CRC"});
+  static const char* const columns[] = {"Date", "Edition", "Entries", "New", "Gone", "Back", "Changed", "CRC"};
+  openTable(out, {std::begin(columns), std::end(columns)}, "labelled");
   for (const HistoryEdition& edition : history.editions) {
     openRow(page);
-    appendCell(out, edition.date);
-    appendCell(out, "<span title=\"" + escapedText(edition.shown) + "\">" + escapedText(edition.name) + "</span>");
+    // Where the rows stand as blocks, each cell says what it holds.
+    const auto cell = [&](size_t column, const std::string& escaped) {
+      out += std::string("<td data-label=\"") + columns[column] + "\">" + escaped + "</td>";
+    };
+    cell(0, edition.date);
+    cell(1, "<span title=\"" + escapedText(edition.shown) + "\">" + escapedText(edition.name) + "</span>");
+    size_t column = 2;
     for (uint32_t count : {edition.counts.entries, edition.added, edition.gone, edition.back, edition.changed})
-      appendCell(out, std::to_string(count));
-    appendCell(out, crcText(edition.crc));
+      cell(column++, std::to_string(count));
+    cell(7, crcText(edition.crc));
     out += "</tr>";
   }
   closeTable(out);

@@ -28,11 +28,13 @@ const char* const style =
     "dl{display:grid;grid-template-columns:max-content auto;gap:.1rem 1rem}dt{font-weight:bold}dd{margin:0}"
     "nav ul{columns:16rem;padding-left:1.2rem}"
     "figure{margin:.5rem 0}figcaption{font-weight:bold}svg{max-width:100%}"
-    "svg text{font-size:12px;font-family:system-ui,sans-serif}"
+    "svg text{font-size:12px;font-family:system-ui,sans-serif}svg.over-time{width:100%;max-width:30rem;height:auto}"
+    ".legend{list-style:none;padding:0;display:flex;flex-wrap:wrap;gap:0 1.2rem}"
     ".nodes td:nth-child(2),.hubs td:nth-child(4){white-space:nowrap}"
     ".nodes td:nth-child(n+3):nth-child(-n+5),.hubs td:nth-child(n+5):nth-child(-n+7){min-width:6rem}"
     "@media (max-width:56rem){dl{display:block}thead{display:none}table,tbody,tr,td{display:block}"
-    "tr{border:1px solid #c8c8c8;margin:.4rem 0}td{border:0;display:inline-block;max-width:100%}}"
+    "tr{border:1px solid #c8c8c8;margin:.4rem 0}td{border:0;display:inline-block;max-width:100%}"
+    ".labelled td::before{content:attr(data-label) \": \";color:#555}}"
     "@media print{body{max-width:none}a{color:inherit;text-decoration:none}tr{break-inside:avoid}"
     "details>*{display:block}}";
 
