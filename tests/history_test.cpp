@@ -281,4 +281,50 @@ TEST(History, AnOutputNeverTakesTheNameOfAnEditionItRead) {
   }
 }
 
+// A source made to hurt: a packed blob that unpacks past 256 MiB, a
+// nodediff that rebuilds the very edition it applies to, and one that
+// makes another edition under the same first line.
+TEST(History, HostileBlobsOver256MiBAndSelfNamingNodediffsAreSkippedOrCountedOnce) {
+  TempDir dir;
+  writeArchive(dir / "bomb.zip", {"zip", archive_write_set_format_zip, nullptr},
+               {{"NODELIST.008", std::string(300u << 20, ';')}});
+  std::vector<std::string> sameHead = thirdWeek;
+  sameHead[0] = firstWeek[0];
+  git_libgit2_init();
+  git_repository* repository = nullptr;
+  ASSERT_EQ(git_repository_init(&repository, (dir / "net").c_str(), false), 0);
+  const git_oid first = commitFiles(repository, {{"NODELIST.001", nodelistText(firstWeek)}}, january1, nullptr, "HEAD");
+  commitFiles(repository,
+              {{"NODELIST.Z08", readFile(dir / "bomb.zip")},
+               {"NODEDIFF.001", makeNodediff(firstWeek, firstWeek)},
+               {"NODEDIFF.002", makeNodediff(firstWeek, sameHead)}},
+              january8, &first, "HEAD");
+  git_repository_free(repository);
+  git_libgit2_shutdown();
+  const ProgramRun run = runIn(dir, {"/T" + dir / "net", "/Z2", "/F-"});
+  ASSERT_EQ(run.code, 0) << run.console;
+  EXPECT_NE(run.console.find(":NODELIST.Z08: "), std::string::npos) << run.console;
+  // The bomb is named and counted; the first nodediff gives the edition it
+  // applies to, the second another edition stating the same day, which
+  // fails its CRC check: republished.
+  EXPECT_NE(run.output.find("Skipped: unreadable 1, not editions 0, without their base 0, undated 0, out of range 0, "
+                            "failing their CRC check 0, republished 1"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("Editions: 1, from 2027-01-01 to 2027-01-01"), std::string::npos) << run.output;
+}
+
+TEST(History, AFolderOfTenThousandFilesIsReadFileByFile) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "many");
+  for (int k = 0; k < 10000; ++k)
+    writeFile(dir / ("many/F" + std::to_string(k)), std::string(1, 'x') + std::to_string(k % 7));
+  const ProgramRun none = runIn(dir, {"/T" + dir / "many", "/Z2", "/F-"});
+  EXPECT_EQ(none.code, 5) << none.console;
+  writeFile(dir / "many/NODELIST.001", nodelistText(firstWeek));
+  const ProgramRun one = runIn(dir, {"/T" + dir / "many", "/Z2", "/F-"});
+  ASSERT_EQ(one.code, 0) << one.console;
+  EXPECT_NE(one.output.find("not editions 10000,"), std::string::npos) << one.output.substr(0, 600);
+}
+
 }  // namespace
