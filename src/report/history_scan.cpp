@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 
 #include "base/format.h"
@@ -247,25 +248,32 @@ std::vector<size_t> chooseEditions(Scan& scan) {
   return chosen;
 }
 
-// A node's line in one edition.
+// A node's line in one edition, by its FTN address, and the node it is.
 struct NodeLine {
+  uint64_t net = 0;  // zone and net, unsigned as the report prints them: with `node`, what lines sort by
+  uint32_t node = 0;
+  NodeAddress address;
   std::string_view line;
-  size_t order = 0;  // its place in the edition, for events in file order
-};
-using EditionLines = std::unordered_map<NodeAddress, NodeLine, NodeAddressHash>;
+  uint32_t index = 0;  // its node's in the history's nodes, once compared
 
-// An edition's lines in range by FTN address (the first of an address
-// counts), its counts, and its nets' entries.
-EditionLines linesOf(std::string_view bytes, const SearchRange& range, HistoryEdition& edition,
-                     std::map<std::pair<int32_t, int32_t>, int64_t>& nets) {
+  bool operator<(const NodeLine& other) const { return std::tie(net, node) < std::tie(other.net, other.node); }
+  bool sameNode(const NodeLine& other) const { return net == other.net && node == other.node; }
+};
+
+// An edition's lines in range by FTN address, sorted by it (of an address
+// given twice, the first line), its counts, and its nets' entries.
+std::vector<NodeLine> linesOf(std::string_view bytes, const SearchRange& range, HistoryEdition& edition,
+                              std::map<std::pair<int32_t, int32_t>, int64_t>& nets) {
   NodeList list;
   CurrentAddress address;
   RangeFilter filter;
   loadNodelist(list, bytes, range, address, filter);
   consoleClearEol();
-  EditionLines lines;
+  std::vector<NodeLine> lines;
   lines.reserve(list.entries.size());
   size_t net = 0;
+  std::pair<int32_t, int32_t> lastNet{-1, -1};
+  int64_t* netEntries = nullptr;
   for (const NodeEntry& entry : list.entries) {
     if (!startsLine(bytes, entry.lineOffset)) continue;
     while (net + 1 < list.ftnNets.size() && list.ftnNets[net + 1].lineOffset <= entry.lineOffset) ++net;
@@ -281,10 +289,20 @@ EditionLines linesOf(std::string_view bytes, const SearchRange& range, HistoryEd
     counts.hub += status == Hub;
     counts.cm += facts.cm;
     counts.internet += facts.internet;
-    int64_t& netEntries = nets[{ftn.zone, ftn.net}];
-    netEntries = std::max<int64_t>(netEntries, 0) + 1;
-    lines.try_emplace(NodeAddress{ftn.zone, 0, ftn.net, entry.address.node}, NodeLine{line, lines.size()});
+    // A net's lines mostly follow one another.
+    if (std::make_pair(ftn.zone, ftn.net) != lastNet) {
+      lastNet = {ftn.zone, ftn.net};
+      netEntries = &nets.try_emplace(lastNet, 0).first->second;
+    }
+    ++*netEntries;
+    const uint64_t zoneAndNet = uint64_t{static_cast<uint32_t>(ftn.zone)} << 32 | static_cast<uint32_t>(ftn.net);
+    lines.push_back(
+        {zoneAndNet, static_cast<uint32_t>(entry.address.node), {ftn.zone, 0, ftn.net, entry.address.node}, line, 0});
   }
+  std::stable_sort(lines.begin(), lines.end());
+  lines.erase(
+      std::unique(lines.begin(), lines.end(), [](const NodeLine& a, const NodeLine& b) { return a.sameNode(b); }),
+      lines.end());
   return lines;
 }
 
@@ -300,47 +318,57 @@ uint8_t changedFields(std::string_view older, std::string_view newer, const Line
   return fields;
 }
 
-// The events of edition `at` against the one before it.
-void compareEditions(History& history, uint32_t at, const EditionLines& lines, const EditionLines& before,
-                     std::unordered_map<NodeAddress, size_t, NodeAddressHash>& nodeAt) {
+// Every node so far, with its index in the history's nodes.
+using NodesSeen = std::unordered_map<NodeAddress, uint32_t, NodeAddressHash>;
+
+// A line that the edition before did not have: a new node, or one back.
+void arrived(History& history, uint32_t at, NodeLine& line, NodesSeen& seen) {
   HistoryEdition& edition = history.editions[at];
-  std::vector<std::pair<size_t, NodeAddress>> inOrder;
-  inOrder.reserve(lines.size());
-  for (const auto& [address, line] : lines) inOrder.emplace_back(line.order, address);
-  std::sort(inOrder.begin(), inOrder.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [order, address] : inOrder) {
-    const std::string_view line = lines.at(address).line;
-    const auto [known, added] = nodeAt.try_emplace(address, history.nodes.size());
-    if (added) {
-      HistoryNode& node = history.nodes.emplace_back();
-      node.address = address;
-      node.first = at;
-    }
-    HistoryNode& node = history.nodes[known->second];
-    node.last = at;
-    const auto was = before.find(address);
-    if (was == before.end()) {
-      const HistoryEventKind kind = added ? HistoryEventKind::New : HistoryEventKind::Back;
-      node.events.push_back({at, kind, 0, std::string(line)});
-      ++(added ? edition.added : edition.back);
-      continue;
-    }
-    if (was->second.line == line) continue;
-    const LineFields older = splitLine(was->second.line, address), newer = splitLine(line, address);
-    const HistoryEventKind kind = isCoordinatorChange(older, newer) ? HistoryEventKind::Coordinator
-                                  : isReassigned(older, newer)      ? HistoryEventKind::Reassigned
-                                                                    : HistoryEventKind::Changed;
-    node.events.push_back({at, kind, changedFields(was->second.line, line, older, newer), std::string(line)});
-    ++edition.changed;
+  const auto [known, added] = seen.try_emplace(line.address, static_cast<uint32_t>(history.nodes.size()));
+  if (added) {
+    HistoryNode& node = history.nodes.emplace_back();
+    node.address = line.address;
+    node.first = at;
   }
-  std::vector<std::pair<size_t, NodeAddress>> goneInOrder;
-  for (const auto& [address, line] : before)
-    if (!lines.contains(address)) goneInOrder.emplace_back(line.order, address);
-  std::sort(goneInOrder.begin(), goneInOrder.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [order, address] : goneInOrder) {
-    HistoryNode& node = history.nodes[nodeAt.at(address)];
-    node.events.push_back({at, HistoryEventKind::Gone, 0, std::string(before.at(address).line)});
-    ++edition.gone;
+  line.index = known->second;
+  history.nodes[line.index].events.push_back(
+      {at, added ? HistoryEventKind::New : HistoryEventKind::Back, 0, std::string(line.line)});
+  ++(added ? edition.added : edition.back);
+}
+
+// A line that differs as text from the node's line the edition before.
+void changed(History& history, uint32_t at, const NodeLine& was, const NodeLine& line) {
+  const LineFields older = splitLine(was.line, line.address), newer = splitLine(line.line, line.address);
+  const HistoryEventKind kind = isCoordinatorChange(older, newer) ? HistoryEventKind::Coordinator
+                                : isReassigned(older, newer)      ? HistoryEventKind::Reassigned
+                                                                  : HistoryEventKind::Changed;
+  history.nodes[line.index].events.push_back(
+      {at, kind, changedFields(was.line, line.line, older, newer), std::string(line.line)});
+  ++history.editions[at].changed;
+}
+
+// The events of edition `at` against the one before it: both sorted by
+// address, walked side by side.
+void compareEditions(History& history, uint32_t at, std::vector<NodeLine>& lines, const std::vector<NodeLine>& before,
+                     NodesSeen& seen) {
+  size_t k = 0;
+  for (NodeLine& line : lines) {
+    for (; k < before.size() && before[k] < line; ++k) {
+      history.nodes[before[k].index].events.push_back({at, HistoryEventKind::Gone, 0, std::string(before[k].line)});
+      ++history.editions[at].gone;
+    }
+    if (k < before.size() && before[k].sameNode(line)) {
+      line.index = before[k].index;
+      if (before[k].line != line.line) changed(history, at, before[k], line);
+      ++k;
+    } else {
+      arrived(history, at, line, seen);
+    }
+    history.nodes[line.index].last = at;
+  }
+  for (; k < before.size(); ++k) {
+    history.nodes[before[k].index].events.push_back({at, HistoryEventKind::Gone, 0, std::string(before[k].line)});
+    ++history.editions[at].gone;
   }
 }
 
@@ -362,11 +390,11 @@ History scanHistory(const HistorySource& source, const std::vector<std::string>&
   const std::vector<size_t> chosen = chooseEditions(scan);
 
   std::map<std::pair<int32_t, int32_t>, std::vector<int64_t>> nets;
-  std::unordered_map<NodeAddress, size_t, NodeAddressHash> nodeAt;
+  NodesSeen seen;
   // The lines of the edition before stand in its text, kept until the next
   // one is compared.
   std::string texts[2];
-  EditionLines before;
+  std::vector<NodeLine> before;
   for (size_t k : chosen) {
     std::string& bytes = texts[history.editions.size() % 2];
     if (!candidateText(scan, k, bytes)) {
@@ -376,23 +404,26 @@ History scanHistory(const HistorySource& source, const std::vector<std::string>&
     const uint32_t at = static_cast<uint32_t>(history.editions.size());
     history.editions.push_back(scan.candidates[k].edition);
     std::map<std::pair<int32_t, int32_t>, int64_t> netEntries;
-    EditionLines lines = linesOf(bytes, options.range, history.editions.back(), netEntries);
+    std::vector<NodeLine> lines = linesOf(bytes, options.range, history.editions.back(), netEntries);
     for (const auto& [net, entries] : netEntries) {
       std::vector<int64_t>& row = nets[net];
       row.resize(at, -1);
       row.push_back(entries);
     }
-    compareEditions(history, at, lines, before, nodeAt);
+    compareEditions(history, at, lines, before, seen);
     before = std::move(lines);
   }
   for (auto& [net, entries] : nets) {
     entries.resize(history.editions.size(), -1);
     history.nets.push_back({net.first, net.second, std::move(entries)});
   }
-  std::sort(history.nodes.begin(), history.nodes.end(), [](const HistoryNode& a, const HistoryNode& b) {
-    return std::tie(a.address.zone, a.address.net, a.address.node) <
-           std::tie(b.address.zone, b.address.net, b.address.node);
-  });
+  // In numeric order, as the report prints the numbers.
+  const auto order = [](const HistoryNode& node) {
+    return std::make_tuple(static_cast<uint32_t>(node.address.zone), static_cast<uint32_t>(node.address.net),
+                           static_cast<uint32_t>(node.address.node));
+  };
+  std::sort(history.nodes.begin(), history.nodes.end(),
+            [&](const HistoryNode& a, const HistoryNode& b) { return order(a) < order(b); });
   return history;
 }
 
