@@ -9,6 +9,7 @@
 
 #include "nodelist/flags.h"
 #include "nodelist/index.h"
+#include "nodelist/line.h"
 
 // One kind for each section of the report, in the order of the scans and
 // of the JSON: the four scans of the original, the moved nodes (JSON and
@@ -41,6 +42,17 @@ struct EntryCounts {
   uint32_t cm = 0;
   uint32_t internet = 0;  // entries with an endpoint that has a host
 };
+
+// Counts one entry's line, by its status and its flags' facts.
+inline void countEntry(EntryCounts& counts, NodeStatus status, const FlagFacts& flags) {
+  ++counts.entries;
+  counts.down += status == Down;
+  counts.hold += status == Hold;
+  counts.pvt += status == Pvt;
+  counts.hub += status == Hub;
+  counts.cm += flags.cm;
+  counts.internet += flags.internet;
+}
 
 // The seven counts of the summary, each with its label (the report's and
 // the page's) and its JSON name: one table for the text, the JSON, the page

@@ -279,16 +279,7 @@ std::vector<NodeLine> linesOf(std::string_view bytes, const SearchRange& range, 
     while (net + 1 < list.ftnNets.size() && list.ftnNets[net + 1].lineOffset <= entry.lineOffset) ++net;
     const FtnNet ftn = list.ftnNets.empty() ? FtnNet{} : list.ftnNets[net];
     const std::string_view line = wholeLine(bytes, entry.lineOffset);
-    EntryCounts& counts = edition.counts;
-    const NodeStatus status = statusOf(line);
-    const FlagFacts facts = flagFacts(line);
-    ++counts.entries;
-    counts.down += status == Down;
-    counts.hold += status == Hold;
-    counts.pvt += status == Pvt;
-    counts.hub += status == Hub;
-    counts.cm += facts.cm;
-    counts.internet += facts.internet;
+    countEntry(edition.counts, statusOf(line), flagFacts(line));
     // A net's lines mostly follow one another.
     if (std::make_pair(ftn.zone, ftn.net) != lastNet) {
       lastNet = {ftn.zone, ftn.net};

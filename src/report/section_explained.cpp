@@ -30,15 +30,7 @@ struct LineFacts {
 LineFacts factsOf(std::string_view line) { return {statusOf(line), flagFacts(line)}; }
 
 // Counts one entry into a net's counts.
-void count(EntryCounts& counts, const LineFacts& facts) {
-  ++counts.entries;
-  counts.down += facts.status == Down;
-  counts.hold += facts.status == Hold;
-  counts.pvt += facts.status == Pvt;
-  counts.hub += facts.status == Hub;
-  counts.cm += facts.flags.cm;
-  counts.internet += facts.flags.internet;
-}
+void count(EntryCounts& counts, const LineFacts& facts) { countEntry(counts, facts.status, facts.flags); }
 
 // The changed lines that `keep` keeps, as records of `kind`.
 template <typename Keep>
