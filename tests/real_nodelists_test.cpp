@@ -106,10 +106,10 @@ TEST(RealNodelists, ReportsEveryFlagChangeInDetail) {
   EXPECT_EQ(count(report, "No matching entries found\r\n"), 3u + 5u);
   const char* const newer = "TQW_20190828T190156_242.NL";
   const char* const older = "TQW_20190828T122536_242.NL";
-  EXPECT_NE(report.find("Zone 1337, Region 1337, Net 2, Node 101: Old Flags: " +
-                        flagsOf(lineOf(older, ",101,", "Host,2,")) +
-                        "   New Flags: " + flagsOf(lineOf(newer, ",101,", "Host,2,")) + "\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      report.find("Zone 1337, Region 1337, Net 2, Node 101: Old Flags: " + flagsOf(lineOf(older, ",101,", "Host,2,")) +
+                  "   New Flags: " + flagsOf(lineOf(newer, ",101,", "Host,2,")) + "\r\n"),
+      std::string::npos);
   EXPECT_NE(report.find("Zone 1337, Node 0: Old Flags: " + flagsOf(lineOf(older, "Zone,")) +
                         "   New Flags: " + flagsOf(lineOf(newer, "Zone,")) + "\r\n"),
             std::string::npos);
@@ -155,8 +155,9 @@ TEST(RealNodelists, TheWorldListsTellMovesCoordinatorsAndReassignedNumbersApart)
   EXPECT_EQ(moves, (std::vector<std::string>{"221: 22 -> 20", "222: 22 -> 20", "230: 23 -> 20", "292: 28 -> 29"}));
   const std::string report = readFile(dir / "r.res");
   EXPECT_NE(report.find("\r\nZone 2, Net 221: from Region 22 to Region 20, 6 nodes\r\n"), std::string::npos);
-  EXPECT_NE(report.find("\r\nZone 2, Region 30, Node 0: Old Sysop: Ruedi_Kneubuehler   New Sysop: Matthias_Hertzog\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      report.find("\r\nZone 2, Region 30, Node 0: Old Sysop: Ruedi_Kneubuehler   New Sysop: Matthias_Hertzog\r\n"),
+      std::string::npos);
   size_t coordinators = 0;
   for (const auto& line : document["changed_lines"]) {
     const std::string address = line["address"];
@@ -214,7 +215,8 @@ TEST(RealNodelists, TheHistoryOfARealRepositoryIsTrueEditionByEdition) {
   const std::string clone = cloneRealHistory(dir);
   if (clone.empty()) GTEST_SKIP() << "no real history or no git here";
   ProgramCall call;
-  call.arguments = {"/T" + clone, "/Z21", "/F" + dir / "HISTORY.RES", "/J" + dir / "history.json"};
+  call.arguments = {"/T" + clone, "/Z21", "/F" + dir / "HISTORY.RES", "/J" + dir / "history.json",
+                    "/W" + dir / "history.html"};
   call.directory = dir.path;
   const ProgramRun run = runProgram(call);
   ASSERT_EQ(run.code, 0) << run.console;
@@ -249,6 +251,45 @@ TEST(RealNodelists, TheHistoryOfARealRepositoryIsTrueEditionByEdition) {
   const std::string report = readFile(dir / "HISTORY.RES");
   EXPECT_NE(report.find("\r\n2026-08-21 FSXNET.233: 342 entries, +0 new, -2 gone, 2 changed, CRC ok\r\n"),
             std::string::npos);
+
+  // The three documents agree: each edition's line of the report is made
+  // of its JSON's members, each node the report lists has a row under its
+  // id on the page and the same events in the JSON.
+  const std::string page = readFile(dir / "history.html");
+  size_t eventful = 0;
+  for (const nlohmann::json& edition : editions) {
+    std::string line = edition["date"].get<std::string>() + " " + edition["name"].get<std::string>() + ": " +
+                       std::to_string(edition["counts"]["entries"].get<int>()) + " entries, +" +
+                       std::to_string(edition["new"].get<int>()) + " new, -" +
+                       std::to_string(edition["gone"].get<int>()) + " gone, ";
+    if (edition["back"] != 0) line += std::string(1, '+') + std::to_string(edition["back"].get<int>()) + " back, ";
+    line += std::to_string(edition["changed"].get<int>()) + " changed, CRC ok\r\n";
+    EXPECT_NE(report.find("\r\n" + line), std::string::npos) << line;
+  }
+  for (const nlohmann::json& node : history["nodes"]) {
+    const nlohmann::json& events = node["events"];
+    if (events.size() == 1 && events[0]["date"] == editions.front()["date"]) continue;
+    ++eventful;
+    const std::string address = node["address"].get<std::string>();
+    std::string section = "\r\n" + address + "\r\n";
+    for (const nlohmann::json& event : events)
+      section += "  " + event["date"].get<std::string>() + " " + event["kind"].get<std::string>();
+    const size_t at = report.find("\r\n" + address + "\r\n");
+    ASSERT_NE(at, std::string::npos) << address;
+    std::string listed = "\r\n" + address + "\r\n";
+    const size_t end = report.find("\r\n\r\n", at + 2);
+    for (size_t line = report.find("\r\n  ", at); line < end; line = report.find("\r\n  ", line + 2)) {
+      const size_t kindEnd = report.find_first_of(" (:", line + 15);
+      listed += report.substr(line + 2, kindEnd - line - 2);
+    }
+    EXPECT_EQ(listed, section);
+    const std::string id = std::string(1, 'n') + address.substr(0, address.find(':')) + "-" +
+                           address.substr(address.find(':') + 1, address.find('/') - address.find(':') - 1) + "-" +
+                           address.substr(address.find('/') + 1);
+    EXPECT_NE(page.find("<tr id=\"" + id + "\">"), std::string::npos) << id;
+  }
+  EXPECT_EQ(count(report, "\r\n21:"), eventful);
+  EXPECT_EQ(count(page, "<tr id=\"n"), eventful);
 }
 
 }  // namespace
