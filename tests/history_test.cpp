@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <regex>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -224,9 +223,11 @@ TEST(History, ARepositoryGivesEveryBlobEverCommitted) {
   const nlohmann::json json = nlohmann::json::parse(readFile(dir / "history.json"));
   expectValidJson(json.dump(), "zelka-history.schema.json");
   ASSERT_EQ(json["editions"].size(), 3u);
-  const std::regex blobPath("[0-9a-f]{7}:NODELIST\\.0(01|08|15)");
+  // Each as commit:path, the commit's short id first.
   for (const nlohmann::json& edition : json["editions"]) {
-    EXPECT_TRUE(std::regex_match(edition["path"].get<std::string>(), blobPath)) << edition["path"];
+    const std::string path = edition["path"].get<std::string>();
+    EXPECT_EQ(path.find_first_not_of("0123456789abcdef"), 7u) << path;
+    EXPECT_EQ(path.substr(7), ":" + edition["name"].get<std::string>());
     EXPECT_EQ(edition["from"], "git");
   }
   EXPECT_EQ(json["editions"][0]["time"], "2027-01-01T08:00:00Z");
