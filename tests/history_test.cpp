@@ -227,7 +227,8 @@ TEST(History, ARepositoryGivesEveryBlobEverCommitted) {
   for (const nlohmann::json& edition : json["editions"]) {
     const std::string path = edition["path"].get<std::string>();
     EXPECT_EQ(path.find_first_not_of("0123456789abcdef"), 7u) << path;
-    EXPECT_EQ(path.substr(7), std::string(1, ':') + edition["name"].get<std::string>());
+    EXPECT_EQ(path[7], ':') << path;
+    EXPECT_EQ(path.substr(8), edition["name"].get<std::string>());
     EXPECT_EQ(edition["from"], "git");
   }
   EXPECT_EQ(json["editions"][0]["time"], "2027-01-01T08:00:00Z");
