@@ -283,6 +283,29 @@ TEST(History, AnOutputNeverTakesTheNameOfAnEditionItRead) {
   }
 }
 
+// Only the first week is kept whole; each later one is its nodediff, the
+// third applied to the edition the second rebuilt.
+TEST(History, NodediffsApplyToEditionsOtherNodediffsRebuilt) {
+  TempDir dir;
+  writeFile(dir / "NODELIST.001", nodelistText(firstWeek));
+  writeFile(dir / "NODEDIFF.015", makeNodediff(secondWeek, thirdWeek));
+  setFileTime(dir / "NODEDIFF.015", january15);
+  writeFile(dir / "NODEDIFF.008", makeNodediff(firstWeek, secondWeek));
+  setFileTime(dir / "NODEDIFF.008", january8);
+  const ProgramRun run = runIn(dir, {"/T" + dir.path, "/Z2", "/F" + dir / "HISTORY.RES", "/J" + dir / "h.json"});
+  ASSERT_EQ(run.code, 0) << run.console;
+  const std::string report = readFile(dir / "HISTORY.RES");
+  EXPECT_NE(report.find(crlf("2027-01-01 NODELIST.001: 4 entries, +4 new, -0 gone, 0 changed, CRC ok\n"
+                             "2027-01-08 NODEDIFF.008: 4 entries, +1 new, -1 gone, 2 changed, CRC ok\n"
+                             "2027-01-15 NODEDIFF.015: 5 entries, +0 new, -0 gone, +1 back, 2 changed, CRC ok\n")),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find(crlf(expectedNodes)), std::string::npos);
+  const nlohmann::json json = nlohmann::json::parse(readFile(dir / "h.json"));
+  EXPECT_EQ(json["editions"][1]["source"], "nodediff");
+  EXPECT_EQ(json["editions"][2]["time"], "2027-01-15T08:00:00Z");
+}
+
 // A source made to hurt: a packed blob that unpacks past 256 MiB, a
 // nodediff that rebuilds the very edition it applies to, and one that
 // makes another edition under the same first line.

@@ -28,6 +28,7 @@ enum class Holding { Entries, OutOfRange, NoEntries };
 struct Candidate {
   size_t item = 0;        // the item it was read from (a rebuilt one: its nodediff)
   int base = -1;          // a rebuilt one: the candidate its nodediff applies to
+  bool isBase = false;    // a nodediff applies to it
   uint64_t identity = 0;  // its text as its CRC reads it
   std::string firstLine;
   HistoryEdition edition;
@@ -45,8 +46,8 @@ struct Scan {
   std::unordered_map<uint64_t, size_t> byIdentity;
   std::unordered_map<std::string, size_t> byFirstLine;
   History history;
-  // The last text made, which the next one most often needs: the edition
-  // a nodediff applies to, or the one before in date order.
+  // The last text made that a nodediff applies to: the next nodediff, in
+  // time or in date order, most often applies to it.
   int cached = -1;
   std::string cachedBytes;
 };
@@ -107,8 +108,10 @@ bool candidateText(Scan& scan, size_t k, std::string& bytes) {
         rebuildFromNodediff(nodediff, older, bytes, reason) != Rebuilding::Rebuilt)
       return false;
   }
-  scan.cached = static_cast<int>(k);
-  scan.cachedBytes = bytes;
+  if (candidate.isBase) {
+    scan.cached = static_cast<int>(k);
+    scan.cachedBytes = bytes;
+  }
   return true;
 }
 
@@ -193,7 +196,13 @@ void findCandidates(Scan& scan) {
       }
       Candidate candidate = candidateOf(scan, k, EditionOrigin::Nodediff, scan.items[k].time);
       candidate.base = static_cast<int>(base->second);
+      scan.candidates[base->second].isBase = true;
+      const size_t made = scan.candidates.size();
       addCandidate(scan, std::move(candidate), rebuilt);
+      if (scan.candidates.size() > made) {
+        scan.cached = static_cast<int>(made);
+        scan.cachedBytes = std::move(rebuilt);
+      }
       progress = true;
     }
     nodediffs = std::move(waiting);
