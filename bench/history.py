@@ -90,15 +90,20 @@ def main():
 
         series = os.path.join(work, "series")
         half = os.path.join(work, "half")
+        two = os.path.join(work, "two")
         os.mkdir(series)
         os.mkdir(half)
+        os.mkdir(two)
         make_series(os.path.join(shared, "world", "NODELIST.003"), count, series)
         names = sorted(os.listdir(series))
         for name in names[:count // 2]:
             os.link(os.path.join(series, name), os.path.join(half, name))
+        for name in names[:2]:
+            os.link(os.path.join(series, name), os.path.join(two, name))
         sizes = [os.path.getsize(os.path.join(series, name)) for name in names]
         whole, peak = run([zelka, "/T" + series, "/Z1", "/F" + os.path.join(work, "s.res")], work)
         halved, _ = run([zelka, "/T" + half, "/Z1", "/F" + os.path.join(work, "s.res")], work)
+        _, base = run([zelka, "/T" + two, "/Z1", "/F" + os.path.join(work, "t.res")], work)
         pairs = 0.0
         for older, newer in zip(names, names[1:]):
             pairs += run([zelka, "/1" + os.path.join(series, newer), "/2" + os.path.join(series, older), "/Z1", "/B",
@@ -107,10 +112,9 @@ def main():
         print("  /T on all: %.2f s; on the first half: %.2f s (ratio %.2f)" % (whole, halved, whole / halved))
         print("  each consecutive pair, one run after another: %.2f s; /T against them: %.2f x" %
               (pairs, whole / pairs))
-        two = 2 * max(sizes) / 1e6
-        records = os.path.getsize(os.path.join(work, "s.res")) / 1e6
-        print("  peak memory of /T: %.1f MB (two editions %.1f MB; the report of its records %.1f MB)" %
-              (peak / 1024, two, records))
+        both = 2 * max(sizes) / 1e6
+        print("  peak memory of /T: %.1f MB; on two editions alone %.1f MB (their bytes %.1f MB), so the records "
+              "of the other %d take about %.1f MB" % (peak / 1024, base / 1024, both, count - 2, (peak - base) / 1024))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
