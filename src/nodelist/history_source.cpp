@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <git2.h>
 #include <sys/stat.h>
@@ -14,9 +15,63 @@
 #include "base/letter_case.h"
 #include "nodelist/edition.h"
 
+namespace {
+
+// libgit2 is loaded when a history reads a repository, and only then: the
+// libraries it brings (TLS, SSH, Kerberos) would otherwise add their loading
+// to the start of every comparison. Its calls are looked up once by name,
+// each typed as its header declares it.
+#define ZELKA_GIT_CALLS(X)                                                                                             \
+  X(blob_free)                                                                                                         \
+  X(blob_lookup) X(blob_rawcontent) X(blob_rawsize) X(commit_free) X(commit_lookup) X(commit_time) X(commit_tree)      \
+      X(error_last) X(libgit2_init) X(libgit2_shutdown) X(object_free) X(object_id) X(oid_fromstr) X(oid_tostr)        \
+          X(reference_free) X(reference_iterator_free) X(reference_iterator_new) X(reference_next) X(reference_peel)   \
+              X(repository_free) X(repository_open_ext) X(revwalk_free) X(revwalk_new) X(revwalk_next) X(revwalk_push) \
+                  X(revwalk_push_head) X(revwalk_sorting) X(tree_entry_filemode) X(tree_entry_id) X(tree_entry_name)   \
+                      X(tree_entry_type) X(tree_free) X(tree_id) X(tree_walk)
+
+struct GitCalls {
+#define ZELKA_GIT_CALL(name) decltype(&::git_##name) name = nullptr;
+  ZELKA_GIT_CALLS(ZELKA_GIT_CALL)
+#undef ZELKA_GIT_CALL
+};
+
+// The calls, or none (with the loader's reason) where libgit2 cannot be had.
+const GitCalls* loadGit(std::string& reason) {
+  static GitCalls calls;
+  static std::string failure = "not loaded";
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    const char* const soname = "libgit2.so." LIBGIT2_SOVERSION;
+    if (void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL)) {
+      failure.clear();
+#define ZELKA_GIT_LOOKUP(name)                      \
+  if (void* found = dlsym(library, "git_" #name))   \
+    std::memcpy(&calls.name, &found, sizeof found); \
+  else                                              \
+    failure = std::string(soname) + " lacks git_" #name;
+      ZELKA_GIT_CALLS(ZELKA_GIT_LOOKUP)
+#undef ZELKA_GIT_LOOKUP
+    } else {
+      failure = std::string(soname) + " cannot be loaded (" + dlerror() + ")";
+    }
+  }
+  reason = failure;
+  return failure.empty() ? &calls : nullptr;
+}
+
+// The calls, once a source has loaded them.
+const GitCalls& git() {
+  std::string ignored;
+  return *loadGit(ignored);
+}
+
+}  // namespace
+
 void GitRepositoryClose::operator()(GitRepository* repository) const {
-  git_repository_free(reinterpret_cast<git_repository*>(repository));
-  git_libgit2_shutdown();
+  git().repository_free(reinterpret_cast<git_repository*>(repository));
+  git().libgit2_shutdown();
 }
 
 namespace {
@@ -26,7 +81,7 @@ git_repository* repositoryOf(const HistorySource& source) {
 }
 
 std::string gitReason() {
-  const git_error* error = git_error_last();
+  const git_error* error = git().error_last();
   return error && error->message ? error->message : "unknown error";
 }
 
@@ -100,14 +155,14 @@ struct TreeWalk {
 int visitTreeEntry(const char* root, const git_tree_entry* entry, void* payload) {
   TreeWalk& walk = *static_cast<TreeWalk*>(payload);
   char hex[GIT_OID_HEXSZ + 1];
-  git_oid_tostr(hex, sizeof hex, git_tree_entry_id(entry));
-  const git_object_t type = git_tree_entry_type(entry);
+  git().oid_tostr(hex, sizeof hex, git().tree_entry_id(entry));
+  const git_object_t type = git().tree_entry_type(entry);
   if (type == GIT_OBJECT_TREE) return walk.seenTrees.insert(hex).second ? 0 : 1;
-  const git_filemode_t mode = git_tree_entry_filemode(entry);
+  const git_filemode_t mode = git().tree_entry_filemode(entry);
   if (type != GIT_OBJECT_BLOB || (mode != GIT_FILEMODE_BLOB && mode != GIT_FILEMODE_BLOB_EXECUTABLE)) return 0;
   if (!walk.seenBlobs.insert(hex).second) return 0;
   SourceItem& item = walk.items->emplace_back();
-  const char* name = git_tree_entry_name(entry);
+  const char* name = git().tree_entry_name(entry);
   item.shown = walk.commit + ":" + root + name;
   item.name = upperCased(name);
   item.time = walk.time;
@@ -119,48 +174,48 @@ void listBlobs(const HistorySource& source, std::vector<SourceItem>& items, std:
   git_repository* repository = repositoryOf(source);
   git_revwalk* commits = nullptr;
   git_reference_iterator* references = nullptr;
-  if (git_revwalk_new(&commits, repository) != 0 || git_reference_iterator_new(&references, repository) != 0) {
+  if (git().revwalk_new(&commits, repository) != 0 || git().reference_iterator_new(&references, repository) != 0) {
     failures.push_back({source.path, gitReason()});
-    git_revwalk_free(commits);
+    git().revwalk_free(commits);
     return;
   }
   // Oldest first, so that a blob is first met in its earliest commit.
-  git_revwalk_sorting(commits, GIT_SORT_TIME | GIT_SORT_REVERSE);
+  git().revwalk_sorting(commits, GIT_SORT_TIME | GIT_SORT_REVERSE);
   git_reference* reference = nullptr;
-  while (git_reference_next(&reference, references) == 0) {
+  while (git().reference_next(&reference, references) == 0) {
     git_object* commit = nullptr;
-    if (git_reference_peel(&commit, reference, GIT_OBJECT_COMMIT) == 0)
-      git_revwalk_push(commits, git_object_id(commit));
-    git_object_free(commit);
-    git_reference_free(reference);
+    if (git().reference_peel(&commit, reference, GIT_OBJECT_COMMIT) == 0)
+      git().revwalk_push(commits, git().object_id(commit));
+    git().object_free(commit);
+    git().reference_free(reference);
   }
-  git_reference_iterator_free(references);
-  git_revwalk_push_head(commits);  // a detached head is no ref
+  git().reference_iterator_free(references);
+  git().revwalk_push_head(commits);  // a detached head is no ref
   TreeWalk walk;
   walk.items = &items;
   git_oid id;
-  while (git_revwalk_next(&id, commits) == 0) {
+  while (git().revwalk_next(&id, commits) == 0) {
     git_commit* commit = nullptr;
     git_tree* tree = nullptr;
-    if (git_commit_lookup(&commit, repository, &id) != 0 || git_commit_tree(&tree, commit) != 0) {
+    if (git().commit_lookup(&commit, repository, &id) != 0 || git().commit_tree(&tree, commit) != 0) {
       char hex[8];
-      failures.push_back({git_oid_tostr(hex, sizeof hex, &id), gitReason()});
-      git_commit_free(commit);
+      failures.push_back({git().oid_tostr(hex, sizeof hex, &id), gitReason()});
+      git().commit_free(commit);
       continue;
     }
     char hex[GIT_OID_HEXSZ + 1];
-    git_oid_tostr(hex, sizeof hex, git_tree_id(tree));
+    git().oid_tostr(hex, sizeof hex, git().tree_id(tree));
     if (walk.seenTrees.insert(hex).second) {
       char shortId[8];
-      walk.commit = git_oid_tostr(shortId, sizeof shortId, &id);
-      walk.time = static_cast<time_t>(git_commit_time(commit));
-      if (git_tree_walk(tree, GIT_TREEWALK_PRE, visitTreeEntry, &walk) != 0)
+      walk.commit = git().oid_tostr(shortId, sizeof shortId, &id);
+      walk.time = static_cast<time_t>(git().commit_time(commit));
+      if (git().tree_walk(tree, GIT_TREEWALK_PRE, visitTreeEntry, &walk) != 0)
         failures.push_back({walk.commit, gitReason()});
     }
-    git_tree_free(tree);
-    git_commit_free(commit);
+    git().tree_free(tree);
+    git().commit_free(commit);
   }
-  git_revwalk_free(commits);
+  git().revwalk_free(commits);
 }
 
 }  // namespace
@@ -170,18 +225,25 @@ SourceOpening openHistorySource(HistorySource& source, const std::string& path, 
   const std::string real = resolvePath(path);
   struct stat status {};
   if (path.empty() || stat(real.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return SourceOpening::Neither;
-  git_libgit2_init();
+  // A folder that holds .git, or is a bare repository, needs libgit2.
+  const bool meantAsRepository =
+      exists(real + "/.git") || (exists(real + "/HEAD") && exists(real + "/objects") && exists(real + "/refs"));
+  if (!loadGit(reason)) {
+    source.kind = SourceKind::Folder;
+    return meantAsRepository ? SourceOpening::GitFailed : SourceOpening::Opened;
+  }
+  git().libgit2_init();
   git_repository* repository = nullptr;
-  const int opened = git_repository_open_ext(&repository, real.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr);
+  const int opened = git().repository_open_ext(&repository, real.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr);
   if (opened == 0) {
     source.kind = SourceKind::Git;
     source.repository.reset(reinterpret_cast<GitRepository*>(repository));
     return SourceOpening::Opened;
   }
   const std::string failure = gitReason();
-  git_libgit2_shutdown();
+  git().libgit2_shutdown();
   // A folder that means to be a repository, and is none libgit2 can open.
-  if (opened != GIT_ENOTFOUND || exists(real + "/.git") || (exists(real + "/HEAD") && exists(real + "/objects"))) {
+  if (opened != GIT_ENOTFOUND || meantAsRepository) {
     reason = failure;
     return SourceOpening::GitFailed;
   }
@@ -220,14 +282,14 @@ bool readHistoryItem(const HistorySource& source, SourceItem& item, std::string&
   }
   git_oid id;
   git_blob* blob = nullptr;
-  if (git_oid_fromstr(&id, item.path.c_str()) != 0 || git_blob_lookup(&blob, repositoryOf(source), &id) != 0) {
+  if (git().oid_fromstr(&id, item.path.c_str()) != 0 || git().blob_lookup(&blob, repositoryOf(source), &id) != 0) {
     reason = gitReason();
     return false;
   }
-  const git_object_size_t size = git_blob_rawsize(blob);
+  const git_object_size_t size = git().blob_rawsize(blob);
   const bool fits = size <= largestEdition;
-  if (fits) bytes.assign(static_cast<const char*>(git_blob_rawcontent(blob)), static_cast<size_t>(size));
-  git_blob_free(blob);
+  if (fits) bytes.assign(static_cast<const char*>(git().blob_rawcontent(blob)), static_cast<size_t>(size));
+  git().blob_free(blob);
   if (!fits) reason = "it is larger than 256 MiB";
   return fits;
 }
