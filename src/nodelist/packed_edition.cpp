@@ -504,8 +504,10 @@ bool readSized(int fd, std::string& bytes) {
   const rlim_t space = addressSpaceNow() + childAddressSpace;
   const rlimit spaceLimit{space, space};
   setrlimit(RLIMIT_AS, &spaceLimit);
+  // The buffers serve item after item, so that the child's memory is not
+  // given back and faulted in again for each.
+  std::string path, packed, reply;
   for (;;) {
-    std::string path, packed;
     // The parent's end closed, or a request it did not finish: done.
     if (!readSized(fd, path) || !readSized(fd, packed)) _exit(0);
     rusage used{};
@@ -517,12 +519,13 @@ bool readSized(int fd, std::string& bytes) {
       Unpacked member;
       std::string reason;
       const Unpacking result = unpackEditionHere(packed, path, member, reason);
-      packed = std::string();
-      std::string answer = answerHead(result, member);
-      answer += result == Unpacking::Unpacked ? std::string_view(member.bytes) : std::string_view(reason);
-      std::string sized;
-      appendSized(sized, answer);
-      if (!sendAll(fd, sized)) _exit(0);
+      // Its size, then the answer.
+      reply.assign(sizeof(uint64_t), '\0');
+      reply += answerHead(result, member);
+      reply += result == Unpacking::Unpacked ? std::string_view(member.bytes) : std::string_view(reason);
+      const uint64_t size = reply.size() - sizeof size;
+      std::memcpy(reply.data(), &size, sizeof size);
+      if (!sendAll(fd, reply)) _exit(0);
     } catch (...) {
       _exit(1);  // out of memory: the parent gives the reason
     }
