@@ -123,6 +123,8 @@ TEST(PackedEditions, TheMemberIsTheOnlyFileOrTheOneNamedAsTheNetworkNamesIt) {
       // of January 2021.
       {"two fitting: the newest is taken", "TQWNET.Z36",
        {{"tqwnet.136", "not this one", 1'590'000'000}, {"tqwnet.036", newerText, 1'610'000'000}}, ""},
+      {"two fitting, both nodelists: the newest, not the first read", "TQWNET.Z36",
+       {{"tqwnet.136", olderText, 1'590'000'000}, {"tqwnet.036", newerText, 1'610'000'000}}, ""},
       {"two fitting: the newest is taken wherever it stands", "TQWNET.Z36",
        {{"tqwnet.036", newerText, 1'610'000'000}, {"tqwnet.136", "not this one", 1'590'000'000}}, ""},
       {"an extension without two last characters", "NODELIST.Z", {{"NODELIST.100", newerText}, {"x", "y"}},

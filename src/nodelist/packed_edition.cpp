@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -341,7 +342,12 @@ Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Un
     return compressed ? unpackCompressed(packed, member, reason) : Unpacking::Bare;
   }
   // The members, then the one that is the edition, read in a second pass.
+  // The first member that reads as an edition is read whole as it is met:
+  // most archives hold one, and are then read once.
   std::vector<Member> members;
+  Unpacked first;
+  size_t firstPosition = SIZE_MAX;
+  bool firstTried = false;
   archive_entry* entry = nullptr;
   int result = archive_read_next_header(a, &entry);
   for (size_t position = 0; gotHeader(result); ++position) {
@@ -352,14 +358,31 @@ Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Un
     }
     const char* name = archive_entry_pathname(entry);
     time_t modified = 0;
-    if (archive_entry_filetype(entry) == AE_IFREG)
-      members.push_back({name ? name : "", position, recordedTime(entry, modified) ? modified : time_t{0},
-                         !archive_entry_is_encrypted(entry) && isEditionHead(headOf(a))});
+    if (archive_entry_filetype(entry) == AE_IFREG) {
+      const bool encrypted = archive_entry_is_encrypted(entry);
+      const std::string head = encrypted ? std::string() : headOf(a);
+      const bool edition = !encrypted && isEditionHead(head);
+      const bool dated = recordedTime(entry, modified);
+      members.push_back({name ? name : "", position, dated ? modified : time_t{0}, edition});
+      std::string rest, ignored;
+      if (edition && !firstTried && readMember(a, entry, rest, ignored) &&
+          head.size() + rest.size() <= largestEdition) {
+        first.bytes = head + rest;
+        first.modified = modified;
+        first.dated = dated;
+        firstPosition = position;
+      }
+      firstTried = firstTried || edition;
+    }
     result = archive_read_next_header(a, &entry);
   }
   if (result != ARCHIVE_EOF) return failed(a, reason);
   size_t chosen = 0;
   if (!chooseMember(members, path, chosen, reason)) return Unpacking::Failed;
+  if (members[chosen].position == firstPosition) {
+    member = std::move(first);
+    return Unpacking::Unpacked;
+  }
   reader.reset();
   reader = openArchive(packed, false, opened);
   a = reader.get();
