@@ -21,14 +21,44 @@ namespace {
 // libraries it brings (TLS, SSH, Kerberos) would otherwise add their loading
 // to the start of every comparison. Its calls are looked up once by name,
 // each typed as its header declares it.
-#define ZELKA_GIT_CALLS(X)                                                                                             \
-  X(blob_free)                                                                                                         \
-  X(blob_lookup) X(blob_rawcontent) X(blob_rawsize) X(commit_free) X(commit_lookup) X(commit_time) X(commit_tree)      \
-      X(error_last) X(libgit2_init) X(libgit2_shutdown) X(object_free) X(object_id) X(oid_fromstr) X(oid_tostr)        \
-          X(reference_free) X(reference_iterator_free) X(reference_iterator_new) X(reference_next) X(reference_peel)   \
-              X(repository_free) X(repository_open_ext) X(revwalk_free) X(revwalk_new) X(revwalk_next) X(revwalk_push) \
-                  X(revwalk_push_head) X(revwalk_sorting) X(tree_entry_filemode) X(tree_entry_id) X(tree_entry_name)   \
-                      X(tree_entry_type) X(tree_free) X(tree_id) X(tree_walk)
+// clang-format off
+#define ZELKA_GIT_CALLS(X) \
+  X(blob_free) \
+  X(blob_lookup) \
+  X(blob_rawcontent) \
+  X(blob_rawsize) \
+  X(commit_free) \
+  X(commit_lookup) \
+  X(commit_time) \
+  X(commit_tree) \
+  X(error_last) \
+  X(libgit2_init) \
+  X(libgit2_shutdown) \
+  X(object_free) \
+  X(object_id) \
+  X(oid_fromstr) \
+  X(oid_tostr) \
+  X(reference_free) \
+  X(reference_iterator_free) \
+  X(reference_iterator_new) \
+  X(reference_next) \
+  X(reference_peel) \
+  X(repository_free) \
+  X(repository_open_ext) \
+  X(revwalk_free) \
+  X(revwalk_new) \
+  X(revwalk_next) \
+  X(revwalk_push) \
+  X(revwalk_push_head) \
+  X(revwalk_sorting) \
+  X(tree_entry_filemode) \
+  X(tree_entry_id) \
+  X(tree_entry_name) \
+  X(tree_entry_type) \
+  X(tree_free) \
+  X(tree_id) \
+  X(tree_walk)
+// clang-format on
 
 struct GitCalls {
 #define ZELKA_GIT_CALL(name) decltype(&::git_##name) name = nullptr;
