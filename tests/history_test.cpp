@@ -65,7 +65,8 @@ void writeWeeks(const TempDir& dir) {
   damaged.push_back(",4,Stray,Nowhere,Nobody,-Unpublished-,300");
   writeFile(dir / "REPUB.008", nodelistText(damaged));
   setFileTime(dir / "REPUB.008", january8 + 3600);
-  writeFile(dir / "README.TXT", "Weekly editions of zone 2.\n");
+  // Text whose lines the range may take in, but with no nodelist entry.
+  writeFile(dir / "README.TXT", "Weekly editions of zone 2, about\n2,500 lines each.\n");
   writeFile(dir / "SEGMENT.NET", nodelistText({";S net 5's segment", "Zone,2,Zone_Two,Here,Ann_Coord,1-1-0,300"}));
   writeFile(dir / "OTHER.005", nodelistText(withCrc(";A Other Nodelist for Friday, January 8, 2027 -- Day number 008",
                                                     {"Zone,3,Zone_Three,Far,Gus_Coord,-Unpublished-,300"})));

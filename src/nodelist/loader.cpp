@@ -110,16 +110,19 @@ void loadEditions(Edition& newer, Edition& older, const SearchRange& range, Curr
 EditionHolding editionHolding(std::string_view text, const SearchRange& range) {
   CurrentAddress address;
   RangeFilter filter;
-  bool holdsEntries = false;
+  bool holdsEntries = false, inRange = false;
   const size_t limit = lineLimitOf(text.size());
   char buffer[lineBufferSize];
-  for (size_t position = 0; position < text.size();) {
+  for (size_t position = 0; position < text.size() && !(holdsEntries && inRange);) {
     size_t next = position;
     const size_t count = readTextLine(text, position, limit, buffer, next);
     if (count == 0) break;
     if (!holdsEntries) holdsEntries = isNodelistEntry(std::string_view(buffer, count));
-    if (classifyLine(std::string_view(buffer, count), range, address, filter) == 0) return EditionHolding::InRange;
+    // A text of no nodelist entry at all (a README) is no edition, whatever
+    // the range makes of its lines, as a comparison has it.
+    if (classifyLine(std::string_view(buffer, count), range, address, filter) == 0) inRange = true;
     position = next;
   }
-  return holdsEntries ? EditionHolding::OutOfRange : EditionHolding::NoEntries;
+  if (!holdsEntries) return EditionHolding::NoEntries;
+  return inRange ? EditionHolding::InRange : EditionHolding::OutOfRange;
 }

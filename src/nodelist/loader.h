@@ -25,7 +25,8 @@ bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
 
 enum class EditionHolding { InRange, OutOfRange, NoEntries };
 
-// Whether a text holds a nodelist entry in the range, read only as far as
-// the first one: InRange; entries, none in range: OutOfRange; no nodelist
-// entry at all: NoEntries.
+// Whether a text holds a nodelist entry and a line in the range, read only
+// as far as it takes to know: InRange; entries, no line in range:
+// OutOfRange; no nodelist entry at all (a README): NoEntries, as a
+// comparison refuses such a text.
 EditionHolding editionHolding(std::string_view text, const SearchRange& range);
