@@ -223,9 +223,9 @@ TEST(RealNodelists, TheHistoryOfARealRepositoryIsTrueEditionByEdition) {
   const std::string document = readFile(dir / "history.json");
   expectValidJson(document, "zelka-history.schema.json");
   const nlohmann::json history = nlohmann::json::parse(document);
-  // Checked against the editions by hand: the segments beside them state
-  // no date, and some weeks were published twice.
-  EXPECT_EQ(history["skipped"], nlohmann::json::parse(R"({"unreadable":0,"not_edition":3,"no_base":0,"undated":6,
+  // Checked against the repository by hand: the nine versions of its
+  // README are no editions, and some weeks were published twice.
+  EXPECT_EQ(history["skipped"], nlohmann::json::parse(R"({"unreadable":0,"not_edition":9,"no_base":0,"undated":0,
     "out_of_range":0,"crc":0,"republished":15})"));
   const nlohmann::json& editions = history["editions"];
   ASSERT_EQ(editions.size(), 413u);
