@@ -252,6 +252,9 @@ TEST(History, EachWrongSourceOrKeyEndsWithItsMessageAndExitCode) {
        3,
        "History source " + dir / "NODELIST.001" + " is neither a folder nor a git repository\n"},
       {{"/T", "/Z2"}, 3, "History source  is neither a folder nor a git repository\n"},
+      // A bare name stands in the program directory, as a nodelist's does.
+      {{"/Tnowhere", "/Z2"}, 3, "History source " + dir / "nowhere" + " is neither a folder nor a git repository\n"},
+      {{"/Tempty", "/Z2"}, 5, "ZELKA started\nNo matching entries in " + dir / "empty" + "\n"},
       {{"/T" + dir / "broken", "/Z2"}, 3, "Cannot open git repository " + dir / "broken" + ": "},
       {{"/T" + dir / "empty", "/Z2"}, 5, "ZELKA started\nNo matching entries in " + dir / "empty" + "\n"},
       {{"/T" + dir.path, "/Z3"}, 5, "ZELKA started\nNo matching entries in " + dir.path + "\n"},

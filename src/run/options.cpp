@@ -160,7 +160,10 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
     } else if (startsWith(argument, "/W")) {
       askOutput(options.report.outputs[pageOutput], typed);
     } else if (startsWith(argument, "/T")) {
-      options.historySource = typed;
+      // A bare name is found as a nodelist's is; "/T" alone names nothing.
+      options.historySource = typed.empty() || typed.find_first_of("\\/") != std::string::npos
+                                  ? typed
+                                  : options.programDirectory + "/" + typed;
       options.historySupplied = true;
     } else if (argument == "/C") {
       options.refuseFailedCrc = true;
