@@ -422,36 +422,13 @@ rlim_t addressSpaceNow() {
   return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
-// Unpacks and writes the answer; 0 when it was written whole. Its records
-// are freed when it returns.
-int unpackToPipe(std::string_view packed, const std::string& path, int answerFd) {
-  try {
-    Unpacked member;
-    std::string reason;
-    const Unpacking result = unpackEditionHere(packed, path, member, reason);
-    const std::string_view rest = result == Unpacking::Unpacked ? std::string_view(member.bytes) : reason;
-    return writeAll(answerFd, answerHead(result, member)) && writeAll(answerFd, rest) ? 0 : 1;
-  } catch (...) {
-    return 1;  // out of memory: the parent gives the reason
-  }
-}
-
-[[noreturn]] void unpackInChild(std::string_view packed, const std::string& path, int answerFd) {
-  const rlim_t space = addressSpaceNow() + childAddressSpace;
-  const rlimit spaceLimit{space, space};
-  const rlimit seconds{childSeconds, childSeconds};
-  setrlimit(RLIMIT_AS, &spaceLimit);
-  setrlimit(RLIMIT_CPU, &seconds);
-  _exit(unpackToPipe(packed, path, answerFd));
-}
-
 // A file that can only be a bare edition: its first 512 bytes begin as a
 // nodelist's. It is read without a child.
 bool surelyBare(std::string_view bytes) { return bytes.empty() || beginsAsNodelist(bytes.substr(0, 512)); }
 
 // The child's answer read: the member, Bare, or the reason of a failure;
 // none (the child ended) is one that could not finish.
-Unpacking readAnswer(std::string answer, Unpacked& member, std::string& reason) {
+Unpacking readAnswer(std::string& answer, Unpacked& member, std::string& reason) {
   const size_t head = 1 + sizeof(int64_t) + 1;
   if (answer.empty() || (answer[0] == 'U' && answer.size() <= head)) {
     reason = "it is too large to unpack";
@@ -596,37 +573,9 @@ void stopUnpacker(UnpackerChild* child) {
 }  // namespace
 
 Unpacking unpackEdition(std::string_view packed, const std::string& path, Unpacked& member, std::string& reason) {
-  if (surelyBare(packed)) return Unpacking::Bare;
-  // libarchive reads untrusted input, and some formats read a whole
-  // directory before their first entry: a child process with limits
-  // unpacks, and hands the member's bytes back through a pipe.
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) throw std::bad_alloc();
-  const pid_t child = fork();
-  if (child < 0) {
-    ::close(ends[0]);
-    ::close(ends[1]);
-    throw std::bad_alloc();
-  }
-  if (child == 0) {
-    ::close(ends[0]);
-    unpackInChild(packed, path, ends[1]);
-  }
-  ::close(ends[1]);
-  std::string answer;
-  char block[archiveBlock];
-  for (;;) {
-    const ssize_t n = ::read(ends[0], block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    answer.append(block, static_cast<size_t>(n));
-  }
-  ::close(ends[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return readAnswer(exited ? std::move(answer) : std::string(), member, reason);
+  // A child of its own, for this one file.
+  Unpacker unpacker;
+  return unpackEditionWith(unpacker, packed, path, member, reason);
 }
 
 void UnpackerEnd::operator()(UnpackerChild* child) const { stopUnpacker(child); }
@@ -634,20 +583,26 @@ void UnpackerEnd::operator()(UnpackerChild* child) const { stopUnpacker(child); 
 Unpacking unpackEditionWith(Unpacker& unpacker, std::string_view packed, const std::string& path, Unpacked& member,
                             std::string& reason) {
   if (surelyBare(packed)) return Unpacking::Bare;
+  // libarchive reads untrusted input, and some formats read a whole
+  // directory before their first entry: a child process with limits
+  // unpacks, and hands the member's bytes back through a socket.
   if (!unpacker) unpacker.reset(startUnpacker());
   UnpackerChild& child = *unpacker;
-  std::string request;
-  appendSized(request, path);
-  appendSized(request, packed);
+  // The file's bytes are sent as they stand, not copied into the request.
+  std::string head;
+  appendSized(head, path);
+  const uint64_t packedSize = packed.size();
+  head.append(reinterpret_cast<const char*>(&packedSize), sizeof packedSize);
   std::string answer;
   uint64_t size = 0;
-  const bool answered = sendAll(child.socket, request) && readExactly(child.socket, &size, sizeof size) &&
-                        size <= largestEdition + 4096 && readAnswerBytes(child.socket, answer, size);
+  const bool answered = sendAll(child.socket, head) && sendAll(child.socket, packed) &&
+                        readExactly(child.socket, &size, sizeof size) && size <= largestEdition + 4096 &&
+                        readAnswerBytes(child.socket, answer, size);
   if (!answered) {
     // The child ended (a limit), or will not answer in time: the next
     // item gets a new one.
     unpacker.reset();
     answer.clear();
   }
-  return readAnswer(std::move(answer), member, reason);
+  return readAnswer(answer, member, reason);
 }
