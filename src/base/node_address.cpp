@@ -33,3 +33,14 @@ void appendNodeName(std::string& text, const NodeAddress& address, bool withNode
   at = writeUnsigned(at, static_cast<uint32_t>(address.node));
   text.append(buffer, at);
 }
+
+std::string ftnAddressText(int32_t zone, int32_t net, int32_t node) {
+  // Written in place, as every node of the JSON and the page asks for one.
+  char text[40];
+  char* at = writeUnsigned(text, static_cast<uint32_t>(zone));
+  *at++ = ':';
+  at = writeUnsigned(at, static_cast<uint32_t>(net));
+  *at++ = '/';
+  at = writeUnsigned(at, static_cast<uint32_t>(node));
+  return std::string(text, at);
+}

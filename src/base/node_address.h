@@ -20,6 +20,9 @@ struct NodeAddressHash {
   size_t operator()(const NodeAddress& address) const;
 };
 
+// An FTN address, "2:240/5", each number unsigned as the report prints it.
+std::string ftnAddressText(int32_t zone, int32_t net, int32_t node);
+
 // "Zone 1, Region 2, Net 3, Node 4": the zone, region and net where they are
 // not 0, then the node, each number unsigned as "%u" writes it. Appended to
 // `text`, as the console and the report show a node; without the node

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "base/numbers.h"
-
 namespace {
 
 // The slot that holds the address, or the free slot where it would go. The
@@ -72,13 +70,5 @@ int32_t ftnZoneOf(const NodeList& list, const NodeEntry& entry) { return ftnNetA
 
 std::string ftnAddressOf(const NodeList& list, const NodeEntry& entry) {
   const FtnNet net = ftnNetAt(list, entry);
-  // Numbers as the report prints them; written in place, as every node of
-  // the JSON and the page asks for one.
-  char text[40];
-  char* at = writeUnsigned(text, static_cast<uint32_t>(net.zone));
-  *at++ = ':';
-  at = writeUnsigned(at, static_cast<uint32_t>(net.net));
-  *at++ = '/';
-  at = writeUnsigned(at, static_cast<uint32_t>(entry.address.node));
-  return std::string(text, at);
+  return ftnAddressText(net.zone, net.net, entry.address.node);
 }

@@ -98,9 +98,6 @@ std::vector<const char*> historyFieldNames(uint8_t fields);
 
 const char* historyEventName(HistoryEventKind kind);
 
-// "21:1/100".
-std::string historyAddressText(const NodeAddress& address);
-
 // The history's report, and its JSON and page where asked for, put in
 // place as a comparison's are.
 void writeHistory(const History& history, const std::array<OutputRequest, outputCount>& outputs, bool unnamedFiles);

@@ -60,7 +60,7 @@ void writeEditionsJson(JsonReport& json, const History& history) {
     element = Json::object();
     element["zone"] = static_cast<uint32_t>(net.zone);
     element["net"] = static_cast<uint32_t>(net.net);
-    element["address"] = historyAddressText({net.zone, 0, net.net, 0});
+    element["address"] = ftnAddressText(net.zone, net.net, 0);
     Json& entries = element["entries"] = Json::array();
     for (int64_t count : net.entries) entries.push_back(count < 0 ? Json(nullptr) : Json(count));
   });
@@ -84,8 +84,7 @@ std::vector<ChartLine> chartLines(const History& history) {
   std::stable_sort(nets.begin(), nets.end(),
                    [&](const HistoryNet* a, const HistoryNet* b) { return peak(a) > peak(b); });
   if (nets.size() > 10) nets.resize(10);
-  for (const HistoryNet* net : nets)
-    lines.push_back({"Net " + historyAddressText({net->zone, 0, net->net, 0}), net->entries});
+  for (const HistoryNet* net : nets) lines.push_back({"Net " + ftnAddressText(net->zone, net->net, 0), net->entries});
   return lines;
 }
 

@@ -29,7 +29,8 @@ void writeNodesText(ReportFile& report, const History& history) {
   bool any = false;
   for (const HistoryNode& node : history.nodes) {
     if (!eventful(node)) continue;
-    reportPrintf(report, "%s%s\n", any ? "\n" : "", historyAddressText(node.address).c_str());
+    reportPrintf(report, "%s%s\n", any ? "\n" : "",
+                 ftnAddressText(node.address.zone, node.address.net, node.address.node).c_str());
     any = true;
     for (const HistoryEvent& event : node.events) {
       reportPrintf(report, "  %s %s", history.editions[event.edition].date.c_str(), historyEventName(event.kind));
@@ -46,7 +47,7 @@ void writeNodesJson(JsonReport& json, const History& history) {
   beginJsonMember(json, "nodes");
   appendJsonArray(json, history.nodes, [&](Json& element, const HistoryNode& node, const JsonReport&) {
     element = Json::object();
-    element["address"] = historyAddressText(node.address);
+    element["address"] = ftnAddressText(node.address.zone, node.address.net, node.address.node);
     element["first"] = history.editions[node.first].date;
     element["last"] = history.editions[node.last].date;
     Json& events = element["events"] = Json::array();
@@ -68,7 +69,7 @@ void writeNodesPage(WebPage& page, const History& history) {
   openTable(out, {"Node", "Date", "Event", "Line"}, "events");
   for (const HistoryNode& node : history.nodes) {
     if (!eventful(node)) continue;
-    const std::string address = historyAddressText(node.address);
+    const std::string address = ftnAddressText(node.address.zone, node.address.net, node.address.node);
     for (const HistoryEvent& event : node.events) {
       const bool first = &event == &node.events.front();
       openRow(page, first ? historyNodeId(node.address) : std::string());

@@ -451,8 +451,3 @@ const char* historyEventName(HistoryEventKind kind) {
   }
   return "";
 }
-
-std::string historyAddressText(const NodeAddress& address) {
-  return std::to_string(static_cast<uint32_t>(address.zone)) + ":" +
-         std::to_string(static_cast<uint32_t>(address.net)) + "/" + std::to_string(static_cast<uint32_t>(address.node));
-}

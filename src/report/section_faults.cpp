@@ -107,9 +107,7 @@ void addSemicolonFaults(const ScanInput& input, std::vector<Fault>& faults) {
     fault.kind = "semicolon";
     fault.isNew = !older.count(line.address);
     fault.entry = line;
-    fault.address = std::to_string(static_cast<uint32_t>(ftn.zone)) + ":" +
-                    std::to_string(static_cast<uint32_t>(ftn.net)) + "/" +
-                    std::to_string(static_cast<uint32_t>(line.address.node));
+    fault.address = ftnAddressText(ftn.zone, ftn.net, line.address.node);
     fault.lineNumber = lineNumber;
     fault.line = shownPart(untilNul(wholeLine(bytes, line.lineOffset)));
     fault.detail = "a \";\" makes the line a comment to every reader";
