@@ -21,8 +21,6 @@
 
 namespace {
 
-enum class Holding { Entries, OutOfRange, NoEntries };
-
 // A text that may be an edition of the history.
 struct Candidate {
   size_t item = 0;        // the item it was read from (a rebuilt one: its nodediff)
@@ -31,7 +29,7 @@ struct Candidate {
   uint64_t identity = 0;  // its text as its CRC reads it
   std::string firstLine;
   HistoryEdition edition;
-  Holding holding = Holding::Entries;
+  EditionHolding holding = EditionHolding::InRange;
   uint32_t items = 1;  // the items found with its text
 };
 
@@ -128,10 +126,7 @@ void addCandidate(Scan& scan, Candidate candidate, std::string_view text) {
   candidate.firstLine = firstLineOf(text);
   candidate.edition.crc = checkEditionCrc(text);
   candidate.edition.stated = statedDate(text);
-  const EditionHolding holding = editionHolding(text, scan.options.range);
-  candidate.holding = holding == EditionHolding::InRange      ? Holding::Entries
-                      : holding == EditionHolding::OutOfRange ? Holding::OutOfRange
-                                                              : Holding::NoEntries;
+  candidate.holding = editionHolding(text, scan.options.range);
   scan.byFirstLine.try_emplace(candidate.firstLine, scan.candidates.size());
   scan.candidates.push_back(std::move(candidate));
 }
@@ -217,9 +212,9 @@ std::vector<size_t> chooseEditions(Scan& scan) {
   bool anyStated = false;
   for (size_t k = 0; k < scan.candidates.size(); ++k) {
     const Candidate& candidate = scan.candidates[k];
-    if (candidate.holding == Holding::NoEntries) {
+    if (candidate.holding == EditionHolding::NoEntries) {
       skipped.notEdition += candidate.items;  // each file that is none
-    } else if (candidate.holding == Holding::OutOfRange) {
+    } else if (candidate.holding == EditionHolding::OutOfRange) {
       ++skipped.outOfRange;
     } else {
       kept.push_back(k);
@@ -256,16 +251,24 @@ std::vector<size_t> chooseEditions(Scan& scan) {
   return chosen;
 }
 
-// A node's line in one edition, by its FTN address, and the node it is.
+// FTN addresses in numeric order of zone, net and node, each number
+// unsigned as the report prints it.
+bool numericallyBefore(const NodeAddress& a, const NodeAddress& b) {
+  const auto order = [](const NodeAddress& address) {
+    return std::make_tuple(static_cast<uint32_t>(address.zone), static_cast<uint32_t>(address.net),
+                           static_cast<uint32_t>(address.node));
+  };
+  return order(a) < order(b);
+}
+
+// A node's line in one edition, by its FTN address (`region` 0), and the
+// node it is.
 struct NodeLine {
-  uint64_t net = 0;  // zone and net, unsigned as the report prints them: with `node`, what lines sort by
-  uint32_t node = 0;
   NodeAddress address;
   std::string_view line;
   uint32_t index = 0;  // its node's in the history's nodes, once compared
 
-  bool operator<(const NodeLine& other) const { return std::tie(net, node) < std::tie(other.net, other.node); }
-  bool sameNode(const NodeLine& other) const { return net == other.net && node == other.node; }
+  bool operator<(const NodeLine& other) const { return numericallyBefore(address, other.address); }
 };
 
 // An edition's lines in range by FTN address, sorted by it (of an address
@@ -294,14 +297,12 @@ std::vector<NodeLine> linesOf(std::string_view bytes, const SearchRange& range, 
       netEntries = &nets.try_emplace(lastNet, 0).first->second;
     }
     ++*netEntries;
-    const uint64_t zoneAndNet = uint64_t{static_cast<uint32_t>(ftn.zone)} << 32 | static_cast<uint32_t>(ftn.net);
-    lines.push_back(
-        {zoneAndNet, static_cast<uint32_t>(entry.address.node), {ftn.zone, 0, ftn.net, entry.address.node}, line, 0});
+    lines.push_back({{ftn.zone, 0, ftn.net, entry.address.node}, line, 0});
   }
   std::stable_sort(lines.begin(), lines.end());
-  lines.erase(
-      std::unique(lines.begin(), lines.end(), [](const NodeLine& a, const NodeLine& b) { return a.sameNode(b); }),
-      lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end(),
+                          [](const NodeLine& a, const NodeLine& b) { return a.address == b.address; }),
+              lines.end());
   return lines;
 }
 
@@ -350,13 +351,14 @@ void changed(History& history, uint32_t at, const NodeLine& was, const NodeLine&
 // address, walked side by side.
 void compareEditions(History& history, uint32_t at, std::vector<NodeLine>& lines, const std::vector<NodeLine>& before,
                      NodesSeen& seen) {
+  const auto gone = [&](const NodeLine& was) {
+    history.nodes[was.index].events.push_back({at, HistoryEventKind::Gone, 0, std::string(was.line)});
+    ++history.editions[at].gone;
+  };
   size_t k = 0;
   for (NodeLine& line : lines) {
-    for (; k < before.size() && before[k] < line; ++k) {
-      history.nodes[before[k].index].events.push_back({at, HistoryEventKind::Gone, 0, std::string(before[k].line)});
-      ++history.editions[at].gone;
-    }
-    if (k < before.size() && before[k].sameNode(line)) {
+    for (; k < before.size() && before[k] < line; ++k) gone(before[k]);
+    if (k < before.size() && before[k].address == line.address) {
       line.index = before[k].index;
       if (before[k].line != line.line) changed(history, at, before[k], line);
       ++k;
@@ -365,10 +367,7 @@ void compareEditions(History& history, uint32_t at, std::vector<NodeLine>& lines
     }
     history.nodes[line.index].last = at;
   }
-  for (; k < before.size(); ++k) {
-    history.nodes[before[k].index].events.push_back({at, HistoryEventKind::Gone, 0, std::string(before[k].line)});
-    ++history.editions[at].gone;
-  }
+  for (; k < before.size(); ++k) gone(before[k]);
 }
 
 }  // namespace
@@ -416,13 +415,8 @@ History scanHistory(const HistorySource& source, const std::vector<std::string>&
     entries.resize(history.editions.size(), -1);
     history.nets.push_back({net.first, net.second, std::move(entries)});
   }
-  // In numeric order, as the report prints the numbers.
-  const auto order = [](const HistoryNode& node) {
-    return std::make_tuple(static_cast<uint32_t>(node.address.zone), static_cast<uint32_t>(node.address.net),
-                           static_cast<uint32_t>(node.address.node));
-  };
   std::sort(history.nodes.begin(), history.nodes.end(),
-            [&](const HistoryNode& a, const HistoryNode& b) { return order(a) < order(b); });
+            [](const HistoryNode& a, const HistoryNode& b) { return numericallyBefore(a.address, b.address); });
   return history;
 }
 
