@@ -23,3 +23,12 @@ std::string dateText(time_t time) {
                 local.tm_year + 1900);
   return text;
 }
+
+std::string utcTimeText(time_t time) {
+  tm utc{};
+  if (!gmtime_r(&time, &utc)) utc = tm{};
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                utc.tm_hour, utc.tm_min, utc.tm_sec);
+  return text;
+}

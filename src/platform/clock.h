@@ -13,3 +13,6 @@ double monotonicSeconds();
 
 // "Sat Jan 06 03:05:09 1996": local time, English names whatever the locale.
 std::string dateText(time_t time);
+
+// "1996-01-06T03:05:09Z": UTC, ISO 8601; its first ten characters are the day.
+std::string utcTimeText(time_t time);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/cp437.h"
+#include "platform/clock.h"
 #include "report/history_sections.h"
 
 namespace {
@@ -23,23 +24,13 @@ void writeEditionsText(ReportFile& report, const History& history) {
   }
 }
 
-// "2026-08-21T02:15:02Z".
-std::string utcTime(time_t time) {
-  tm parts{};
-  gmtime_r(&time, &parts);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-  return text;
-}
-
 void writeEditionsJson(JsonReport& json, const History& history) {
   static const char* const origins[] = {"bare", "packed", "nodediff"};
   beginJsonMember(json, "editions");
   appendJsonArray(json, history.editions, [](Json& element, const HistoryEdition& edition, const JsonReport&) {
     element = Json::object();
     element["date"] = edition.date;
-    element["time"] = utcTime(edition.time);
+    element["time"] = utcTimeText(edition.time);
     element["stated_date"] = edition.stated.stated ? Json(isoStatedDate(edition.stated)) : Json(nullptr);
     element["day_number"] = edition.stated.stated ? Json(edition.stated.dayNumber) : Json(nullptr);
     setText(element["name"], edition.name);

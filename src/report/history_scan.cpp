@@ -4,7 +4,6 @@
 // date order, each indexed once and compared with the one before. Memory
 // holds two editions and the records.
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -16,6 +15,7 @@
 #include "nodelist/nodediff.h"
 #include "nodelist/packed_edition.h"
 #include "nodelist/text_line.h"
+#include "platform/clock.h"
 #include "report/fields.h"
 #include "report/history.h"
 
@@ -52,14 +52,6 @@ struct Scan {
 std::string_view firstLineOf(std::string_view text) {
   const size_t end = text.find_first_of("\r\n");
   return text.substr(0, end);
-}
-
-std::string dayOf(time_t time) {
-  tm parts{};
-  gmtime_r(&time, &parts);
-  char day[48];
-  std::snprintf(day, sizeof day, "%04d-%02d-%02d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
-  return day;
 }
 
 // An item's text, unpacked where it is packed; false, named on the
@@ -229,7 +221,7 @@ std::vector<size_t> chooseEditions(Scan& scan) {
     } else if (scan.options.refuseFailedCrc && !edition.crc.passes()) {
       ++skipped.crc;
     } else {
-      edition.date = edition.stated.stated ? isoStatedDate(edition.stated) : dayOf(edition.time);
+      edition.date = edition.stated.stated ? isoStatedDate(edition.stated) : utcTimeText(edition.time).substr(0, 10);
       dated.push_back(k);
     }
   }
