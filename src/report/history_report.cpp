@@ -8,6 +8,7 @@
 #include "report/history.h"
 #include "report/history_sections.h"
 #include "report/report.h"
+#include "report/report_text.h"
 
 namespace {
 

@@ -14,11 +14,15 @@ void writeReportHeader(ReportFile& report, const ReportTextSettings& settings) {
                "\xFE Search Range: ",
                settings.newerName.c_str(), newerDate.c_str(), settings.olderName.c_str(), olderDate.c_str(),
                settings.nodeNumbersOnly ? "Node numbers only" : "Node entries included");
-  const SearchRange& range = settings.range;
-  if (range.zone != 0) reportPrintf(report, "Zone %u ", static_cast<uint32_t>(range.zone));
-  if (range.region != 0) reportPrintf(report, "Region %u ", static_cast<uint32_t>(range.region));
-  if (range.net != 0) reportPrintf(report, "Net %u", static_cast<uint32_t>(range.net));
-  reportWrite(report, "\n");
+  reportWrite(report, rangeText(settings.range) + "\n");
+}
+
+std::string rangeText(const SearchRange& range) {
+  std::string searched;
+  if (range.zone != 0) searched += "Zone " + std::to_string(static_cast<uint32_t>(range.zone)) + " ";
+  if (range.region != 0) searched += "Region " + std::to_string(static_cast<uint32_t>(range.region)) + " ";
+  if (range.net != 0) searched += "Net " + std::to_string(static_cast<uint32_t>(range.net));
+  return searched;
 }
 
 void writeSectionHeading(ReportFile& report, const ReportTextSettings& settings, const char* heading) {

@@ -25,6 +25,10 @@ struct ReportTextSettings {
   bool detailedReport = false;
 };
 
+// "Zone 2 Region 24 Net 240", the parts given, each followed by a blank
+// but the net: as the header's search range reads.
+std::string rangeText(const SearchRange& range);
+
 // The six lines of the header.
 void writeReportHeader(ReportFile& report, const ReportTextSettings& settings);
 

@@ -7,6 +7,7 @@
 #include "nodelist/line.h"
 #include "nodelist/stated_date.h"
 #include "platform/clock.h"
+#include "report/report_text.h"
 
 namespace {
 
@@ -252,14 +253,6 @@ void beginPageHead(WebPage& page, const std::string& title) {
       "<meta name=\"generator\" content=\"";
   out += programVersion;
   out += "\"><title>" + title + "</title><style>" + style + "</style></head><body><h1>" + title + "</h1>";
-}
-
-std::string rangeText(const SearchRange& range) {
-  std::string searched;
-  if (range.zone != 0) searched += "Zone " + std::to_string(static_cast<uint32_t>(range.zone)) + " ";
-  if (range.region != 0) searched += "Region " + std::to_string(static_cast<uint32_t>(range.region)) + " ";
-  if (range.net != 0) searched += "Net " + std::to_string(static_cast<uint32_t>(range.net));
-  return searched;
 }
 
 void beginPageSection(WebPage& page, const char* id, const char* title, size_t count) {

@@ -46,9 +46,6 @@ void beginWebPage(WebPage& page, const Edition& newer, const Edition& older, con
 // Any page's head: the style, and the title (escaped) as its heading.
 void beginPageHead(WebPage& page, const std::string& title);
 
-// "Zone 2 Region 24 Net 240", the parts given.
-std::string rangeText(const SearchRange& range);
-
 // A section's frame: its heading with the count of what it lists, under its
 // id, then (once the section has written its table) its end. A section is a
 // <details> element, open where it has at most 500 rows.
