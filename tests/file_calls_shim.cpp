@@ -1,6 +1,6 @@
 // A shim preloaded into the program by the fault tests: it notes the calls
-// that put a file in place, and the forks, in their order, and fails those
-// it is told to.
+// that put a file in place, the forks and the libraries loaded, in their
+// order, and fails those it is told to.
 //   ZELKA_SHIM_LOG      a file that each call appends its name to
 //   ZELKA_SHIM_FAIL     the name of a call that fails with EIO; "read" fails
 //                       every read, "grow" lets the first read of a file
@@ -54,6 +54,13 @@ extern "C" int fchmod(int fd, mode_t mode) {
 extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
   if (noted("rename")) return -1;
   return real<int (*)(int, const char*, int, const char*)>("renameat")(fromFolder, from, toFolder, to);
+}
+
+// A library the program loads as it runs: failing it stands for one that is
+// not installed.
+extern "C" void* dlopen(const char* file, int mode) {
+  if (noted("dlopen")) return nullptr;
+  return real<void* (*)(const char*, int)>("dlopen")(file, mode);
 }
 
 extern "C" pid_t fork() {

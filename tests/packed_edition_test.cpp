@@ -285,8 +285,10 @@ TEST(PackedEditions, ABareEditionIsNotUnpacked) {
 }
 
 // Two editions that begin as bare ones do are read without a child
-// process; a packed one, or a bare one whose head holds a NUL, goes to the
-// child, and each gives the report of the bare edition.
+// process, and without loading libarchive; a packed one, or a bare one whose
+// head holds a NUL, goes to the child, which loads it, and each gives the
+// report of the bare edition. Where libarchive cannot be loaded, the
+// packed edition cannot be unpacked, and the message says why.
 TEST(PackedEditions, OnlyWhatMayBePackedIsForkedToUnpack) {
   if (std::getenv("ZELKA_TEST_WRAPPER")) GTEST_SKIP() << "the shim would be preloaded into the wrapper";
   const std::string expected = bareReport();
@@ -295,8 +297,13 @@ TEST(PackedEditions, OnlyWhatMayBePackedIsForkedToUnpack) {
   const struct {
     const char* what;
     std::string newer;  // "" for a ZIP of the newer edition
+    const char* fail;   // the call the shim fails
     size_t forks;
-  } cases[] = {{"bare", newerText, 0}, {"packed", "", 1}, {"bare with a NUL in its head", withNul, 1}};
+    size_t loads;
+  } cases[] = {{"bare", newerText, "", 0, 0},
+               {"packed", "", "", 1, 1},
+               {"bare with a NUL in its head", withNul, "", 1, 1},
+               {"packed, libarchive missing", "", "dlopen", 1, 1}};
   for (const auto& c : cases) {
     Folder folder;
     if (c.newer.empty())
@@ -308,14 +315,26 @@ TEST(PackedEditions, OnlyWhatMayBePackedIsForkedToUnpack) {
     ProgramCall call{{"/1NEW.NL", "/2OLD.NL", "/Z7", "/B", "/D"}, folder.dir.path, "", ""};
     call.environment = {{"LD_PRELOAD", ZELKA_FILE_CALLS_SHIM},
                         {"ZELKA_SHIM_LOG", folder.dir / "calls"},
+                        {"ZELKA_SHIM_FAIL", c.fail},
                         {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
     const ProgramRun result = runProgram(call);
-    EXPECT_EQ(result.code, 0) << c.what << ": " << result.console;
     const std::string calls = fileExists(folder.dir / "calls") ? readFile(folder.dir / "calls") : "";
-    size_t forks = 0;
-    for (size_t at = calls.find("fork\n"); at != std::string::npos; at = calls.find("fork\n", at + 1)) ++forks;
-    EXPECT_EQ(forks, c.forks) << c.what << ": " << calls;
-    EXPECT_EQ(folder.report(), expected) << c.what;
+    const auto count = [&calls](const std::string& name) {
+      size_t n = 0;
+      for (size_t at = calls.find(name + "\n"); at != std::string::npos; at = calls.find(name + "\n", at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("fork"), c.forks) << c.what << ": " << calls;
+    EXPECT_EQ(count("dlopen"), c.loads) << c.what << ": " << calls;
+    if (*c.fail) {
+      EXPECT_EQ(result.code, 3) << c.what << ": " << result.console;
+      EXPECT_NE(result.console.find("/NEW.NL: libarchive.so."), std::string::npos) << result.console;
+      EXPECT_NE(result.console.find(" cannot be loaded (no reason given)"), std::string::npos) << result.console;
+      EXPECT_EQ(folder.report(), "last week's report\r\n") << c.what;
+    } else {
+      EXPECT_EQ(result.code, 0) << c.what << ": " << result.console;
+      EXPECT_EQ(folder.report(), expected) << c.what;
+    }
   }
 }
 

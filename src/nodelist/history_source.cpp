@@ -7,13 +7,13 @@
 #include <unordered_set>
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <git2.h>
 #include <sys/stat.h>
 
 #include "base/letter_case.h"
 #include "nodelist/edition.h"
+#include "platform/library.h"
 
 namespace {
 
@@ -69,24 +69,9 @@ struct GitCalls {
 // The calls, or none (with the loader's reason) where libgit2 cannot be had.
 const GitCalls* loadGit(std::string& reason) {
   static GitCalls calls;
-  static std::string failure = "not loaded";
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    const char* const soname = "libgit2.so." LIBGIT2_SOVERSION;
-    if (void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL)) {
-      failure.clear();
-#define ZELKA_GIT_LOOKUP(name)                      \
-  if (void* found = dlsym(library, "git_" #name))   \
-    std::memcpy(&calls.name, &found, sizeof found); \
-  else                                              \
-    failure = std::string(soname) + " lacks git_" #name;
-      ZELKA_GIT_CALLS(ZELKA_GIT_LOOKUP)
+#define ZELKA_GIT_LOOKUP(name) LibraryCall{"git_" #name, &calls.name},
+  static const std::string failure = loadLibrary("libgit2.so." LIBGIT2_SOVERSION, {ZELKA_GIT_CALLS(ZELKA_GIT_LOOKUP)});
 #undef ZELKA_GIT_LOOKUP
-    } else {
-      failure = std::string(soname) + " cannot be loaded (" + dlerror() + ")";
-    }
-  }
   reason = failure;
   return failure.empty() ? &calls : nullptr;
 }

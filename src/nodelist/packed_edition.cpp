@@ -26,6 +26,7 @@
 #include "nodelist/line.h"
 #include "nodelist/nodediff.h"
 #include "platform/files.h"
+#include "platform/library.h"
 
 namespace {
 
@@ -39,6 +40,69 @@ constexpr size_t mostEntries = 10000;
 constexpr rlim_t childAddressSpace = rlim_t{1} << 30;
 constexpr rlim_t childSeconds = 60;
 
+// libarchive is loaded when an edition is to be unpacked, and only then:
+// the libraries it brings (XML, ICU, the C++ runtime, every compressor) would
+// otherwise add their loading to the start of every comparison of two bare
+// editions. Its calls are looked up once by name, each typed as its header
+// declares it and named as it is there (archive_errno would not do as
+// "errno").
+// clang-format off
+#define ZELKA_ARCHIVE_CALLS(X) \
+  X(archive_entry_filetype) \
+  X(archive_entry_is_encrypted) \
+  X(archive_entry_mtime) \
+  X(archive_entry_mtime_is_set) \
+  X(archive_entry_pathname) \
+  X(archive_entry_size) \
+  X(archive_entry_size_is_set) \
+  X(archive_errno) \
+  X(archive_error_string) \
+  X(archive_filter_code) \
+  X(archive_filter_count) \
+  X(archive_read_data) \
+  X(archive_read_free) \
+  X(archive_read_new) \
+  X(archive_read_next_header) \
+  X(archive_read_open_memory) \
+  X(archive_read_support_filter_all) \
+  X(archive_read_support_format_7zip) \
+  X(archive_read_support_format_ar) \
+  X(archive_read_support_format_cab) \
+  X(archive_read_support_format_cpio) \
+  X(archive_read_support_format_iso9660) \
+  X(archive_read_support_format_lha) \
+  X(archive_read_support_format_rar) \
+  X(archive_read_support_format_rar5) \
+  X(archive_read_support_format_raw) \
+  X(archive_read_support_format_tar) \
+  X(archive_read_support_format_warc) \
+  X(archive_read_support_format_xar) \
+  X(archive_read_support_format_zip)
+// clang-format on
+
+struct ArchiveCalls {
+#define ZELKA_ARCHIVE_CALL(name) decltype(&::name) name = nullptr;
+  ZELKA_ARCHIVE_CALLS(ZELKA_ARCHIVE_CALL)
+#undef ZELKA_ARCHIVE_CALL
+};
+
+// The calls, filled once loadArchive has loaded them.
+ArchiveCalls& la() {
+  static ArchiveCalls calls;
+  return calls;
+}
+
+// Loads libarchive on the first call; false, with the loader's reason, where
+// it cannot be had.
+bool loadArchive(std::string& reason) {
+#define ZELKA_ARCHIVE_LOOKUP(name) LibraryCall{#name, &la().name},
+  static const std::string failure =
+      loadLibrary("libarchive.so." LIBARCHIVE_SOVERSION, {ZELKA_ARCHIVE_CALLS(ZELKA_ARCHIVE_LOOKUP)});
+#undef ZELKA_ARCHIVE_LOOKUP
+  reason = failure;
+  return failure.empty();
+}
+
 using Archive = std::unique_ptr<archive, int (*)(archive*)>;
 
 // libarchive's code for "Unrecognized archive format" on Linux.
@@ -49,28 +113,28 @@ constexpr int unrecognizedFormat = EILSEQ;
 // a compressed file that holds no archive, of its raw data. Opening it
 // recognises the format; `result` is libarchive's.
 Archive openArchive(std::string_view packed, bool raw, int& result) {
-  Archive reader(archive_read_new(), archive_read_free);
+  Archive reader(la().archive_read_new(), la().archive_read_free);
   result = ARCHIVE_FATAL;
   if (!reader) throw std::bad_alloc();
   archive* a = reader.get();
-  archive_read_support_filter_all(a);
+  la().archive_read_support_filter_all(a);
   if (raw) {
-    archive_read_support_format_raw(a);
+    la().archive_read_support_format_raw(a);
   } else {
-    archive_read_support_format_7zip(a);
-    archive_read_support_format_ar(a);
-    archive_read_support_format_cab(a);
-    archive_read_support_format_cpio(a);
-    archive_read_support_format_iso9660(a);
-    archive_read_support_format_lha(a);
-    archive_read_support_format_rar(a);
-    archive_read_support_format_rar5(a);
-    archive_read_support_format_tar(a);
-    archive_read_support_format_warc(a);
-    archive_read_support_format_xar(a);
-    archive_read_support_format_zip(a);
+    la().archive_read_support_format_7zip(a);
+    la().archive_read_support_format_ar(a);
+    la().archive_read_support_format_cab(a);
+    la().archive_read_support_format_cpio(a);
+    la().archive_read_support_format_iso9660(a);
+    la().archive_read_support_format_lha(a);
+    la().archive_read_support_format_rar(a);
+    la().archive_read_support_format_rar5(a);
+    la().archive_read_support_format_tar(a);
+    la().archive_read_support_format_warc(a);
+    la().archive_read_support_format_xar(a);
+    la().archive_read_support_format_zip(a);
   }
-  result = archive_read_open_memory(a, packed.data(), packed.size());
+  result = la().archive_read_open_memory(a, packed.data(), packed.size());
   return reader;
 }
 
@@ -78,7 +142,7 @@ Archive openArchive(std::string_view packed, bool raw, int& result) {
 bool gotHeader(int result) { return result == ARCHIVE_OK || result == ARCHIVE_WARN; }
 
 std::string errorOf(archive* a) {
-  const char* text = archive_error_string(a);
+  const char* text = la().archive_error_string(a);
   return text && *text ? text : "the archive is damaged";
 }
 
@@ -176,7 +240,7 @@ std::string headOf(archive* a) {
   std::string head(memberHead, '\0');
   size_t got = 0;
   while (got < head.size()) {
-    const la_ssize_t n = archive_read_data(a, head.data() + got, head.size() - got);
+    const la_ssize_t n = la().archive_read_data(a, head.data() + got, head.size() - got);
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
@@ -248,8 +312,8 @@ bool chooseMember(const std::vector<Member>& members, const std::string& archive
 // Reads the entry's data whole, refusing it beyond the largest edition.
 bool readMember(archive* a, archive_entry* entry, std::string& bytes, std::string& reason) {
   const std::string tooLarge = "its edition is larger than 256 MiB";
-  if (archive_entry_size_is_set(entry)) {
-    const int64_t size = archive_entry_size(entry);
+  if (la().archive_entry_size_is_set(entry)) {
+    const int64_t size = la().archive_entry_size(entry);
     if (size > static_cast<int64_t>(largestEdition)) {
       reason = tooLarge;
       return false;
@@ -258,10 +322,10 @@ bool readMember(archive* a, archive_entry* entry, std::string& bytes, std::strin
   }
   char block[archiveBlock];
   for (;;) {
-    const la_ssize_t n = archive_read_data(a, block, sizeof block);
+    const la_ssize_t n = la().archive_read_data(a, block, sizeof block);
     if (n == 0) return true;
     if (n < 0) {
-      reason = archive_entry_is_encrypted(entry) ? "its edition is encrypted" : errorOf(a);
+      reason = la().archive_entry_is_encrypted(entry) ? "its edition is encrypted" : errorOf(a);
       return false;
     }
     if (bytes.size() + static_cast<size_t>(n) > largestEdition) {
@@ -277,8 +341,8 @@ bool readMember(archive* a, archive_entry* entry, std::string& bytes, std::strin
 // is no date).
 bool recordedTime(archive_entry* entry, time_t& modified) {
   constexpr int64_t endOf9999 = 253'402'300'799;
-  if (!archive_entry_mtime_is_set(entry)) return false;
-  const int64_t seconds = archive_entry_mtime(entry);
+  if (!la().archive_entry_mtime_is_set(entry)) return false;
+  const int64_t seconds = la().archive_entry_mtime(entry);
   if (seconds < 0 || seconds > endOf9999) return false;
   modified = static_cast<time_t>(seconds);
   return true;
@@ -309,7 +373,7 @@ Unpacking unpackCompressed(std::string_view packed, Unpacked& member, std::strin
   Archive reader = openArchive(packed, true, opened);
   archive* a = reader.get();
   archive_entry* entry = nullptr;
-  if (!gotHeader(opened) || !gotHeader(archive_read_next_header(a, &entry))) return failed(a, reason);
+  if (!gotHeader(opened) || !gotHeader(la().archive_read_next_header(a, &entry))) return failed(a, reason);
   return takeMember(member, a, entry, reason);
 }
 
@@ -331,14 +395,15 @@ Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Un
     case GzipCheck::Passes:
       break;
   }
+  if (!loadArchive(reason)) return Unpacking::Failed;
   int opened;
   Archive reader = openArchive(packed, false, opened);
   archive* a = reader.get();
   if (!gotHeader(opened)) {
-    if (archive_errno(a) != unrecognizedFormat) return failed(a, reason);
+    if (la().archive_errno(a) != unrecognizedFormat) return failed(a, reason);
     // No archive. A compression filter makes it a compressed edition; with
     // none it is a bare edition, read where it stands.
-    const bool compressed = archive_filter_count(a) > 1 || archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE;
+    const bool compressed = la().archive_filter_count(a) > 1 || la().archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE;
     return compressed ? unpackCompressed(packed, member, reason) : Unpacking::Bare;
   }
   // The members, then the one that is the edition, read in a second pass.
@@ -349,17 +414,17 @@ Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Un
   size_t firstPosition = SIZE_MAX;
   bool firstTried = false;
   archive_entry* entry = nullptr;
-  int result = archive_read_next_header(a, &entry);
+  int result = la().archive_read_next_header(a, &entry);
   for (size_t position = 0; gotHeader(result); ++position) {
     // A few MB of empty entries must not cost gigabytes.
     if (position == mostEntries) {
       reason = "it holds more than " + std::to_string(mostEntries) + " entries";
       return Unpacking::Failed;
     }
-    const char* name = archive_entry_pathname(entry);
+    const char* name = la().archive_entry_pathname(entry);
     time_t modified = 0;
-    if (archive_entry_filetype(entry) == AE_IFREG) {
-      const bool encrypted = archive_entry_is_encrypted(entry);
+    if (la().archive_entry_filetype(entry) == AE_IFREG) {
+      const bool encrypted = la().archive_entry_is_encrypted(entry);
       const std::string head = encrypted ? std::string() : headOf(a);
       const bool edition = !encrypted && isEditionHead(head);
       const bool dated = recordedTime(entry, modified);
@@ -374,7 +439,7 @@ Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Un
       }
       firstTried = firstTried || edition;
     }
-    result = archive_read_next_header(a, &entry);
+    result = la().archive_read_next_header(a, &entry);
   }
   if (result != ARCHIVE_EOF) return failed(a, reason);
   size_t chosen = 0;
@@ -388,8 +453,8 @@ Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Un
   a = reader.get();
   if (!gotHeader(opened)) return failed(a, reason);
   for (size_t position = 0; position <= members[chosen].position; ++position)
-    if (!gotHeader(archive_read_next_header(a, &entry))) return failed(a, reason);
-  if (archive_entry_is_encrypted(entry)) {
+    if (!gotHeader(la().archive_read_next_header(a, &entry))) return failed(a, reason);
+  if (la().archive_entry_is_encrypted(entry)) {
     reason = "its edition is encrypted";
     return Unpacking::Failed;
   }
