@@ -1,4 +1,6 @@
 // The loader, the text-mode line reads and the index.
+#include <algorithm>
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -105,6 +107,41 @@ TEST(Loader, SmallFilesReadAtMostTheirLengthLessOneCharacter) {
     for (const NodeEntry& e : result.list.entries) nodes.push_back(e.address.node);
     EXPECT_EQ(result.code, 0) << c.what;
     EXPECT_EQ(nodes, c.nodes) << c.what;
+  }
+}
+
+// Each entry carries its whole line, as the scans that read whole lines
+// take it, and its line's number, however the line is stored: the loader's
+// quick reckoning from its read must agree with a reading of the text.
+TEST(Loader, EachEntryKnowsItsWholeLineAndItsNumber) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;  // each entry's whole line
+  } cases[] = {
+      {"CR LF and LF", ",1,A,B\r\n,2,C,D\n", {",1,A,B", ",2,C,D"}},
+      {"comments between", ",1,A\r\n;S x\r\n;S y\n,2,B\r\n", {",1,A", ",2,B"}},
+      {"a CR inside the line", ",1,A\rB\r\n,2,C\n", {",1,A\rB", ",2,C"}},
+      {"two CRs before the line feed", ",1,A\r\r\n", {",1,A\r"}},
+      {"a CR alone at the end", ",1,A\r", {",1,A\r"}},
+      {"a Ctrl-Z inside the line", ",1,A\x1a,2,B\r\n", {",1,A"}},
+      {"no line end", ",1,A,B", {",1,A,B"}},
+      {"a NUL inside the line", std::string(",1,A\0B\r\n", 8), {std::string(",1,A\0B", 6)}},
+      {"a line read in two pieces",
+       ",1," + std::string(260, 'x') + ",7,y\r\n",
+       {",1," + std::string(260, 'x') + ",7,y", std::string(9, 'x') + ",7,y"}},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = std::string(";A comment for a long enough text") + std::string(300, ' ') + "\r\n" + c.bytes;
+    LoadResult result = load(bytes, {0, 0, 0});
+    ASSERT_EQ(result.code, 0) << c.what;
+    std::vector<std::string> lines;
+    for (const NodeEntry& e : result.list.entries) {
+      lines.emplace_back(wholeLineOf(bytes, e));
+      EXPECT_EQ(wholeLineOf(bytes, e), wholeLine(bytes, e.lineOffset)) << c.what;
+      EXPECT_EQ(e.lineNumber, 1 + std::count(bytes.begin(), bytes.begin() + e.lineOffset, '\n')) << c.what;
+    }
+    EXPECT_EQ(lines, c.lines) << c.what;
   }
 }
 

@@ -61,8 +61,13 @@ TEST(Scans, YieldOneRecordForEachDifferenceInFileOrder) {
   const std::vector<Difference> fresh = scanned.records(DifferenceKind::NewNode);
   ASSERT_EQ(fresh.size(), 1u);
   EXPECT_EQ(fresh[0].kind, DifferenceKind::NewNode);
-  EXPECT_EQ(fresh[0].entry, (NodeEntry{{2, 0, 5, 3}, 10, static_cast<uint32_t>(nodelistText(newer).find(",3,Gamma"))}));
-  EXPECT_EQ(fresh[0].line, ",3,Gamma,Town,Finn,1-555-0103,300,CM\n");
+  const std::string gamma = ",3,Gamma,Town,Finn,1-555-0103,300,CM";
+  EXPECT_EQ(fresh[0].entry, (NodeEntry{{2, 0, 5, 3},
+                                       10,
+                                       static_cast<uint32_t>(nodelistText(newer).find(gamma)),
+                                       static_cast<uint32_t>(gamma.size()),
+                                       6}));
+  EXPECT_EQ(fresh[0].line, gamma + "\n");
 
   const std::vector<Difference> gone = scanned.records(DifferenceKind::ExcommunicatedNode);
   ASSERT_EQ(gone.size(), 1u);

@@ -4,19 +4,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "base/node_address.h"
 
-// One indexed line: its address, its hub and where it starts in the text
-// (an edition is at most 256 MiB).
+// One indexed line: its address, its hub, where it starts in the text (an
+// edition is at most 256 MiB), how long it is from there (its whole line as
+// wholeLine reads it, text_line.h) and the number of its line. The loader
+// notes the last two as it reads, so that the scans that look at whole
+// lines or number them need not look for line ends again.
 struct NodeEntry {
   NodeAddress address;
   int32_t hub = 0;
   uint32_t lineOffset = 0;
+  uint32_t lineLength = 0;
+  uint32_t lineNumber = 0;  // from 1: the line feeds before it, and one
   bool operator==(const NodeEntry&) const = default;
 };
+
+// The whole line of an entry, without its line end.
+inline std::string_view wholeLineOf(std::string_view text, const NodeEntry& entry) {
+  return text.substr(entry.lineOffset, entry.lineLength);
+}
 
 // From the line at `lineOffset` on, an edition's entries are addressed
 // zone:net/node with these numbers.

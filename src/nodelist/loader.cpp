@@ -27,8 +27,9 @@ bool isNodelistEntry(std::string_view line) {
 // a comment, as the seed reads it; where it stands in range it is noted,
 // with the address it would have, for the fault checks. It changes no
 // state: it is classified on copies.
-void noteSemicolonLine(NodeList& list, std::string_view line, size_t position, const SearchRange& range,
-                       const CurrentAddress& address, const RangeFilter& filter) {
+void noteSemicolonLine(NodeList& list, std::string_view text, std::string_view line, size_t position,
+                       uint32_t lineNumber, const SearchRange& range, const CurrentAddress& address,
+                       const RangeFilter& filter) {
   // Most lines that come here are comments, or lines out of range without
   // a ";": they are passed by first.
   if (line.empty() || line[0] == ';' || line.find(';') == std::string_view::npos) return;
@@ -39,8 +40,20 @@ void noteSemicolonLine(NodeList& list, std::string_view line, size_t position, c
   CurrentAddress at = address;
   RangeFilter probe = filter;
   if (classifyLine(withoutSemicolons, range, at, probe) != 0) return;
-  list.semicolonLines.push_back({{{at.zone, at.region, at.net, at.node}, at.hub, static_cast<uint32_t>(position)},
-                                 {static_cast<uint32_t>(position), at.ftnZone, at.ftnNet}});
+  const uint32_t offset = static_cast<uint32_t>(position);
+  const uint32_t length = static_cast<uint32_t>(wholeLine(text, position).size());
+  list.semicolonLines.push_back(
+      {{{at.zone, at.region, at.net, at.node}, at.hub, offset, length, lineNumber}, {offset, at.ftnZone, at.ftnNet}});
+}
+
+// The length of the whole line at `position` (as wholeLine has it), from
+// its read of `count` characters that ended at `next`: most reads take a
+// whole line up to its line feed and drop no CR but one right before it.
+uint32_t wholeLength(std::string_view text, size_t position, size_t next, size_t count) {
+  const std::string_view stored = text.substr(position, next - position);
+  const bool whole = !stored.empty() && stored.back() == '\n' &&
+                     (count == stored.size() || (count + 1 == stored.size() && stored[stored.size() - 2] == '\r'));
+  return static_cast<uint32_t>(whole ? count - 1 : wholeLine(text, position).size());
 }
 
 // One edition's step: its "Processing" message and its load. The run ends
@@ -74,6 +87,7 @@ bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
   list.entries.reserve(text.size() / 24 + 64);
   const size_t limit = lineLimitOf(text.size());
   char buffer[lineBufferSize];
+  uint32_t lineNumber = 1;
   for (size_t position = 0; position < text.size();) {
     size_t next = position;
     const size_t count = readTextLine(text, position, limit, buffer, next);
@@ -85,12 +99,17 @@ bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
       list.ftnNets.push_back(ftn);
     }
     if (skipped == 0) {
-      list.entries.push_back(
-          {{address.zone, address.region, address.net, address.node}, address.hub, static_cast<uint32_t>(position)});
+      list.entries.push_back({{address.zone, address.region, address.net, address.node},
+                              address.hub,
+                              static_cast<uint32_t>(position),
+                              wholeLength(text, position, next, count),
+                              lineNumber});
       showEntryProgress(list.entries.back().address);
     } else if (startsLine(text, position)) {
-      noteSemicolonLine(list, std::string_view(buffer, count), position, range, address, filter);
+      noteSemicolonLine(list, text, std::string_view(buffer, count), position, lineNumber, range, address, filter);
     }
+    // A read ends at the line feed it takes, if any.
+    if (text[next - 1] == '\n') ++lineNumber;
     position = next;
   }
   return holdsEntries;

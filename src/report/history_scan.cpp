@@ -281,7 +281,7 @@ std::vector<NodeLine> linesOf(std::string_view bytes, const SearchRange& range, 
     if (!startsLine(bytes, entry.lineOffset)) continue;
     while (net + 1 < list.ftnNets.size() && list.ftnNets[net + 1].lineOffset <= entry.lineOffset) ++net;
     const FtnNet ftn = list.ftnNets.empty() ? FtnNet{} : list.ftnNets[net];
-    const std::string_view line = wholeLine(bytes, entry.lineOffset);
+    const std::string_view line = wholeLineOf(bytes, entry);
     countEntry(edition.counts, statusOf(line), flagFacts(line));
     // A net's lines mostly follow one another.
     if (std::make_pair(ftn.zone, ftn.net) != lastNet) {

@@ -85,14 +85,14 @@ SectionRecords summarizeNets(const ScanInput& input) {
         count(net.older, *olderFacts[k]);
         continue;
       }
-      const std::string_view line = wholeLine(edition.bytes, list.entries[k].lineOffset);
+      const std::string_view line = wholeLineOf(edition.bytes, list.entries[k]);
       const LineFacts facts = factsOf(line);
       count(newer ? net.newer : net.older, facts);
       const uint32_t match = newer ? input.comparison.olderMatch[k] : 0;
       if (match == 0) continue;
       const size_t older = match - 1;
-      const size_t olderOffset = input.older.list.entries[older].lineOffset;
-      if (startsLine(input.older.bytes, olderOffset) && wholeLine(input.older.bytes, olderOffset) == line) {
+      const NodeEntry& olderEntry = input.older.list.entries[older];
+      if (startsLine(input.older.bytes, olderEntry.lineOffset) && wholeLineOf(input.older.bytes, olderEntry) == line) {
         olderFacts[older] = facts;
       }
     }
@@ -108,8 +108,8 @@ SectionRecords scanEndpointChanges(const ScanInput& input) {
   std::vector<Difference> found;
   for (const Difference& change : input.found[indexOf(DifferenceKind::LineChange)].differences) {
     if (!startsLines(input, change)) continue;
-    std::vector<Endpoint> olderEndpoints = lineEndpoints(wholeLine(input.older.bytes, change.olderEntry.lineOffset));
-    std::vector<Endpoint> newerEndpoints = lineEndpoints(wholeLine(input.newer.bytes, change.entry.lineOffset));
+    std::vector<Endpoint> olderEndpoints = lineEndpoints(wholeLineOf(input.older.bytes, change.olderEntry));
+    std::vector<Endpoint> newerEndpoints = lineEndpoints(wholeLineOf(input.newer.bytes, change.entry));
     if (sameEndpoints(olderEndpoints, newerEndpoints)) continue;
     Difference& kept = found.emplace_back(change);
     kept.kind = DifferenceKind::EndpointChange;

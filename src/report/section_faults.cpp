@@ -19,27 +19,11 @@ struct FoundFault {
   LineFault fault;
 };
 
-// Line numbers (1-based) of offsets met in file order, counted in line
-// feeds from the last offset asked about: each byte is counted once.
-struct LineNumbering {
-  std::string_view bytes;
-  uint32_t number = 1;
-  size_t counted = 0;  // the line feeds before this offset are counted
-
-  uint32_t at(size_t offset) {
-    // Line by line: a line feed is looked for once per line.
-    for (size_t feed = bytes.find('\n', counted); feed < offset; feed = bytes.find('\n', feed + 1)) ++number;
-    counted = offset;
-    return number;
-  }
-};
-
 // Every fault of the entries in range of an edition, in line order. The
 // tail piece of a line longer than the read limit is no entry here. The
 // earlier line of a duplicate address is found in the list's lookup (the
 // newer list has none of its own: one is made here). With `only`, the
-// entries of those addresses alone are checked, and their lines are not
-// numbered (a duplicate's earlier line reads 1).
+// entries of those addresses alone are checked.
 std::vector<FoundFault> editionFaults(const Edition& edition,
                                       const std::unordered_set<NodeAddress, NodeAddressHash>* only = nullptr) {
   const std::string_view bytes = edition.bytes;
@@ -51,7 +35,6 @@ std::vector<FoundFault> editionFaults(const Edition& edition,
     list = &lookup;
   }
   std::vector<FoundFault> found;
-  std::vector<uint32_t> lineNumbers(only ? 0 : list->entries.size(), 0);
   // The first entry of each address asked about, found in the lookup: the
   // set is asked only of the entries that repeat an address.
   std::vector<bool> firstAsked(only ? list->entries.size() : 0, false);
@@ -59,21 +42,14 @@ std::vector<FoundFault> editionFaults(const Edition& edition,
     for (const NodeAddress& address : *only)
       if (const NodeEntry* first = findNodeEntry(*list, address))
         firstAsked[static_cast<size_t>(first - list->entries.data())] = true;
-  LineNumbering numbering{bytes};
-  uint32_t lineNumber = 1;
   for (size_t k = 0; k < list->entries.size(); ++k) {
     const NodeEntry& entry = list->entries[k];
     if (only && !(isFirstOfAddress(*list, k) ? firstAsked[k] : only->count(entry.address) != 0)) continue;
-    const size_t offset = entry.lineOffset;
-    if (!only) lineNumber = lineNumbers[k] = numbering.at(offset);
-    if (!startsLine(bytes, offset)) continue;
-    uint32_t earlierLine = 0;
-    if (!isFirstOfAddress(*list, k))
-      earlierLine =
-          only ? 1 : lineNumbers[static_cast<size_t>(findNodeEntry(*list, entry.address) - list->entries.data())];
-    const std::string_view stored = wholeLine(bytes, offset);
+    if (!startsLine(bytes, entry.lineOffset)) continue;
+    const uint32_t earlierLine = isFirstOfAddress(*list, k) ? 0 : findNodeEntry(*list, entry.address)->lineNumber;
+    const std::string_view stored = wholeLineOf(bytes, entry);
     for (LineFault& fault : lineFaults(stored, earlierLine))
-      found.push_back({k, lineNumber, untilNul(stored), std::move(fault)});
+      found.push_back({k, entry.lineNumber, untilNul(stored), std::move(fault)});
   }
   return found;
 }
@@ -100,16 +76,14 @@ void addSemicolonFaults(const ScanInput& input, std::vector<Fault>& faults) {
   std::unordered_set<NodeAddress, NodeAddressHash> older;
   for (const auto& line : input.older.list.semicolonLines) older.insert(line.entry.address);
   const std::string_view bytes = input.newer.bytes;
-  LineNumbering numbering{bytes};
   for (const auto& [line, ftn] : lines) {
-    const uint32_t lineNumber = numbering.at(line.lineOffset);
     Fault& fault = faults.emplace_back();
     fault.kind = "semicolon";
     fault.isNew = !older.count(line.address);
     fault.entry = line;
     fault.address = ftnAddressText(ftn.zone, ftn.net, line.address.node);
-    fault.lineNumber = lineNumber;
-    fault.line = shownPart(untilNul(wholeLine(bytes, line.lineOffset)));
+    fault.lineNumber = line.lineNumber;
+    fault.line = shownPart(untilNul(wholeLineOf(bytes, line)));
     fault.detail = "a \";\" makes the line a comment to every reader";
   }
   // The edition's own fault (line 0) first, then line by line.

@@ -1,5 +1,6 @@
 #include "fuzz/fuzz_targets.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,10 @@ void fuzzNodelist(const uint8_t* data, size_t size) {
       bool internet = false, hostless = false;
       for (const Endpoint& endpoint : lineEndpoints(shown)) (endpoint.host.empty() ? hostless : internet) = true;
       if (facts.internet != internet || facts.hostless != hostless) __builtin_trap();
+      // The whole line and the number the loader noted are those its offset
+      // leads to.
+      if (wholeLineOf(text, entry) != wholeLine(text, entry.lineOffset)) __builtin_trap();
+      if (entry.lineNumber != 1 + std::count(text.begin(), text.begin() + entry.lineOffset, '\n')) __builtin_trap();
       lineFaults(storedLine(text, entry.lineOffset), 0);
       const NodeEntry* first = findNodeEntry(list, entry.address);
       if (!first || first > &entry) __builtin_trap();  // the first of an address comes first
