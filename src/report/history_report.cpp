@@ -66,7 +66,6 @@ void beginHistoryPage(WebPage& page, const History& history) {
   out += "<dt>Search range</dt><dd>" + rangeText(history.range) + "</dd>";
   out += "<dt>Editions</dt><dd>" + datesText(history) + "</dd>";
   out += "<dt>Skipped</dt><dd>" + skippedText(history.skipped) + "</dd></dl>";
-  page.contentsAt = out.size();
 }
 
 }  // namespace
@@ -79,14 +78,21 @@ void writeHistory(const History& history, const std::array<OutputRequest, output
   openOutputs(outputs, requests, unnamedFiles);
   writeTextHeader(report, history);
   if (requests[jsonOutput].wanted) beginHistoryJson(json, history);
-  if (requests[pageOutput].wanted) beginHistoryPage(page, history);
-  for (const HistorySection& section : {historyEditionsSection(), historyNodesSection()}) {
+  const HistorySection sections[] = {historyEditionsSection(), historyNodesSection()};
+  if (requests[pageOutput].wanted) {
+    beginHistoryPage(page, history);
+    std::vector<PageSectionHead> heads;
+    for (const HistorySection& section : sections)
+      heads.push_back({section.pageId, section.title, section.listed(history)});
+    writePageContents(page, std::move(heads));
+  }
+  for (const HistorySection& section : sections) {
     reportWrite(report, section.heading);
     section.writeText(report, history);
     reportFlush(report);
     if (requests[jsonOutput].wanted) section.writeJson(json, history);
     if (requests[pageOutput].wanted) {
-      beginPageSection(page, section.pageId, section.title, section.listed(history));
+      beginPageSection(page);
       section.writePage(page, history);
       endPageSection(page);
     }

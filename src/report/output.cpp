@@ -10,17 +10,16 @@
 namespace {
 
 // The report goes out in blocks as it is written, in place too, and stops
-// the run at a failed write, as it always has; the JSON is held whole where
-// it cannot be written aside; the page is made whole in memory.
+// the run at a failed write, as it always has; the JSON and the page are
+// held whole where they cannot be written aside.
 const OutputKind kinds[outputCount] = {
     {"Report file", "report", 64 * 1024, false, true},
     {"JSON file", "JSON", 256 * 1024, true, false},
-    {"Web page", "web page", 0, true, false},
+    {"Web page", "web page", 256 * 1024, true, false},
 };
 
 bool heldWhole(const Output& output) {
-  return !output.kind || output.kind->block == 0 || output.toStandardOutput ||
-         (output.file.inPlace && output.kind->heldInPlace);
+  return !output.kind || output.toStandardOutput || (output.file.inPlace && output.kind->heldInPlace);
 }
 
 void noteWriteFailure(Output& output) {

@@ -28,7 +28,7 @@ struct OutputRequest {
 struct OutputKind {
   const char* what;        // as its refusals name it: "Report file", "JSON file", "Web page"
   const char* shortName;   // as a later output's refusal names it: "report", "JSON"
-  size_t block;            // its text goes out in blocks of this size; 0: held whole to the end
+  size_t block;            // its text goes out in blocks of this size
   bool heldInPlace;        // where it is written in place (a pipe, a device), held whole too
   bool endsAtFailedWrite;  // a failed write ends the run at once, not when the output is finished
 };
@@ -60,7 +60,7 @@ void flushOutput(Output& output);
 
 // Flushes the buffer once it holds a block.
 inline void flushWhenFull(Output& output) {
-  if (output.kind && output.kind->block != 0 && output.buffer.size() >= output.kind->block) flushOutput(output);
+  if (output.kind && output.buffer.size() >= output.kind->block) flushOutput(output);
 }
 
 // The output's end: written out whole (standard output now), its data on

@@ -67,6 +67,29 @@ bool scanWanted(const ReportOptions& options, const Section& section, const std:
   return section.heading || forPeopleOrScripts;
 }
 
+// The page's sections in the order they are shown, each scanned one that
+// has a title and is not shown within another, after the contents that
+// list them.
+void writePageSections(WebPage& page, const std::vector<bool>& scanned, const std::vector<SectionRecords>& records) {
+  const std::vector<Section>& sections = reportSections();
+  std::vector<const Section*> shown;
+  std::vector<PageSectionHead> heads;
+  for (const DifferenceKind kind : shownOrder()) {
+    const Section& section = sections[indexOf(kind)];
+    const bool elsewhere = section.onPageWithin && scanned[indexOf(*section.onPageWithin)];
+    if (!scanned[indexOf(kind)] || !section.title || elsewhere) continue;
+    const SectionRecords& found = records[indexOf(kind)];
+    shown.push_back(&section);
+    heads.push_back({section.pageId, section.title, section.listed ? section.listed(found) : found.size()});
+  }
+  writePageContents(page, std::move(heads));
+  for (const Section* section : shown) {
+    beginPageSection(page);
+    section->writePage(page, records[indexOf(section->kind)]);
+    endPageSection(page);
+  }
+}
+
 }  // namespace
 
 void writeReport(const ReportOptions& options, const Edition& newer, const Edition& older) {
@@ -92,8 +115,9 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   const ScanInput input{newer,          older,   comparison, !options.nodeNumbersOnly || forPeopleOrScripts,
                         records.data(), &scanned};
   // The scans in the table's order, the JSON's members as they come; the
-  // report's sections and the page's in the order they are shown, each
-  // as soon as what it shows is settled.
+  // report's sections in the order they are shown, each as soon as what it
+  // shows is settled; the page's in that order once all are, so that its
+  // contents can go first.
   const std::vector<DifferenceKind>& order = shownOrder();
   size_t shown = 0;
   const auto showSettled = [&](size_t settled) {
@@ -101,19 +125,10 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
       const Section& section = sections[indexOf(order[shown])];
       const size_t within = section.onPageWithin ? indexOf(*section.onPageWithin) : 0;
       if (std::max(indexOf(section.kind), within) > settled) return;
-      if (!scanned[indexOf(section.kind)]) continue;
-      const SectionRecords& found = records[indexOf(section.kind)];
-      if (section.heading) {
-        writeSectionHeading(report, text, section.heading);
-        section.writeText(report, text, found);
-        reportFlush(report);
-      }
-      const bool pageElsewhere = section.onPageWithin && scanned[within];
-      if (options.wants(pageOutput) && section.title && !pageElsewhere) {
-        beginPageSection(page, section.pageId, section.title, section.listed ? section.listed(found) : found.size());
-        section.writePage(page, found);
-        endPageSection(page);
-      }
+      if (!scanned[indexOf(section.kind)] || !section.heading) continue;
+      writeSectionHeading(report, text, section.heading);
+      section.writeText(report, text, records[indexOf(section.kind)]);
+      reportFlush(report);
     }
   };
   for (size_t k = 0; k < sections.size(); ++k) {
@@ -133,6 +148,7 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
     }
     showSettled(k);
   }
+  if (options.wants(pageOutput)) writePageSections(page, scanned, records);
   // Every output complete, and what goes to standard output written,
   // before any takes its name: a JSON or a page that fails leaves last
   // week's report too.

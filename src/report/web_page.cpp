@@ -242,7 +242,6 @@ void beginWebPage(WebPage& page, const Edition& newer, const Edition& older, con
   appendEdition(out, "Newer", newer);
   appendEdition(out, "Older", older);
   out += "<dt>Search range</dt><dd>" + rangeText(range) + "</dd></dl>";
-  page.contentsAt = out.size();
 }
 
 void beginPageHead(WebPage& page, const std::string& title) {
@@ -255,28 +254,39 @@ void beginPageHead(WebPage& page, const std::string& title) {
   out += "\"><title>" + title + "</title><style>" + style + "</style></head><body><h1>" + title + "</h1>";
 }
 
-void beginPageSection(WebPage& page, const char* id, const char* title, size_t count) {
-  page.contents.push_back({id, title, count});
-  page.text += std::string("<section id=\"") + id + "\"><details";
-  page.sectionOpenAt = page.text.size();
-  page.text +=
-      " open><summary><h2>" + std::string(title) + " <small>(" + std::to_string(count) + ")</small></h2></summary>";
+void writePageContents(WebPage& page, std::vector<PageSectionHead> sections) {
+  page.contents = std::move(sections);
+  std::string& out = page.output.buffer;
+  out += page.text;
+  page.text.clear();
+  out += "<nav><h2>Contents</h2><ul>";
+  for (const PageSectionHead& entry : page.contents)
+    out += "<li><a href=\"#" + entry.id + "\">" + entry.title + "</a> (" + std::to_string(entry.count) + ")</li>";
+  out += "</ul></nav>";
+}
+
+void beginPageSection(WebPage& page) {
+  ++page.sectionsBegun;
+  page.text.clear();
   page.sectionRows = 0;
 }
 
 void endPageSection(WebPage& page) {
+  const PageSectionHead& head = page.contents[page.sectionsBegun - 1];
+  std::string& out = page.output.buffer;
+  out += "<section id=\"" + head.id + "\"><details";
   // Its rows are its tables' body rows.
-  if (page.sectionRows > mostOpenRows) page.text.erase(page.sectionOpenAt, 5);
-  page.text += "</details></section>";
+  if (page.sectionRows <= mostOpenRows) out += " open";
+  out += "><summary><h2>" + head.title + " <small>(" + std::to_string(head.count) + ")</small></h2></summary>";
+  // The body follows as it stands: the output takes it for its buffer, and
+  // the next section is written where the buffer was.
+  flushOutput(page.output);
+  page.output.buffer.swap(page.text);
+  page.text.clear();
+  page.output.buffer += "</details></section>";
+  flushWhenFull(page.output);
 }
 
 void endWebPage(WebPage& page) {
-  std::string contents = "<nav><h2>Contents</h2><ul>";
-  for (const WebPage::ContentsEntry& entry : page.contents)
-    contents += "<li><a href=\"#" + entry.id + "\">" + entry.title + "</a> (" + std::to_string(entry.count) + ")</li>";
-  contents += "</ul></nav>";
-  page.text.insert(page.contentsAt, contents);
-  page.text += std::string("<footer><p>Made by ") + programVersion + ".</p></footer></body></html>\n";
-  page.output.buffer = std::move(page.text);
-  page.text = std::string();
+  page.output.buffer += std::string("<footer><p>Made by ") + programVersion + ".</p></footer></body></html>\n";
 }

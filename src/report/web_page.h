@@ -4,8 +4,9 @@
 // sections share; each section writes its own table (report/section_*.cpp).
 // Every text that comes from a nodelist is read as UTF-8 or code page 437
 // and escaped; nothing on the page makes a browser fetch anything. The page
-// is made in memory and written whole at the end by its output
-// (report/output.h), aside as the report is.
+// goes out in blocks through its output (report/output.h), aside as the
+// report is: its head, the contents once every section is known, then each
+// section whole as it ends.
 #pragma once
 
 #include <string>
@@ -17,18 +18,17 @@
 #include "nodelist/range.h"
 #include "report/output.h"
 
+// A section as the contents list it: its id, title and count.
+struct PageSectionHead {
+  std::string id, title;
+  size_t count = 0;
+};
+
 struct WebPage {
-  Output output;     // opened by the run
-  std::string text;  // the page so far
-  // The contents list, made once every section is known, stands where the
-  // header ends; each section's entry: its id, title and count.
-  struct ContentsEntry {
-    std::string id, title;
-    size_t count;
-  };
-  std::vector<ContentsEntry> contents;
-  size_t contentsAt = 0;
-  size_t sectionOpenAt = 0;  // where the open section's " open" stands
+  Output output;     // opened by the run; the page goes out through it as it is made
+  std::string text;  // the head until the contents are written, then the open section's body
+  std::vector<PageSectionHead> contents;
+  size_t sectionsBegun = 0;  // of those listed
   size_t sectionRows = 0;    // the body rows the open section has written
   const Edition* newer = nullptr;
   const Edition* older = nullptr;
@@ -46,10 +46,15 @@ void beginWebPage(WebPage& page, const Edition& newer, const Edition& older, con
 // Any page's head: the style, and the title (escaped) as its heading.
 void beginPageHead(WebPage& page, const std::string& title);
 
-// A section's frame: its heading with the count of what it lists, under its
-// id, then (once the section has written its table) its end. A section is a
-// <details> element, open where it has at most 500 rows.
-void beginPageSection(WebPage& page, const char* id, const char* title, size_t count);
+// The contents under the head: every section the page holds, in order, once
+// all are known. The head and the contents go out then.
+void writePageContents(WebPage& page, std::vector<PageSectionHead> sections);
+
+// The next section the contents list: its frame, its heading with the count
+// of what it lists, under its id, then (once the section has written its
+// table) its end. A section is a <details> element, open where it has at
+// most 500 rows: it goes out whole at its end, when its rows are known.
+void beginPageSection(WebPage& page);
 void endPageSection(WebPage& page);
 
 // The most rows of a section that opens with the page.
@@ -94,5 +99,5 @@ void appendPhone(std::string& out, std::string_view phone);
 // A node's fields as cells: status, system, location, sysop, phone, flags.
 void appendFieldCells(std::string& out, std::string_view line);
 
-// The page's end, handed whole to its output, before that is finished.
+// The page's end, written to its output, before that is finished.
 void endWebPage(WebPage& page);

@@ -137,14 +137,19 @@ void fuzzOutputs(const uint8_t* data, size_t size) {
     WebPage page;
     beginWebPage(page, newer, older, range);
     // Every row in the table's order, so that what a row reads was found.
+    std::vector<PageSectionHead> heads;
     for (const Section& section : reportSections()) {
       const SectionRecords& found = records[indexOf(section.kind)] = section.scan(input);
       if (section.jsonMember) {
         beginJsonMember(json, section.jsonMember);
         section.writeJson(json, found);
       }
-      beginPageSection(page, section.pageId, section.title, found.size());
-      section.writePage(page, found);
+      heads.push_back({section.pageId ? section.pageId : "", section.title ? section.title : "", found.size()});
+    }
+    writePageContents(page, std::move(heads));
+    for (const Section& section : reportSections()) {
+      beginPageSection(page);
+      section.writePage(page, records[indexOf(section.kind)]);
       endPageSection(page);
     }
     // Neither output is opened: each holds its text in memory.
