@@ -255,6 +255,11 @@ bool openReplaced(ReplacedFile& file, const ReplacedTarget& target, bool unnamed
   return true;
 }
 
+void startWriteOut(const ReplacedFile& file) {
+  // Only a hint: where it fails, the fsync does it all.
+  if (file.fd >= 0 && !file.inPlace) sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool prepareReplaced(ReplacedFile& file) {
   if (file.fd < 0) return !file.failed;
   // The data on the disk before the text takes a name that outlives the

@@ -54,6 +54,12 @@ bool openReplaced(ReplacedFile& file, const ReplacedTarget& target, bool unnamed
 // The same for a real path, its target told now.
 bool openReplaced(ReplacedFile& file, const std::string& realPath, bool unnamedAllowed = true);
 
+// Starts putting what is written of a text aside on the disk, without
+// waiting for it: the fsync that prepares it then has less to wait for, and
+// the disk works while the run makes the rest. Nothing for a file written
+// in place.
+void startWriteOut(const ReplacedFile& file);
+
 // Makes the complete text ready to take the target's place: its data on the
 // disk (fsync), a name of its own beside the target, the file closed. False
 // on failure (the permissions could not be passed on, the data could not be

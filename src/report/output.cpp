@@ -58,6 +58,7 @@ void flushOutput(Output& output) {
     return;
   }
   if (!output.writeFailed && !writeAll(output.file.fd, output.buffer)) noteWriteFailure(output);
+  if (!output.writeFailed) startWriteOut(output.file);
   output.buffer.clear();
   if (output.writeFailed && output.kind->endsAtFailedWrite) abortWriteError(output.path, reasonOf(output.writeError));
 }

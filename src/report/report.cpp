@@ -169,6 +169,10 @@ void openOutputs(Output* const (&outputs)[outputCount], const std::array<OutputR
 
 void finishOutputs(Output* const (&outputs)[outputCount], const std::array<OutputRequest, outputCount>& requests,
                    const std::vector<FileIdentity>& kept, const std::vector<std::string>& keptPaths) {
+  // Every output's last block goes out first, so that the disk takes them
+  // all while the first is made ready.
+  for (size_t k = 0; k < outputCount; ++k)
+    if (requests[k].wanted) flushOutput(*outputs[k]);
   std::vector<Output*> named;
   for (size_t k = 0; k < outputCount; ++k) {
     if (!requests[k].wanted) continue;
