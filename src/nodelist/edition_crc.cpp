@@ -7,17 +7,20 @@
 
 namespace {
 
-// Tables for eight bytes at a time: tables[k][v] is the CRC of the byte v
-// followed by k zero bytes. Since the CRC is linear, eight bytes' CRC is the
-// sum of their parts, the register folded into the first two.
-constexpr std::array<std::array<uint16_t, 256>, 8> crcTables() {
-  std::array<std::array<uint16_t, 256>, 8> tables{};
+// Tables for sixteen bytes at a time: tables[k][v] is the CRC of the byte v
+// followed by k zero bytes. Since the CRC is linear, sixteen bytes' CRC is
+// the sum of their parts, the register folded into the first two.
+constexpr size_t sliceBytes = 16;
+using CrcTables = std::array<std::array<uint16_t, 256>, sliceBytes>;
+
+constexpr CrcTables crcTables() {
+  CrcTables tables{};
   for (unsigned byte = 0; byte < 256; ++byte) {
     uint16_t crc = static_cast<uint16_t>(byte << 8);
     for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
     tables[0][byte] = crc;
   }
-  for (size_t k = 1; k < 8; ++k)
+  for (size_t k = 1; k < sliceBytes; ++k)
     for (unsigned byte = 0; byte < 256; ++byte) {
       const uint16_t previous = tables[k - 1][byte];
       tables[k][byte] = static_cast<uint16_t>((previous << 8) ^ tables[0][previous >> 8]);
@@ -25,7 +28,7 @@ constexpr std::array<std::array<uint16_t, 256>, 8> crcTables() {
   return tables;
 }
 
-constexpr std::array<std::array<uint16_t, 256>, 8> tables = crcTables();
+constexpr CrcTables tables = crcTables();
 
 inline uint16_t crcByte(uint16_t crc, unsigned char byte) {
   return static_cast<uint16_t>((crc << 8) ^ tables[0][((crc >> 8) ^ byte) & 0xFF]);
@@ -52,10 +55,11 @@ uint16_t crcOfLines(std::string_view text) {
 uint16_t crc16(uint16_t crc, std::string_view bytes) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t left = bytes.size();
-  for (; left >= 8; left -= 8, p += 8) {
-    crc =
-        static_cast<uint16_t>(tables[7][p[0] ^ (crc >> 8)] ^ tables[6][p[1] ^ (crc & 0xFF)] ^ tables[5][p[2]] ^
-                              tables[4][p[3]] ^ tables[3][p[4]] ^ tables[2][p[5]] ^ tables[1][p[6]] ^ tables[0][p[7]]);
+  for (; left >= sliceBytes; left -= sliceBytes, p += sliceBytes) {
+    uint16_t sum =
+        static_cast<uint16_t>(tables[sliceBytes - 1][p[0] ^ (crc >> 8)] ^ tables[sliceBytes - 2][p[1] ^ (crc & 0xFF)]);
+    for (size_t k = 2; k < sliceBytes; ++k) sum ^= tables[sliceBytes - 1 - k][p[k]];
+    crc = sum;
   }
   for (; left > 0; --left) crc = crcByte(crc, *p++);
   return crc;
