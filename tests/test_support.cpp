@@ -166,6 +166,13 @@ ProgramRun runProgram(const ProgramCall& call) {
   close(err[1]);
   ProgramRun result;
   std::thread writer([&] {
+    // A program that ends without reading all its input makes the write
+    // fail; the signal it would raise is this thread's, blocked, and goes
+    // with it, so that it does not end the tests.
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
     size_t done = 0;
     while (done < call.input.size()) {
       ssize_t n = ::write(in[1], call.input.data() + done, call.input.size() - done);
