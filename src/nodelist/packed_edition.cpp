@@ -566,6 +566,10 @@ bool readSized(int fd, std::string& bytes) {
 // The serving child: item after item, each within its own processor time
 // and within the address space it started with and 1 GiB more.
 [[noreturn]] void serveUnpacking(int fd) {
+  // libarchive and what it brings belong to what the child starts with;
+  // where it cannot be loaded, each item is told so.
+  std::string unloaded;
+  loadArchive(unloaded);
   const rlim_t space = addressSpaceNow() + childAddressSpace;
   const rlimit spaceLimit{space, space};
   setrlimit(RLIMIT_AS, &spaceLimit);
