@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -137,17 +138,23 @@ TEST(Faults, AnInterruptAtTheDateWarningRestoresTheTerminal) {
   FaultFixture fixture;
   setFileTime(fixture.dir / "NEW.NL", 1'000'000'000);
   setFileTime(fixture.dir / "OLD.NL", 1'000'086'400);
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  // The terminal as it is before the program can set it raw: a program that
+  // starts fast is at the question before a look after the fork.
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  tcgetattr(slave, &before);
+  pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    close(master);
+    if (login_tty(slave) != 0) _exit(125);
     if (chdir(fixture.dir.path.c_str()) != 0) _exit(126);
     setenv("ZELKA_PROGRAM_DIR", fixture.dir.path.c_str(), 1);
     execl(ZELKA_BINARY, ZELKA_BINARY, "/1NEW.NL", "/2OLD.NL", "/Z2", "/B", static_cast<char*>(nullptr));
     _exit(127);
   }
-  termios before{};
-  tcgetattr(master, &before);
+  close(slave);
   std::string screen;
   auto readFor = [&](int milliseconds) {
     pollfd wait{master, POLLIN, 0};
