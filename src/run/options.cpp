@@ -20,8 +20,14 @@ bool startsWith(std::string_view text, std::string_view key) { return text.subst
 
 bool contains(std::string_view text, std::string_view key) { return text.find(key) != std::string_view::npos; }
 
+// A name without a folder stands in the program directory, where nodelists
+// are looked for.
+std::string placedName(const RunOptions& options, const std::string& name) {
+  return name.find_first_of("\\/") != std::string::npos ? name : options.programDirectory + "/" + name;
+}
+
 void setNodelistName(const RunOptions& options, const std::string& name, std::string& path, std::string& baseName) {
-  path = name.find_first_of("\\/") != std::string::npos ? name : options.programDirectory + "/" + name;
+  path = placedName(options, name);
   baseName = upperCased(baseNameOf(path));
 }
 
@@ -161,9 +167,7 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
       askOutput(options.report.outputs[pageOutput], typed);
     } else if (startsWith(argument, "/T")) {
       // A bare name is found as a nodelist's is; "/T" alone names nothing.
-      options.historySource = typed.empty() || typed.find_first_of("\\/") != std::string::npos
-                                  ? typed
-                                  : options.programDirectory + "/" + typed;
+      options.historySource = typed.empty() ? typed : placedName(options, typed);
       options.historySupplied = true;
     } else if (argument == "/C") {
       options.refuseFailedCrc = true;
