@@ -309,7 +309,8 @@ bool chooseMember(const std::vector<Member>& members, const std::string& archive
   return false;
 }
 
-// Reads the entry's data whole, refusing it beyond the largest edition.
+// Reads the entry's data, or what is left of it, onto `bytes`, refusing the
+// whole beyond the largest edition.
 bool readMember(archive* a, archive_entry* entry, std::string& bytes, std::string& reason) {
   const std::string tooLarge = "its edition is larger than 256 MiB";
   if (la().archive_entry_size_is_set(entry)) {
@@ -429,15 +430,17 @@ Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Un
       const bool edition = !encrypted && isEditionHead(head);
       const bool dated = recordedTime(entry, modified);
       members.push_back({name ? name : "", position, dated ? modified : time_t{0}, edition});
-      std::string rest, ignored;
-      if (edition && !firstTried && readMember(a, entry, rest, ignored) &&
-          head.size() + rest.size() <= largestEdition) {
-        first.bytes = head + rest;
-        first.modified = modified;
-        first.dated = dated;
-        firstPosition = position;
+      if (edition && !firstTried) {
+        // The rest of it after its head, within the largest edition.
+        std::string whole = head, ignored;
+        if (readMember(a, entry, whole, ignored)) {
+          first.bytes = std::move(whole);
+          first.modified = modified;
+          first.dated = dated;
+          firstPosition = position;
+        }
+        firstTried = true;
       }
-      firstTried = firstTried || edition;
     }
     result = la().archive_read_next_header(a, &entry);
   }
