@@ -66,20 +66,20 @@ struct GitCalls {
 #undef ZELKA_GIT_CALL
 };
 
-// The calls, or none (with the loader's reason) where libgit2 cannot be had.
-const GitCalls* loadGit(std::string& reason) {
+// The calls, filled once loadGit has loaded them.
+GitCalls& git() {
   static GitCalls calls;
-#define ZELKA_GIT_LOOKUP(name) LibraryCall{"git_" #name, &calls.name},
+  return calls;
+}
+
+// Loads libgit2 on the first call; false, with the loader's reason, where it
+// cannot be had.
+bool loadGit(std::string& reason) {
+#define ZELKA_GIT_LOOKUP(name) LibraryCall{"git_" #name, &git().name},
   static const std::string failure = loadLibrary("libgit2.so." LIBGIT2_SOVERSION, {ZELKA_GIT_CALLS(ZELKA_GIT_LOOKUP)});
 #undef ZELKA_GIT_LOOKUP
   reason = failure;
-  return failure.empty() ? &calls : nullptr;
-}
-
-// The calls, once a source has loaded them.
-const GitCalls& git() {
-  std::string ignored;
-  return *loadGit(ignored);
+  return failure.empty();
 }
 
 }  // namespace
