@@ -205,41 +205,46 @@ bool sameEndpoints(const std::vector<Endpoint>& a, const std::vector<Endpoint>& 
   return within(a, b) && within(b, a);
 }
 
-FlagFacts flagFacts(std::string_view line) {
-  // With the summary by net every line of the newer edition comes here:
-  // its fields are found comma by comma, the fallback host noted on the
-  // way.
-  FlagFacts facts;
-  std::string_view system, ina;
-  bool inaFound = false;
-  bool hostless = false;  // a protocol flag that names no host of its own
-  FieldCursor cursor{lineText(line)};
-  std::string_view value;
-  while (cursor.next(value)) {
-    if (cursor.index == 3) system = value;
-    if (cursor.index < 8 || value.size() < 2) continue;
-    const char first = upperOf(value[0]);
-    if (first == 'C' && value.size() == 2 && upperOf(value[1]) == 'M') facts.cm = true;
-    if (first != 'I' || value.size() < 3) continue;
-    if (!inaFound && isInaFlag(value)) {
-      inaFound = true;
-      ina = inaHostOf(value);
-      continue;
-    }
-    const Protocol* protocol = nullptr;
-    std::string_view host;
-    uint32_t port = 0;
-    if (readProtocolFlag(value, protocol, host, port)) {
-      if (!host.empty())
-        facts.internet = true;
-      else
-        hostless = true;
-    }
+void noteFlag(FlagFactsReader& reader, std::string_view flag) {
+  if (flag.size() < 2) return;
+  const char first = upperOf(flag[0]);
+  if (first == 'C' && flag.size() == 2 && upperOf(flag[1]) == 'M') reader.facts.cm = true;
+  if (first != 'I' || flag.size() < 3) return;
+  if (!reader.inaFound && isInaFlag(flag)) {
+    reader.inaFound = true;
+    reader.ina = inaHostOf(flag);
+    return;
   }
-  if (hostless) {
-    const bool fallback = !ina.empty() || isHostName(system);
+  const Protocol* protocol = nullptr;
+  std::string_view host;
+  uint32_t port = 0;
+  if (readProtocolFlag(flag, protocol, host, port)) {
+    if (!host.empty())
+      reader.facts.internet = true;
+    else
+      reader.hostless = true;
+  }
+}
+
+FlagFacts flagFactsOf(const FlagFactsReader& reader, std::string_view system) {
+  FlagFacts facts = reader.facts;
+  if (reader.hostless) {
+    const bool fallback = !reader.ina.empty() || isHostName(system);
     facts.internet = facts.internet || fallback;
     facts.hostless = !fallback;
   }
   return facts;
+}
+
+FlagFacts flagFacts(std::string_view line) {
+  // The fields are found comma by comma, the system name noted on the way.
+  FlagFactsReader reader;
+  std::string_view system;
+  FieldCursor cursor{lineText(line)};
+  std::string_view value;
+  while (cursor.next(value)) {
+    if (cursor.index == 3) system = value;
+    if (cursor.index >= 8) noteFlag(reader, value);
+  }
+  return flagFactsOf(reader, system);
 }

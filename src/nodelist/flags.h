@@ -63,3 +63,15 @@ struct FlagFacts {
   bool hostless = false;  // an endpoint without a host
 };
 FlagFacts flagFacts(std::string_view line);
+
+// The same facts gathered from a line that is split elsewhere: each of its
+// flags (the fields from the eighth on) noted in turn, then the facts
+// asked for with its system name (the third field).
+struct FlagFactsReader {
+  FlagFacts facts;
+  std::string_view ina;  // the host of the first INA flag
+  bool inaFound = false;
+  bool hostless = false;  // a protocol flag that names no host of its own
+};
+void noteFlag(FlagFactsReader& reader, std::string_view flag);
+FlagFacts flagFactsOf(const FlagFactsReader& reader, std::string_view system);

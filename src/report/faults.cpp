@@ -15,15 +15,17 @@ constexpr size_t mostFlagsChecked = 64;
 
 // A stored line read field by field: the fields that the checks look at,
 // how many fields there are, whether a control character stands in it, and
-// its first flags (where each stands, not made before it is set).
+// its first flags (where each stands, not made before it is set); with
+// `factsReader`, every flag is noted there too.
 struct StoredFields {
   struct Span {
     size_t at, size;
   };
   std::string_view text;
-  std::string_view keyword, number, phone;
+  std::string_view keyword, number, system, phone;
   size_t fields = 0;
   bool control = false;
+  FlagFactsReader* factsReader = nullptr;
   Span flagSpans[mostFlagsChecked];
   size_t flagCount = 0;
   size_t flagsEnd = 0;  // where the text of the flags checked ends
@@ -49,7 +51,9 @@ void splitStored(std::string_view text, StoredFields& line) {
     const size_t index = cursor.index - 1;
     if (index == 0) line.keyword = field;
     if (index == 1) line.number = field;
+    if (index == 2) line.system = field;
     if (index == 5) line.phone = field;
+    if (index >= 7 && line.factsReader) noteFlag(*line.factsReader, field);
     if (index >= 7 && !field.empty() && line.flagCount < mostFlagsChecked) {
       const size_t at = static_cast<size_t>(field.data() - text.data());
       line.flagSpans[line.flagCount++] = {at, field.size()};
@@ -137,7 +141,24 @@ bool charactersFault(const StoredFields& line, std::string& detail) {
   return true;
 }
 
+// Whether two of the flags may be equal: each flag's hash, its letters'
+// case folded (equal flags differ at most in the case of their names),
+// takes one bit of 128. Real lines' flags seldom share one.
+bool mayRepeatFlag(const StoredFields& line) {
+  uint64_t seen[2] = {0, 0};
+  for (size_t k = 0; k < line.flagCount; ++k) {
+    uint32_t hash = 0;
+    for (const char c : line.flag(k)) hash = hash * 31 + (static_cast<unsigned char>(c) & 0xDFu);
+    uint64_t& word = seen[(hash / 64) % 2];
+    const uint64_t bit = uint64_t{1} << (hash % 64);
+    if (word & bit) return true;
+    word |= bit;
+  }
+  return false;
+}
+
 bool duplicateFlagFault(const StoredFields& line, std::string& detail) {
+  if (!mayRepeatFlag(line)) return false;
   // Each flag against those after it, once: a flag equal to an earlier one
   // is part of that one's group. Equal flags are as long.
   std::array<bool, mostFlagsChecked> earlier{};
@@ -199,9 +220,17 @@ std::string shownPart(std::string_view text) {
   return std::string(text.substr(0, cut)) + "...";
 }
 
-std::vector<LineFault> lineFaults(std::string_view stored, uint32_t earlierLine) {
+LineFacts factsOf(std::string_view line) { return {statusOf(line), flagFacts(line)}; }
+
+std::vector<LineFault> lineFaults(std::string_view stored, uint32_t earlierLine, LineFacts* facts) {
   StoredFields line;
+  FlagFactsReader factsReader;
+  if (facts) line.factsReader = &factsReader;
   splitStored(stored, line);
+  // A NUL ends the line for every reader but the checks: a line with a
+  // control character is read apart.
+  if (facts)
+    *facts = line.control ? factsOf(stored) : LineFacts{statusOf(stored), flagFactsOf(factsReader, line.system)};
   std::vector<LineFault> faults;
   std::string detail;
   const auto check = [&](const char* kind, bool found) {

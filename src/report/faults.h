@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "nodelist/flags.h"
+#include "nodelist/line.h"
+
 struct LineFault {
   const char* kind;    // "keyword", "number", ..., "no_address", "endpoint"
   std::string detail;  // what is wrong, in a few words
@@ -21,8 +24,17 @@ constexpr size_t mostShownBytes = 1000;
 // character of UTF-8 is split, and then "..." after it.
 std::string shownPart(std::string_view text);
 
+// What the summary by net counts of a line: its status and its flags'
+// facts.
+struct LineFacts {
+  NodeStatus status = None;
+  FlagFacts flags;
+};
+LineFacts factsOf(std::string_view line);
+
 // The faults of one stored line (without its line end), at most one of each
 // kind, in the order of the kinds; the flags are checked in its first 64.
 // `earlierLine`: the number of an earlier line in range with the same
-// address, 0 where there is none.
-std::vector<LineFault> lineFaults(std::string_view stored, uint32_t earlierLine);
+// address, 0 where there is none. With `facts`, what the summary counts of
+// the line is noted there from the same reading.
+std::vector<LineFault> lineFaults(std::string_view stored, uint32_t earlierLine, LineFacts* facts = nullptr);

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/fatal.h"
 #include "report/json_writer.h"
+#include "report/newer_lines.h"
 #include "report/report_file.h"
 #include "report/report_text.h"
 #include "report/web_page.h"
@@ -112,8 +113,9 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   // The JSON and the web page hold the lines and the fields whatever the
   // report shows.
   const bool forPeopleOrScripts = options.wants(jsonOutput) || options.wants(pageOutput);
-  const ScanInput input{newer,          older,   comparison, !options.nodeNumbersOnly || forPeopleOrScripts,
-                        records.data(), &scanned};
+  NewerLines newerLines;
+  const ScanInput input{newer,          older,    comparison, !options.nodeNumbersOnly || forPeopleOrScripts,
+                        records.data(), &scanned, &newerLines};
   // The scans in the table's order, the JSON's members as they come; the
   // report's sections in the order they are shown, each as soon as what it
   // shows is settled; the page's in that order once all are, so that its

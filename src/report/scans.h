@@ -10,6 +10,8 @@
 #include "report/compare.h"
 #include "report/differences.h"
 
+struct NewerLines;
+
 // The two editions as indexed, the comparison of their lists, and what the
 // scans before found.
 struct ScanInput {
@@ -21,4 +23,7 @@ struct ScanInput {
   // which of them ran (none where not told).
   const SectionRecords* found = nullptr;
   const std::vector<bool>* scanned = nullptr;
+  // The newer edition's lines as read once for the scans that read every
+  // one (report/newer_lines.h): empty until the first of them asks.
+  NewerLines* newerLines = nullptr;
 };

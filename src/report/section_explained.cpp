@@ -10,6 +10,7 @@
 #include "nodelist/stated_date.h"
 #include "nodelist/text_line.h"
 #include "report/fields.h"
+#include "report/newer_lines.h"
 #include "report/sections.h"
 
 namespace {
@@ -20,14 +21,6 @@ bool startsLines(const ScanInput& input, const Difference& change) {
   return startsLine(input.newer.bytes, change.entry.lineOffset) &&
          startsLine(input.older.bytes, change.olderEntry.lineOffset);
 }
-
-// What the summary reads of one entry's whole line.
-struct LineFacts {
-  NodeStatus status = None;
-  FlagFacts flags;
-};
-
-LineFacts factsOf(std::string_view line) { return {statusOf(line), flagFacts(line)}; }
 
 // Counts one entry into a net's counts.
 void count(EntryCounts& counts, const LineFacts& facts) { countEntry(counts, facts.status, facts.flags); }
@@ -53,10 +46,12 @@ EntryCounts totalOf(const std::vector<NetCounts>& nets, EntryCounts NetCounts::*
 }
 
 // One record per net in range, the newer edition's nets in its order, then
-// those only in the older: its entries counted in each edition. Most lines
-// stand in both editions as the same bytes: an older entry whose line is
-// its newer entry's takes that one's facts, read once.
+// those only in the older: its entries counted in each edition. The newer
+// edition's lines were read for the faults as well; most lines stand in
+// both editions as the same bytes: an older entry whose line is its newer
+// entry's takes that one's facts.
 SectionRecords summarizeNets(const ScanInput& input) {
+  const std::vector<LineFacts>& newerFacts = newerLines(input).facts;
   std::vector<NetCounts> nets;
   std::unordered_map<NodeAddress, size_t, NodeAddressHash> netAt;
   std::vector<std::optional<LineFacts>> olderFacts(input.older.list.entries.size());
@@ -86,7 +81,7 @@ SectionRecords summarizeNets(const ScanInput& input) {
         continue;
       }
       const std::string_view line = wholeLineOf(edition.bytes, list.entries[k]);
-      const LineFacts facts = factsOf(line);
+      const LineFacts facts = newer ? newerFacts[k] : factsOf(line);
       count(newer ? net.newer : net.older, facts);
       const uint32_t match = newer ? input.comparison.olderMatch[k] : 0;
       if (match == 0) continue;

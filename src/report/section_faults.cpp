@@ -7,52 +7,10 @@
 #include "nodelist/line.h"
 #include "nodelist/text_line.h"
 #include "report/faults.h"
+#include "report/newer_lines.h"
 #include "report/sections.h"
 
 namespace {
-
-// A line's faults, as found in one edition.
-struct FoundFault {
-  size_t entry;  // the entry's index in its list
-  uint32_t lineNumber;
-  std::string_view line;  // stored, up to a NUL byte, without its line end
-  LineFault fault;
-};
-
-// Every fault of the entries in range of an edition, in line order. The
-// tail piece of a line longer than the read limit is no entry here. The
-// earlier line of a duplicate address is found in the list's lookup (the
-// newer list has none of its own: one is made here). With `only`, the
-// entries of those addresses alone are checked.
-std::vector<FoundFault> editionFaults(const Edition& edition,
-                                      const std::unordered_set<NodeAddress, NodeAddressHash>* only = nullptr) {
-  const std::string_view bytes = edition.bytes;
-  NodeList lookup;
-  const NodeList* list = &edition.list;
-  if (list->slots.empty() && !list->entries.empty()) {
-    lookup.entries = list->entries;
-    buildIndex(lookup);
-    list = &lookup;
-  }
-  std::vector<FoundFault> found;
-  // The first entry of each address asked about, found in the lookup: the
-  // set is asked only of the entries that repeat an address.
-  std::vector<bool> firstAsked(only ? list->entries.size() : 0, false);
-  if (only)
-    for (const NodeAddress& address : *only)
-      if (const NodeEntry* first = findNodeEntry(*list, address))
-        firstAsked[static_cast<size_t>(first - list->entries.data())] = true;
-  for (size_t k = 0; k < list->entries.size(); ++k) {
-    const NodeEntry& entry = list->entries[k];
-    if (only && !(isFirstOfAddress(*list, k) ? firstAsked[k] : only->count(entry.address) != 0)) continue;
-    if (!startsLine(bytes, entry.lineOffset)) continue;
-    const uint32_t earlierLine = isFirstOfAddress(*list, k) ? 0 : findNodeEntry(*list, entry.address)->lineNumber;
-    const std::string_view stored = wholeLineOf(bytes, entry);
-    for (LineFault& fault : lineFaults(stored, earlierLine))
-      found.push_back({k, entry.lineNumber, untilNul(stored), std::move(fault)});
-  }
-  return found;
-}
 
 // A fault's kind at an address, to tell the older edition's from new ones.
 struct FaultKey {
@@ -105,18 +63,18 @@ SectionRecords scanFaults(const ScanInput& input) {
   }
   // The older edition is checked only where the newer has a fault: that is
   // all that tells a new fault from an old one.
-  std::vector<FoundFault> newer = editionFaults(input.newer);
+  const std::vector<FoundFault>& newer = newerLines(input).faults;
   std::unordered_set<NodeAddress, NodeAddressHash> faulty;
   for (const FoundFault& found : newer) faulty.insert(input.newer.list.entries[found.entry].address);
   std::unordered_set<FaultKey, FaultKeyHash> older;
-  for (const FoundFault& found : editionFaults(input.older, &faulty))
+  for (const FoundFault& found : editionFaults(input.older, nullptr, &faulty))
     older.insert({found.fault.kind, input.older.list.entries[found.entry].address});
-  for (FoundFault& found : newer) {
+  for (const FoundFault& found : newer) {
     Fault& fault = faults.emplace_back();
     fault.entry = input.newer.list.entries[found.entry];
     fault.address = ftnAddressOf(input.newer.list, fault.entry);
     fault.kind = found.fault.kind;
-    fault.detail = std::move(found.fault.detail);
+    fault.detail = found.fault.detail;
     fault.lineNumber = found.lineNumber;
     // A line cut short says how long it is.
     fault.line = shownPart(found.line);

@@ -21,6 +21,7 @@
 #include "report/faults.h"
 #include "report/fields.h"
 #include "report/json_writer.h"
+#include "report/newer_lines.h"
 #include "report/sections.h"
 #include "report/web_page.h"
 #include "run/options.h"
@@ -57,7 +58,14 @@ void fuzzNodelist(const uint8_t* data, size_t size) {
       // leads to.
       if (wholeLineOf(text, entry) != wholeLine(text, entry.lineOffset)) __builtin_trap();
       if (entry.lineNumber != 1 + std::count(text.begin(), text.begin() + entry.lineOffset, '\n')) __builtin_trap();
-      lineFaults(storedLine(text, entry.lineOffset), 0);
+      // What the fault checks note for the summary is what it reads apart.
+      const std::string_view stored = storedLine(text, entry.lineOffset);
+      LineFacts noted;
+      lineFaults(stored, 0, &noted);
+      const LineFacts apart = factsOf(stored);
+      if (noted.status != apart.status || noted.flags.cm != apart.flags.cm ||
+          noted.flags.internet != apart.flags.internet || noted.flags.hostless != apart.flags.hostless)
+        __builtin_trap();
       const NodeEntry* first = findNodeEntry(list, entry.address);
       if (!first || first > &entry) __builtin_trap();  // the first of an address comes first
       hubChangeFrom(list, first, entry);
@@ -131,7 +139,8 @@ void fuzzOutputs(const uint8_t* data, size_t size) {
     }
     const ListComparison comparison = compareLists(newer.list, older.list);
     std::vector<SectionRecords> records(reportSections().size());
-    const ScanInput input{newer, older, comparison, true, records.data()};
+    NewerLines newerLines;
+    const ScanInput input{newer, older, comparison, true, records.data(), nullptr, &newerLines};
     JsonReport json;
     beginJsonReport(json, newer, older, range);
     WebPage page;
