@@ -8,24 +8,31 @@ namespace {
 // The slot that holds the address, or the free slot where it would go. The
 // probe starts where the low half of the hash, scaled to the table (which
 // need not be a power of two), points.
-size_t findSlot(const NodeList& list, const NodeAddress& address, uint64_t hash) {
+size_t findSlot(const std::vector<NodeList::Slot>& slots, const std::vector<NodeEntry>& entries,
+                const NodeAddress& address, uint64_t hash) {
   const uint32_t tag = static_cast<uint32_t>(hash >> 32);
-  const size_t capacity = list.slots.size();
+  const size_t capacity = slots.size();
   for (size_t slot = static_cast<size_t>(((hash & 0xFFFFFFFFull) * capacity) >> 32);;
        slot = slot + 1 == capacity ? 0 : slot + 1) {
-    const NodeList::Slot& s = list.slots[slot];
-    if (s.index == 0 || (s.tag == tag && list.entries[s.index - 1].address == address)) return slot;
+    const NodeList::Slot& s = slots[slot];
+    if (s.index == 0 || (s.tag == tag && entries[s.index - 1].address == address)) return slot;
   }
 }
 
+size_t findSlot(const NodeList& list, const NodeAddress& address, uint64_t hash) {
+  return findSlot(list.slots, list.entries, address, hash);
+}
+
 uint64_t hashOf(const NodeAddress& address) { return NodeAddressHash()(address); }
+
+// Two thirds of the slots at most are used, so that probes stay short.
+std::vector<NodeList::Slot> freeSlots(size_t count) { return std::vector<NodeList::Slot>(count + count / 2 + 16); }
 
 }  // namespace
 
 void buildIndex(NodeList& list) {
   const size_t count = list.entries.size();
-  // Two thirds of the slots at most are used, so that probes stay short.
-  list.slots.assign(count + count / 2 + 16, NodeList::Slot{0, 0});
+  list.slots = freeSlots(count);
   list.firstOfAddress.assign(count, false);
   list.otherHub.clear();
   for (size_t index = 0; index < count; ++index) {
@@ -39,6 +46,18 @@ void buildIndex(NodeList& list) {
       list.otherHub.try_emplace(slot.index - 1, static_cast<uint32_t>(index));
     }
   }
+}
+
+std::vector<uint32_t> firstEntriesOf(const std::vector<NodeEntry>& entries) {
+  std::vector<NodeList::Slot> slots = freeSlots(entries.size());
+  std::vector<uint32_t> first(entries.size());
+  for (size_t index = 0; index < entries.size(); ++index) {
+    const uint64_t hash = hashOf(entries[index].address);
+    NodeList::Slot& slot = slots[findSlot(slots, entries, entries[index].address, hash)];
+    if (slot.index == 0) slot = {static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(index + 1)};
+    first[index] = slot.index - 1;
+  }
+  return first;
 }
 
 const NodeEntry* findNodeEntry(const NodeList& list, const NodeAddress& address) {

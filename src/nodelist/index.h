@@ -76,6 +76,11 @@ int32_t ftnZoneOf(const NodeList& list, const NodeEntry& entry);
 // Builds the lookup for the entries as they stand.
 void buildIndex(NodeList& list);
 
+// For each entry, the index of the first entry of its address (its own
+// where it is the first): what the lookup tells, for entries that have
+// none, without making one.
+std::vector<uint32_t> firstEntriesOf(const std::vector<NodeEntry>& entries);
+
 // The first entry in file order with this address, or none.
 const NodeEntry* findNodeEntry(const NodeList& list, const NodeAddress& address);
 

@@ -5,27 +5,30 @@
 std::vector<FoundFault> editionFaults(const Edition& edition, std::vector<LineFacts>* facts,
                                       const std::unordered_set<NodeAddress, NodeAddressHash>* only) {
   const std::string_view bytes = edition.bytes;
-  NodeList lookup;
-  const NodeList* list = &edition.list;
-  if (list->slots.empty() && !list->entries.empty()) {
-    lookup.entries = list->entries;
-    buildIndex(lookup);
-    list = &lookup;
-  }
-  if (facts) facts->assign(list->entries.size(), LineFacts{});
+  const NodeList& list = edition.list;
+  // The first entry of each entry's address: the list's lookup tells; the
+  // newer list has none, and its first entries are found here.
+  const std::vector<uint32_t> firstOf = list.slots.empty() ? firstEntriesOf(list.entries) : std::vector<uint32_t>();
+  const auto firstEntry = [&](size_t k) -> const NodeEntry& {
+    if (!firstOf.empty()) return list.entries[firstOf[k]];
+    return isFirstOfAddress(list, k) ? list.entries[k] : *findNodeEntry(list, list.entries[k].address);
+  };
+  if (facts) facts->assign(list.entries.size(), LineFacts{});
   std::vector<FoundFault> found;
   // The first entry of each address asked about, found in the lookup: the
   // set is asked only of the entries that repeat an address.
-  std::vector<bool> firstAsked(only ? list->entries.size() : 0, false);
+  std::vector<bool> firstAsked(only ? list.entries.size() : 0, false);
   if (only)
     for (const NodeAddress& address : *only)
-      if (const NodeEntry* first = findNodeEntry(*list, address))
-        firstAsked[static_cast<size_t>(first - list->entries.data())] = true;
-  for (size_t k = 0; k < list->entries.size(); ++k) {
-    const NodeEntry& entry = list->entries[k];
-    if (only && !(isFirstOfAddress(*list, k) ? firstAsked[k] : only->count(entry.address) != 0)) continue;
+      if (const NodeEntry* first = findNodeEntry(list, address))
+        firstAsked[static_cast<size_t>(first - list.entries.data())] = true;
+  for (size_t k = 0; k < list.entries.size(); ++k) {
+    const NodeEntry& entry = list.entries[k];
+    const NodeEntry& first = firstEntry(k);
+    const bool isFirst = &first == &entry;
+    if (only && !(isFirst ? firstAsked[k] : only->count(entry.address) != 0)) continue;
     if (!startsLine(bytes, entry.lineOffset)) continue;
-    const uint32_t earlierLine = isFirstOfAddress(*list, k) ? 0 : findNodeEntry(*list, entry.address)->lineNumber;
+    const uint32_t earlierLine = isFirst ? 0 : first.lineNumber;
     const std::string_view stored = wholeLineOf(bytes, entry);
     for (LineFault& fault : lineFaults(stored, earlierLine, facts ? &(*facts)[k] : nullptr))
       found.push_back({k, entry.lineNumber, untilNul(stored), std::move(fault)});

@@ -35,7 +35,8 @@ const NewerLines& newerLines(const ScanInput& input);
 // Every fault of the entries in range of an edition, in line order; with
 // `facts`, also what the summary counts of each entry's line, by index.
 // The earlier line of a duplicate address is found in the list's lookup
-// (the newer list has none of its own: one is made here). With `only`,
-// the entries of those addresses alone are checked.
+// (the newer list has none: its first entries are found here). With
+// `only`, the entries of those addresses alone are checked: the list must
+// have its lookup.
 std::vector<FoundFault> editionFaults(const Edition& edition, std::vector<LineFacts>* facts = nullptr,
                                       const std::unordered_set<NodeAddress, NodeAddressHash>* only = nullptr);

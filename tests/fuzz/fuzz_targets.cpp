@@ -45,6 +45,7 @@ void fuzzNodelist(const uint8_t* data, size_t size) {
     RangeFilter filter;
     loadNodelist(list, text, range, address, filter);
     buildIndex(list);
+    const std::vector<uint32_t> firstOf = firstEntriesOf(list.entries);
     for (const NodeEntry& entry : list.entries) {
       char line[lineBufferSize];
       const std::string_view shown = lineAt(text, entry.lineOffset, line);
@@ -68,6 +69,7 @@ void fuzzNodelist(const uint8_t* data, size_t size) {
         __builtin_trap();
       const NodeEntry* first = findNodeEntry(list, entry.address);
       if (!first || first > &entry) __builtin_trap();  // the first of an address comes first
+      if (&list.entries[firstOf[static_cast<size_t>(&entry - list.entries.data())]] != first) __builtin_trap();
       hubChangeFrom(list, first, entry);
     }
   }
