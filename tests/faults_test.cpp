@@ -45,6 +45,10 @@ TEST(LineFaults, EachKindIsFoundWhereItIsAndNotBesideIt) {
       {",1,S,T,U,-Unpublished-,300,X\tA", "characters: control character 0x09"},
       {std::string(",1,S\0,T,U,-Unpublished-,300,\r\x7F", 30), "characters: control characters 0x00, 0x0D, 0x7F"},
       {",1,S,T,U,-Unpublished-,300,CM,XA,cm,V34,XA,CM", "duplicate_flag: flag given twice: CM, XA"},
+      // Flags that begin, go on and end alike, of one length, and one-letter flags.
+      {",1,S,T,U,-Unpublished-,300,V32B,V42B,V32T,U,X", ""},
+      {",1,S,T,U,-Unpublished-,300,V32b,V42B,V32B,U,u", "duplicate_flag: flag given twice: V32b, U"},
+      {",1,S,T,U,-Unpublished-,300,INA:A.example,INA:a.example", ""},
       {",1,S,T,U,-Unpublished-,300,IBN:a.example,IBN:b.example", ""},
       {",1,S,T,U,-Unpublished-,300,IBN,ITN:23", "no_address: no host for IBN, ITN"},
       {",1,S,T,U,-Unpublished-,300,IBN,INA:a.example", ""},

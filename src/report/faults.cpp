@@ -141,18 +141,21 @@ bool charactersFault(const StoredFields& line, std::string& detail) {
   return true;
 }
 
-// Whether two of the flags may be equal: each flag's hash, its letters'
-// case folded (equal flags differ at most in the case of their names),
-// takes one bit of 128. Real lines' flags seldom share one.
+// Whether two of the flags may be equal. Equal flags are as long, and their
+// letters differ at most in case: a key of each flag's length and its
+// first, second and last bytes, case folded, takes one bit of 128. Real
+// lines' flags seldom share one.
 bool mayRepeatFlag(const StoredFields& line) {
+  const auto folded = [](char c) { return static_cast<uint32_t>(static_cast<unsigned char>(c) & 0xDFu); };
   uint64_t seen[2] = {0, 0};
   for (size_t k = 0; k < line.flagCount; ++k) {
-    uint32_t hash = 0;
-    for (const char c : line.flag(k)) hash = hash * 31 + (static_cast<unsigned char>(c) & 0xDFu);
-    uint64_t& word = seen[(hash / 64) % 2];
-    const uint64_t bit = uint64_t{1} << (hash % 64);
-    if (word & bit) return true;
-    word |= bit;
+    const std::string_view flag = line.flag(k);
+    const uint32_t key = static_cast<uint32_t>(flag.size()) << 24 | folded(flag[0]) << 16 |
+                         folded(flag[flag.size() > 1 ? 1 : 0]) << 8 | folded(flag.back());
+    const uint32_t bit = (key * 0x9E3779B1u) >> 25;
+    uint64_t& word = seen[bit / 64];
+    if (word & uint64_t{1} << (bit % 64)) return true;
+    word |= uint64_t{1} << (bit % 64);
   }
   return false;
 }
