@@ -231,9 +231,10 @@ std::vector<LineFault> lineFaults(std::string_view stored, uint32_t earlierLine,
   if (facts) line.factsReader = &factsReader;
   splitStored(stored, line);
   // A NUL ends the line for every reader but the checks: a line with a
-  // control character is read apart.
+  // control character is read apart. The keyword a line begins with stands
+  // before its first comma.
   if (facts)
-    *facts = line.control ? factsOf(stored) : LineFacts{statusOf(stored), flagFactsOf(factsReader, line.system)};
+    *facts = line.control ? factsOf(stored) : LineFacts{statusOf(line.keyword), flagFactsOf(factsReader, line.system)};
   std::vector<LineFault> faults;
   std::string detail;
   const auto check = [&](const char* kind, bool found) {
