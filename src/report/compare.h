@@ -25,3 +25,8 @@ const NodeEntry* olderEntryOf(const ListComparison& comparison, size_t k);
 
 // Whether the newer list has the address of older entry k.
 bool newerHasAddress(const ListComparison& comparison, size_t k);
+
+// For each newer entry, the index of the first newer entry of its address
+// (its own where it is the first), found without a lookup of the newer
+// list.
+std::vector<uint32_t> firstNewerEntries(const NodeList& newer, const ListComparison& comparison);

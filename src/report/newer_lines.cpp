@@ -2,15 +2,13 @@
 
 #include "nodelist/text_line.h"
 
-std::vector<FoundFault> editionFaults(const Edition& edition, std::vector<LineFacts>* facts,
+std::vector<FoundFault> editionFaults(const Edition& edition, const std::vector<uint32_t>* firstOf,
+                                      std::vector<LineFacts>* facts,
                                       const std::unordered_set<NodeAddress, NodeAddressHash>* only) {
   const std::string_view bytes = edition.bytes;
   const NodeList& list = edition.list;
-  // The first entry of each entry's address: the list's lookup tells; the
-  // newer list has none, and its first entries are found here.
-  const std::vector<uint32_t> firstOf = list.slots.empty() ? firstEntriesOf(list.entries) : std::vector<uint32_t>();
   const auto firstEntry = [&](size_t k) -> const NodeEntry& {
-    if (!firstOf.empty()) return list.entries[firstOf[k]];
+    if (firstOf) return list.entries[(*firstOf)[k]];
     return isFirstOfAddress(list, k) ? list.entries[k] : *findNodeEntry(list, list.entries[k].address);
   };
   if (facts) facts->assign(list.entries.size(), LineFacts{});
@@ -39,7 +37,8 @@ std::vector<FoundFault> editionFaults(const Edition& edition, std::vector<LineFa
 const NewerLines& newerLines(const ScanInput& input) {
   NewerLines& lines = *input.newerLines;
   if (!lines.read) {
-    lines.faults = editionFaults(input.newer, &lines.facts);
+    const std::vector<uint32_t> firstOf = firstNewerEntries(input.newer.list, input.comparison);
+    lines.faults = editionFaults(input.newer, &firstOf, &lines.facts);
     lines.read = true;
   }
   return lines;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nodelist/edition.h"
+#include "report/compare.h"
 #include "report/faults.h"
 #include "report/scans.h"
 
@@ -34,9 +35,10 @@ const NewerLines& newerLines(const ScanInput& input);
 
 // Every fault of the entries in range of an edition, in line order; with
 // `facts`, also what the summary counts of each entry's line, by index.
-// The earlier line of a duplicate address is found in the list's lookup
-// (the newer list has none: its first entries are found here). With
-// `only`, the entries of those addresses alone are checked: the list must
-// have its lookup.
-std::vector<FoundFault> editionFaults(const Edition& edition, std::vector<LineFacts>* facts = nullptr,
+// The earlier line of a duplicate address is its first entry's: given in
+// `firstOf` (by index, as firstNewerEntries gives them), else found in the
+// list's lookup. With `only`, the entries of those addresses alone are
+// checked; the list must have its lookup.
+std::vector<FoundFault> editionFaults(const Edition& edition, const std::vector<uint32_t>* firstOf,
+                                      std::vector<LineFacts>* facts = nullptr,
                                       const std::unordered_set<NodeAddress, NodeAddressHash>* only = nullptr);

@@ -67,7 +67,7 @@ SectionRecords scanFaults(const ScanInput& input) {
   std::unordered_set<NodeAddress, NodeAddressHash> faulty;
   for (const FoundFault& found : newer) faulty.insert(input.newer.list.entries[found.entry].address);
   std::unordered_set<FaultKey, FaultKeyHash> older;
-  for (const FoundFault& found : editionFaults(input.older, nullptr, &faulty))
+  for (const FoundFault& found : editionFaults(input.older, nullptr, nullptr, &faulty))
     older.insert({found.fault.kind, input.older.list.entries[found.entry].address});
   for (const FoundFault& found : newer) {
     Fault& fault = faults.emplace_back();
