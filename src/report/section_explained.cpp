@@ -3,7 +3,6 @@
 // the internet address changes and the numbers given to another system.
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <unordered_map>
 
 #include "nodelist/flags.h"
@@ -49,18 +48,18 @@ EntryCounts totalOf(const std::vector<NetCounts>& nets, EntryCounts NetCounts::*
 // those only in the older: its entries counted in each edition. The newer
 // edition's lines were read for the faults as well; most lines stand in
 // both editions as the same bytes: an older entry whose line is its newer
-// entry's takes that one's facts.
+// entry's is counted with that one, in the same net.
 SectionRecords summarizeNets(const ScanInput& input) {
   const std::vector<LineFacts>& newerFacts = newerLines(input).facts;
   std::vector<NetCounts> nets;
   std::unordered_map<NodeAddress, size_t, NodeAddressHash> netAt;
-  std::vector<std::optional<LineFacts>> olderFacts(input.older.list.entries.size());
+  std::vector<bool> countedOlder(input.older.list.entries.size(), false);
   const auto countEdition = [&](const Edition& edition, bool newer) {
     const NodeList& list = edition.list;
     NodeAddress previous{-1, -1, -1, -1};
     size_t index = 0;
     for (size_t k = 0; k < list.entries.size(); ++k) {
-      if (!startsLine(edition.bytes, list.entries[k].lineOffset)) continue;
+      if (!startsLine(edition.bytes, list.entries[k].lineOffset) || (!newer && countedOlder[k])) continue;
       NodeAddress address = list.entries[k].address;
       address.node = 0;
       // A net's entries mostly follow one another.
@@ -76,19 +75,16 @@ SectionRecords summarizeNets(const ScanInput& input) {
       }
       NetCounts& net = nets[index];
       (newer ? net.inNewer : net.inOlder) = true;
-      if (!newer && olderFacts[k]) {
-        count(net.older, *olderFacts[k]);
-        continue;
-      }
       const std::string_view line = wholeLineOf(edition.bytes, list.entries[k]);
       const LineFacts facts = newer ? newerFacts[k] : factsOf(line);
       count(newer ? net.newer : net.older, facts);
       const uint32_t match = newer ? input.comparison.olderMatch[k] : 0;
-      if (match == 0) continue;
-      const size_t older = match - 1;
-      const NodeEntry& olderEntry = input.older.list.entries[older];
+      if (match == 0 || countedOlder[match - 1]) continue;
+      const NodeEntry& olderEntry = input.older.list.entries[match - 1];
       if (startsLine(input.older.bytes, olderEntry.lineOffset) && wholeLineOf(input.older.bytes, olderEntry) == line) {
-        olderFacts[older] = facts;
+        countedOlder[match - 1] = true;
+        net.inOlder = true;
+        count(net.older, facts);
       }
     }
   };
