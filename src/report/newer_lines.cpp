@@ -7,9 +7,11 @@ std::vector<FoundFault> editionFaults(const Edition& edition, const std::vector<
                                       const std::unordered_set<NodeAddress, NodeAddressHash>* only) {
   const std::string_view bytes = edition.bytes;
   const NodeList& list = edition.list;
+  // The first entry of entry k's address, which is k itself where it is the
+  // first: looked up only for the entries that repeat an address.
+  const auto isFirst = [&](size_t k) { return firstOf ? (*firstOf)[k] == k : isFirstOfAddress(list, k); };
   const auto firstEntry = [&](size_t k) -> const NodeEntry& {
-    if (firstOf) return list.entries[(*firstOf)[k]];
-    return isFirstOfAddress(list, k) ? list.entries[k] : *findNodeEntry(list, list.entries[k].address);
+    return firstOf ? list.entries[(*firstOf)[k]] : *findNodeEntry(list, list.entries[k].address);
   };
   if (facts) facts->assign(list.entries.size(), LineFacts{});
   std::vector<FoundFault> found;
@@ -22,11 +24,9 @@ std::vector<FoundFault> editionFaults(const Edition& edition, const std::vector<
         firstAsked[static_cast<size_t>(first - list.entries.data())] = true;
   for (size_t k = 0; k < list.entries.size(); ++k) {
     const NodeEntry& entry = list.entries[k];
-    const NodeEntry& first = firstEntry(k);
-    const bool isFirst = &first == &entry;
-    if (only && !(isFirst ? firstAsked[k] : only->count(entry.address) != 0)) continue;
+    if (only && !(isFirst(k) ? firstAsked[k] : only->count(entry.address) != 0)) continue;
     if (!startsLine(bytes, entry.lineOffset)) continue;
-    const uint32_t earlierLine = isFirst ? 0 : first.lineNumber;
+    const uint32_t earlierLine = isFirst(k) ? 0 : firstEntry(k).lineNumber;
     const std::string_view stored = wholeLineOf(bytes, entry);
     for (LineFault& fault : lineFaults(stored, earlierLine, facts ? &(*facts)[k] : nullptr))
       found.push_back({k, entry.lineNumber, untilNul(stored), std::move(fault)});
