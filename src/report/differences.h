@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nodelist/flags.h"
@@ -43,15 +44,23 @@ struct EntryCounts {
   uint32_t internet = 0;  // entries with an endpoint that has a host
 };
 
+// What the summary by net counts of a line: its status and its flags'
+// facts.
+struct LineFacts {
+  NodeStatus status = None;
+  FlagFacts flags;
+};
+inline LineFacts factsOf(std::string_view line) { return {statusOf(line), flagFacts(line)}; }
+
 // Counts one entry's line, by its status and its flags' facts.
-inline void countEntry(EntryCounts& counts, NodeStatus status, const FlagFacts& flags) {
+inline void countEntry(EntryCounts& counts, const LineFacts& facts) {
   ++counts.entries;
-  counts.down += status == Down;
-  counts.hold += status == Hold;
-  counts.pvt += status == Pvt;
-  counts.hub += status == Hub;
-  counts.cm += flags.cm;
-  counts.internet += flags.internet;
+  counts.down += facts.status == Down;
+  counts.hold += facts.status == Hold;
+  counts.pvt += facts.status == Pvt;
+  counts.hub += facts.status == Hub;
+  counts.cm += facts.flags.cm;
+  counts.internet += facts.flags.internet;
 }
 
 // The seven counts of the summary, each with its label (the report's and

@@ -223,8 +223,6 @@ std::string shownPart(std::string_view text) {
   return std::string(text.substr(0, cut)) + "...";
 }
 
-LineFacts factsOf(std::string_view line) { return {statusOf(line), flagFacts(line)}; }
-
 std::vector<LineFault> lineFaults(std::string_view stored, uint32_t earlierLine, LineFacts* facts) {
   StoredFields line;
   FlagFactsReader factsReader;

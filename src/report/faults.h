@@ -7,8 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "nodelist/flags.h"
-#include "nodelist/line.h"
+#include "report/differences.h"
 
 struct LineFault {
   const char* kind;    // "keyword", "number", ..., "no_address", "endpoint"
@@ -23,14 +22,6 @@ constexpr size_t mostShownBytes = 1000;
 // A text as a fault shows it: up to mostShownBytes bytes, cut where no
 // character of UTF-8 is split, and then "..." after it.
 std::string shownPart(std::string_view text);
-
-// What the summary by net counts of a line: its status and its flags'
-// facts.
-struct LineFacts {
-  NodeStatus status = None;
-  FlagFacts flags;
-};
-LineFacts factsOf(std::string_view line);
 
 // The faults of one stored line (without its line end), at most one of each
 // kind, in the order of the kinds; the flags are checked in its first 64.

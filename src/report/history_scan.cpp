@@ -282,7 +282,7 @@ std::vector<NodeLine> linesOf(std::string_view bytes, const SearchRange& range, 
     while (net + 1 < list.ftnNets.size() && list.ftnNets[net + 1].lineOffset <= entry.lineOffset) ++net;
     const FtnNet ftn = list.ftnNets.empty() ? FtnNet{} : list.ftnNets[net];
     const std::string_view line = wholeLineOf(bytes, entry);
-    countEntry(edition.counts, statusOf(line), flagFacts(line));
+    countEntry(edition.counts, factsOf(line));
     // A net's lines mostly follow one another.
     if (std::make_pair(ftn.zone, ftn.net) != lastNet) {
       lastNet = {ftn.zone, ftn.net};

@@ -21,9 +21,6 @@ bool startsLines(const ScanInput& input, const Difference& change) {
          startsLine(input.older.bytes, change.olderEntry.lineOffset);
 }
 
-// Counts one entry into a net's counts.
-void count(EntryCounts& counts, const LineFacts& facts) { countEntry(counts, facts.status, facts.flags); }
-
 // The changed lines that `keep` keeps, as records of `kind`.
 template <typename Keep>
 std::vector<Difference> changedLinesWhere(const ScanInput& input, DifferenceKind kind, Keep keep) {
@@ -77,14 +74,14 @@ SectionRecords summarizeNets(const ScanInput& input) {
       (newer ? net.inNewer : net.inOlder) = true;
       const std::string_view line = wholeLineOf(edition.bytes, list.entries[k]);
       const LineFacts facts = newer ? newerFacts[k] : factsOf(line);
-      count(newer ? net.newer : net.older, facts);
+      countEntry(newer ? net.newer : net.older, facts);
       const uint32_t match = newer ? input.comparison.olderMatch[k] : 0;
       if (match == 0 || countedOlder[match - 1]) continue;
       const NodeEntry& olderEntry = input.older.list.entries[match - 1];
       if (startsLine(input.older.bytes, olderEntry.lineOffset) && wholeLineOf(input.older.bytes, olderEntry) == line) {
         countedOlder[match - 1] = true;
         net.inOlder = true;
-        count(net.older, facts);
+        countEntry(net.older, facts);
       }
     }
   };
