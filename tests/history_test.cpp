@@ -266,25 +266,63 @@ TEST(History, EachWrongSourceOrKeyEndsWithItsMessageAndExitCode) {
   }
 }
 
-TEST(History, AnOutputNeverTakesTheNameOfAnEditionItRead) {
+TEST(History, AnOutputNeverTakesTheNameOfAFileOfItsSource) {
   TempDir dir;
   std::filesystem::create_directory(dir / "weeks");
   writeFile(dir / "weeks/NODELIST.001", nodelistText(firstWeek));
+  writeFile(dir / "weeks/NODELIST.008", nodelistText(secondWeek));
   ASSERT_EQ(link((dir / "weeks/NODELIST.001").c_str(), (dir / "LINKED.RES").c_str()), 0);
-  const ProgramRun refused = runIn(dir, {"/T" + dir / "weeks", "/Z2", "/F" + dir / "LINKED.RES"});
-  EXPECT_EQ(refused.code, 5) << refused.console;
-  EXPECT_NE(refused.console.find("Report file " + dir / "LINKED.RES" + " would overwrite nodelist file " +
-                                 dir / "weeks/NODELIST.001"),
-            std::string::npos)
-      << refused.console;
+  ASSERT_EQ(symlink("weeks/NODELIST.008", (dir / "pointer.json").c_str()), 0);
+  // A git work tree: its files are the source's too, though only its blobs
+  // are read.
+  git_libgit2_init();
+  git_repository* repository = nullptr;
+  ASSERT_EQ(git_repository_init(&repository, (dir / "gw").c_str(), false), 0);
+  git_repository_free(repository);
+  git_libgit2_shutdown();
+  writeFile(dir / "gw/NODELIST.001", nodelistText(firstWeek));
+  const std::string weeks = "\xFE History of the nodelist editions in ";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string refusal;  // after the banner
+  } cases[] = {
+      // An edition left out of the walk as an output's place.
+      {{"/T./weeks", "/Z2", "/Jweeks/NODELIST.008"},
+       "JSON file weeks/NODELIST.008 would overwrite ./weeks/NODELIST.008, a file of the history's source\n"},
+      {{"/T./weeks/", "/Z2", "/F" + dir / "weeks/NODELIST.001"},
+       "Report file " + dir / "weeks/NODELIST.001" + " would overwrite ./weeks/NODELIST.001, a file of the " +
+           "history's source\n"},
+      // Through a symbolic link, and a hard link, from outside.
+      {{"/T" + dir / "weeks", "/Z2", "/Jpointer.json"},
+       "JSON file pointer.json would overwrite " + dir / "weeks/NODELIST.008" + ", a file of the history's source\n"},
+      {{"/T./weeks", "/Z2", "/WLINKED.RES"},
+       "Web page LINKED.RES would overwrite ./weeks/NODELIST.001, a file of the history's source\n"},
+      {{"/T./gw", "/Z2", "/Wgw/NODELIST.001"},
+       "Web page gw/NODELIST.001 would overwrite ./gw/NODELIST.001, a file of the history's source\n"},
+      {{"/T./gw", "/Z2", "/F./gw/.git/HEAD"},
+       "Report file ./gw/.git/HEAD would overwrite ./gw/.git/HEAD, a file of the history's source\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = runIn(dir, c.arguments);
+    EXPECT_EQ(run.code, 5) << run.console;
+    EXPECT_EQ(EditionPair::afterBanner(run), c.refusal + "ERROR! Aborting ZELKA\n\n") << c.arguments[2];
+  }
   EXPECT_EQ(readFile(dir / "weeks/NODELIST.001"), nodelistText(firstWeek));
-  // The outputs inside the folder are no editions of it, this week or next.
+  EXPECT_EQ(readFile(dir / "weeks/NODELIST.008"), nodelistText(secondWeek));
+  EXPECT_EQ(readFile(dir / "gw/NODELIST.001"), nodelistText(firstWeek));
+  EXPECT_EQ(filesIn(dir / "weeks"), (std::vector<std::string>{"NODELIST.001", "NODELIST.008"}));
+
+  // Its own outputs inside the folder are no editions of it, and are
+  // replaced next week; an output of another kind is not.
   for (int week = 0; week < 2; ++week) {
     const ProgramRun run = runIn(dir, {"/T" + dir / "weeks", "/Z2", "/F" + dir / "weeks/HISTORY.RES",
                                        "/J" + dir / "weeks/history.json", "/W" + dir / "weeks/h.html"});
     ASSERT_EQ(run.code, 0) << run.console;
     EXPECT_NE(readFile(dir / "weeks/HISTORY.RES").find("not editions 0"), std::string::npos);
   }
+  const ProgramRun crossed = runIn(dir, {"/Tweeks", "/Z2", "/Fweeks/history.json"});
+  EXPECT_EQ(crossed.code, 5) << crossed.console;
+  EXPECT_EQ(readFile(dir / "weeks/history.json").substr(0, 18), "{\"program\":\"ZELKA ");
 }
 
 // Only the first week is kept whole; each later one is its nodediff, the

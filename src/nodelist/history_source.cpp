@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <unordered_set>
 
 #include <dirent.h>
@@ -264,6 +265,28 @@ SourceOpening openHistorySource(HistorySource& source, const std::string& path, 
   }
   source.kind = SourceKind::Folder;
   return SourceOpening::Opened;
+}
+
+std::string sourceFileAt(const HistorySource& source, const std::string& realPath) {
+  struct stat file {};
+  if (stat(realPath.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return "";
+  const std::string root = realFolder(resolvePath(source.path));
+  const std::string joined = source.path + (source.path.ends_with('/') ? "" : "/");
+  const std::string real = realFolder(realPath);
+  if (real.size() > root.size() && real.compare(0, root.size(), root) == 0 && (root == "/" || real[root.size()] == '/'))
+    return joined + real.substr(root == "/" ? 1 : root.size() + 1);
+  // Another name of a file below it: a hard link.
+  if (file.st_nlink < 2) return "";
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (fs::recursive_directory_iterator walk(root, fs::directory_options::skip_permission_denied, error), end;
+       !error && walk != end; walk.increment(error)) {
+    struct stat status {};
+    if (lstat(walk->path().c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_dev == file.st_dev &&
+        status.st_ino == file.st_ino)
+      return joined + walk->path().string().substr(root == "/" ? 1 : root.size() + 1);
+  }
+  return "";
 }
 
 std::vector<SourceItem> listHistoryItems(const HistorySource& source, const std::vector<std::string>& leftOut,

@@ -55,6 +55,12 @@ SourceOpening openHistorySource(HistorySource& source, const std::string& path, 
 std::vector<SourceItem> listHistoryItems(const HistorySource& source, const std::vector<std::string>& leftOut,
                                          std::vector<SourceFailure>& failures);
 
+// The existing regular file that a real path names (through any link),
+// where it stands below the source's folder (a repository's work tree and
+// its .git included): the source's path as typed joined to the file's path
+// below it; "" where it stands elsewhere or does not exist.
+std::string sourceFileAt(const HistorySource& source, const std::string& realPath);
+
 // Reads an item's bytes; false with the reason (nothing larger than the
 // largest edition is read).
 bool readHistoryItem(const HistorySource& source, SourceItem& item, std::string& bytes, std::string& reason);

@@ -112,6 +112,22 @@ bool regularFileExists(const std::string& path) {
   return statPath(path, status) && S_ISREG(status.st_mode);
 }
 
+std::string fileHead(const std::string& realPath, size_t most) {
+  const int fd = open(realPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string head(most, '\0');
+  size_t got = 0;
+  while (got < most) {
+    const ssize_t n = read(fd, head.data() + got, most - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  head.resize(got);
+  return head;
+}
+
 bool freeSpaceBytes(const std::string& realDirectory, uint64_t& bytes) {
   struct statvfs figures {};
   if (statvfs(realDirectory.empty() ? "/" : realDirectory.c_str(), &figures) != 0) return false;

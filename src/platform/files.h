@@ -34,6 +34,10 @@ bool statPath(const std::string& path, struct stat& status);
 // A regular file (or a link to one) exists at the stored path.
 bool regularFileExists(const std::string& path);
 
+// The first bytes of the regular file at a real path, at most `most`; ""
+// where it cannot be read.
+std::string fileHead(const std::string& realPath, size_t most);
+
 // Free bytes for an unprivileged user on the file system that holds a real
 // directory; false when it cannot be asked.
 bool freeSpaceBytes(const std::string& realDirectory, uint64_t& bytes);

@@ -70,6 +70,20 @@ void beginHistoryPage(WebPage& page, const History& history) {
 
 }  // namespace
 
+bool isHistoryOutput(OutputIndex kind, std::string_view head) {
+  switch (kind) {
+    case reportOutput:
+      return head.starts_with("\xFE History of the nodelist editions in ");
+    case jsonOutput:
+      return head.starts_with("{\"program\":\"ZELKA ");
+    case pageOutput:
+      return head.substr(0, 1000).find("<meta name=\"generator\" content=\"ZELKA ") != std::string_view::npos;
+    case outputCount:
+      break;
+  }
+  return false;
+}
+
 void writeHistory(const History& history, const std::array<OutputRequest, outputCount>& requests, bool unnamedFiles) {
   ReportFile report;
   JsonReport json;

@@ -162,6 +162,23 @@ void confirmDates(RunState& run) {
   throw RunEnd{exitCompleted};
 }
 
+// No output may take the place of a file of the source, read or not (an
+// edition left out as an output's place, a file of the work tree), unless
+// it is a history's own output of its kind: last week's, kept there.
+void refuseSourceFiles(const RunOptions& options, const HistorySource& source) {
+  for (size_t k = 0; k < outputCount; ++k) {
+    const OutputRequest& output = options.report.outputs[k];
+    if (!output.wanted || output.toStandardOutput) continue;
+    const std::string real = resolvePath(output.path);
+    const std::string file = sourceFileAt(source, real);
+    if (file.empty() || isHistoryOutput(static_cast<OutputIndex>(k), fileHead(real, 1000))) continue;
+    consolePrintf("%s %s would overwrite %s, a file of the history's source\n\r",
+                  outputKind(static_cast<OutputIndex>(k)).what, visibleText(output.path).c_str(),
+                  visibleText(file).c_str());
+    abortRun(exitRefused);
+  }
+}
+
 // "/T": every edition of the source, in date order, and what each node did.
 void runHistory(RunState& run) {
   const RunOptions& options = run.options;
@@ -178,6 +195,7 @@ void runHistory(RunState& run) {
     case SourceOpening::Opened:
       break;
   }
+  refuseSourceFiles(options, source);
   consolePrintf("ZELKA started\n\r");
   run.startSeconds = monotonicSeconds();
   // The outputs are no editions of it, nor are the files made aside for them.
