@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
 #include "test_support.h"
 
 namespace {
@@ -392,6 +393,120 @@ TEST(History, AFolderOfTenThousandFilesIsReadFileByFile) {
   const ProgramRun one = runIn(dir, {"/T" + dir / "many", "/Z2", "/F-"});
   ASSERT_EQ(one.code, 0) << one.console;
   EXPECT_NE(one.output.find("not editions 10000,"), std::string::npos) << one.output.substr(0, 600);
+}
+
+// A commit object written as it stands, its committer time as given (git
+// itself writes any number there), made the head of master.
+git_oid commitRaw(git_repository* repository, const std::vector<std::pair<std::string, std::string>>& files,
+                  const std::string& time, const git_oid* parent) {
+  git_treebuilder* builder = nullptr;
+  EXPECT_EQ(git_treebuilder_new(&builder, repository, nullptr), 0);
+  for (const auto& [name, bytes] : files) {
+    git_oid blob;
+    EXPECT_EQ(git_blob_create_from_buffer(&blob, repository, bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(git_treebuilder_insert(nullptr, builder, name.c_str(), &blob, GIT_FILEMODE_BLOB), 0) << name;
+  }
+  git_oid tree, commit;
+  EXPECT_EQ(git_treebuilder_write(&tree, builder), 0);
+  git_treebuilder_free(builder);
+  char hex[GIT_OID_HEXSZ + 1];
+  std::string text = "tree " + std::string(git_oid_tostr(hex, sizeof hex, &tree)) + "\n";
+  if (parent) text += "parent " + std::string(git_oid_tostr(hex, sizeof hex, parent)) + "\n";
+  text += "author Zone Coordinator <zc@example.invalid> " + time + " +0000\n";
+  text += "committer Zone Coordinator <zc@example.invalid> " + time + " +0000\n\nnodelist updates\n";
+  git_odb* odb = nullptr;
+  EXPECT_EQ(git_repository_odb(&odb, repository), 0);
+  EXPECT_EQ(git_odb_write(&commit, odb, text.data(), text.size(), GIT_OBJECT_COMMIT), 0);
+  git_odb_free(odb);
+  git_reference* head = nullptr;
+  EXPECT_EQ(git_reference_create(&head, repository, "refs/heads/master", &commit, true, nullptr), 0);
+  git_reference_free(head);
+  return commit;
+}
+
+std::vector<std::string> undatedWeek(const std::string& sysop) {
+  return withCrc(";A Invented Nodelist", {"Zone,2,Zone_Two,Here," + sysop + ",-Unpublished-,300,CM"});
+}
+
+// A time no clock gives (git writes what it is told) is no time: an
+// edition that states no date and has no other time is undated, and one
+// that states a date is dated by it, with no time in the JSON.
+TEST(History, ACommitTimeOutsideTheYears1970To9999IsNoTime) {
+  for (const char* absurd : {"9223372036854775807", "99999999999999", "-62167219201", "253402300800"}) {
+    TempDir dir;
+    git_libgit2_init();
+    git_repository* repository = nullptr;
+    ASSERT_EQ(git_repository_init(&repository, (dir / "net").c_str(), false), 0);
+    const git_oid first =
+        commitRaw(repository, {{"NODELIST.001", nodelistText(undatedWeek("Ann_Coord"))}}, "1798790400", nullptr);
+    const git_oid second =
+        commitRaw(repository, {{"NODELIST.002", nodelistText(undatedWeek("Bob_Coord"))}}, absurd, &first);
+    git_repository_free(repository);
+    git_libgit2_shutdown();
+    const ProgramRun undated = runIn(dir, {"/Tnet", "/Z2", "/F-"});
+    ASSERT_EQ(undated.code, 0) << undated.console;
+    EXPECT_NE(undated.output.find("\xFE Editions: 1, from 2027-01-01 to 2027-01-01\r\n"
+                                  "\xFE Skipped: unreadable 0, not editions 0, without their base 0, undated 1,"),
+              std::string::npos)
+        << absurd << "\n"
+        << undated.output;
+
+    git_libgit2_init();
+    ASSERT_EQ(git_repository_open(&repository, (dir / "net").c_str()), 0);
+    commitRaw(repository, {{"NODELIST.015", nodelistText(thirdWeek)}}, absurd, &second);
+    git_repository_free(repository);
+    git_libgit2_shutdown();
+    const ProgramRun stated = runIn(dir, {"/Tnet", "/Z2", "/F-", "/J" + dir / "h.json"});
+    ASSERT_EQ(stated.code, 0) << stated.console;
+    const nlohmann::json json = nlohmann::json::parse(readFile(dir / "h.json"));
+    expectValidJson(json.dump(), "zelka-history.schema.json");
+    ASSERT_EQ(json["editions"].size(), 1u) << absurd;
+    EXPECT_EQ(json["editions"][0]["date"], "2027-01-15");
+    EXPECT_EQ(json["editions"][0]["time"], nullptr);
+  }
+}
+
+// A year before the first nodelist, or after next year, is no stated date,
+// for a history and for a comparison.
+TEST(History, AStatedYearNoEditionCanHaveIsNoStatedDate) {
+  TempDir dir;
+  const std::string next = std::to_string(currentYear() + 2);
+  writeFile(dir / "NODELIST.001", nodelistText(firstWeek));
+  writeFile(dir / "NODELIST.000",
+            nodelistText(withCrc(";A Invented Nodelist for January 3, 0000 -- Day number 003", {firstWeek[1]})));
+  writeFile(dir / "NODELIST.365",
+            nodelistText(withCrc(";A Invented Nodelist for December 31, " + next + " -- Day number 365",
+                                 {firstWeek[1], firstWeek[2]})));
+  const ProgramRun history = runIn(dir, {"/T.", "/Z2", "/F-"});
+  ASSERT_EQ(history.code, 0) << history.console;
+  EXPECT_NE(history.output.find("\xFE Editions: 1, from 2027-01-01 to 2027-01-01\r\n"
+                                "\xFE Skipped: unreadable 0, not editions 0, without their base 0, undated 2,"),
+            std::string::npos)
+      << history.output;
+  const ProgramRun compared = runIn(dir, {"/1NODELIST.365", "/2NODELIST.001", "/Z2", "/B", "/FC.RES", "/JC.JSON"});
+  ASSERT_EQ(compared.code, 0) << compared.console;
+  EXPECT_EQ(nlohmann::json::parse(readFile(dir / "C.JSON"))["newer"]["stated_date"], nullptr);
+}
+
+// Names come from the source: in the report, each control character is
+// shown as the console shows it, so that none can drive a terminal or
+// start a line of its own.
+TEST(History, NamesFromTheSourceAreShownWithTheirControlCharactersVisible) {
+  TempDir dir;
+  git_libgit2_init();
+  git_repository* repository = nullptr;
+  ASSERT_EQ(git_repository_init(&repository, (dir / "ev\x1b[31m\a\n<b>").c_str(), false), 0);
+  commitFiles(repository, {{"ev\x1b[31m\a\n<script>", nodelistText(firstWeek)}}, january1, nullptr, "HEAD");
+  git_repository_free(repository);
+  git_libgit2_shutdown();
+  const ProgramRun run = runIn(dir, {"/T" + dir / "ev\x1b[31m\a\n<b>", "/Z2", "/F-"});
+  ASSERT_EQ(run.code, 0) << run.console;
+  EXPECT_NE(run.output.find(crlf("\xFE History of the nodelist editions in " + dir.path + "/ev\\x1B[31m\\x07\\x0A<b>\n")),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find(crlf("\n2027-01-01 EV\\x1B[31M\\x07\\x0A<SCRIPT>: 4 entries,")), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find_first_of("\x1b\a"), std::string::npos);
 }
 
 }  // namespace

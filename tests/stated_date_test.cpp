@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "nodelist/stated_date.h"
+#include "platform/clock.h"
 #include "test_support.h"
 
 namespace {
@@ -50,6 +51,26 @@ TEST(StatedDate, AFirstLineStatesItInOneOfThreeForms) {
   }
   const std::string withNul(";A Nodelist for August 21, 2026 -- Day\0 number 233", 51);
   EXPECT_FALSE(statedDate(withNul).stated);
+}
+
+TEST(StatedDate, AYearNoEditionCanHaveOrADateFarIntoTheLineStatesNone) {
+  const int next = currentYear() + 1;
+  const std::string padding(statedDateReach - 10, 'x');
+  const struct {
+    std::string line;
+    bool stated;
+  } cases[] = {
+      {";A Nodelist for January 3, 0000 -- Day number 3", false},
+      {";A Nodelist for December 31, 9999 -- Day number 365", false},
+      {";A Nodelist for December 30, 1983 -- Day number 364", false},
+      {";A Nodelist for June 1, 1984 -- Day number 153", true},
+      {";A Nodelist for January 1, " + std::to_string(next) + " -- Day number 1", true},
+      {";A Nodelist for January 1, " + std::to_string(next + 1) + " -- Day number 1", false},
+      // within the first 1,000 bytes of the line, however long it is
+      {";A Nodelist for June 1, 1984 -- Day number 153 " + std::string(100000, 'a'), true},
+      {";" + padding + " June 1, 1984 -- Day number 153", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(statedDate(c.line).stated, c.stated) << c.line.substr(0, 80);
 }
 
 TEST(StatedDate, IsShownWithTheWeekdayOfTheDate) {

@@ -14,6 +14,7 @@
 
 #include "base/letter_case.h"
 #include "nodelist/edition.h"
+#include "platform/clock.h"
 #include "platform/library.h"
 
 namespace {
@@ -154,6 +155,7 @@ void walkFolder(const std::string& folder, const std::vector<std::string>& leftO
       item.shown = item.path = path;
       item.name = upperCased(name);
       item.time = status.st_mtime;
+      item.timed = showableTime(item.time);
       item.identity = {status.st_dev, status.st_ino};
     }
   }
@@ -182,6 +184,7 @@ int visitTreeEntry(const char* root, const git_tree_entry* entry, void* payload)
   item.shown = walk.commit + ":" + root + name;
   item.name = upperCased(name);
   item.time = walk.time;
+  item.timed = showableTime(item.time);
   item.path = hex;
   return 0;
 }

@@ -30,6 +30,7 @@ struct SourceItem {
   std::string shown;      // as the console and the outputs name it: the file's path, or "commit:path"
   std::string name;       // its base name, upper-cased, as reports show editions
   time_t time = 0;        // the file's time of last write; a blob's earliest commit's committer time
+  bool timed = false;     // `time` is one (in the years 1970 to 9999)
   std::string path;       // a file: its path; a blob: its object id, in hex
   FileIdentity identity;  // a file's, once read
 };

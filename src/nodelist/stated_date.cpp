@@ -1,11 +1,13 @@
 #include "nodelist/stated_date.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "base/letter_case.h"
 #include "nodelist/line.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -111,13 +113,16 @@ std::chrono::year_month_day calendarDate(const StatedDate& date) {
 }  // namespace
 
 StatedDate statedDate(std::string_view text) {
-  std::string_view line = untilNul(text.substr(0, text.find('\n')));
+  // A date stands near the line's start: a longer line costs no more.
+  std::string_view line = untilNul(text.substr(0, std::min(text.find('\n'), statedDateReach)));
   if (line.empty() || line[0] != ';') return {};
   const std::vector<std::string_view> tokens = tokensOf(line);
   for (size_t at = 0; at < tokens.size(); ++at) {
     StatedDate date;
     if (!statedAt(tokens, at, date)) continue;
     if (!calendarDate(date).ok() || date.dayNumber < 1 || date.dayNumber > 366) return {};
+    // No edition came before FidoNet's nodelist, nor from after next year.
+    if (date.year < 1984 || date.year > currentYear() + 1) return {};
     date.stated = true;
     return date;
   }

@@ -16,11 +16,16 @@ struct StatedDate {
   int dayNumber = 0;  // 1 to 366
 };
 
-// What the first line of a text states, wherever in that line (a comment)
+// How far into the first line a date is looked for.
+inline constexpr size_t statedDateReach = 1000;
+
+// What the first line of a text states (within its first statedDateReach
+// bytes), wherever in that line (a comment)
 // one of the three forms stands: the month's name whole or its first three
 // letters in any letter case, the weekday not looked at and maybe missing.
 // A form without a year, a date that does not exist (February 30) or a day
-// number outside 1 to 366 states none.
+// number outside 1 to 366 states none, and so does a year before 1984 or
+// after the next.
 StatedDate statedDate(std::string_view text);
 
 // Whether `a` states an earlier day than `b`; both state one.

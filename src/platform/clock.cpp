@@ -4,6 +4,13 @@
 
 time_t currentTime() { return std::time(nullptr); }
 
+int currentYear() {
+  const time_t now = currentTime();
+  tm utc{};
+  if (!gmtime_r(&now, &utc)) return 1970;
+  return utc.tm_year + 1900;
+}
+
 double monotonicSeconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);

@@ -7,6 +7,13 @@
 // The current calendar time in whole seconds.
 time_t currentTime();
 
+// The current year, in UTC.
+int currentYear();
+
+// Whether a time falls in the years 1970 to 9999, which dates can show;
+// another is no time at all (a commit's or a member's made up).
+constexpr bool showableTime(time_t time) { return time >= 0 && time < time_t{253402300800}; }
+
 // Seconds on a clock that only goes forward, for measuring how long
 // something takes.
 double monotonicSeconds();

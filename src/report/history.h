@@ -20,8 +20,9 @@
 
 // One edition of the history.
 struct HistoryEdition {
-  std::string date;  // the day it stands for, "YYYY-MM-DD": its stated date, else its time's (UTC)
-  time_t time = 0;   // the earliest time of the items with its text
+  std::string date;    // the day it stands for, "YYYY-MM-DD": its stated date, else its time's (UTC)
+  time_t time = 0;     // the earliest time of the items with its text
+  bool timed = false;  // any of them has a time
   StatedDate stated;
   std::string name;   // the first item's base name, upper-cased
   std::string shown;  // the first item's path, or "commit:path"

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/cp437.h"
+#include "base/format.h"
 #include "platform/clock.h"
 #include "report/history_sections.h"
 
@@ -17,8 +18,9 @@ const char* crcText(const CrcCheck& crc) {
 
 void writeEditionsText(ReportFile& report, const History& history) {
   for (const HistoryEdition& edition : history.editions) {
-    reportPrintf(report, "%s %s: %u entries, +%u new, -%u gone, ", edition.date.c_str(), edition.name.c_str(),
-                 edition.counts.entries, edition.added, edition.gone);
+    // Names come from the source: none may drive a terminal or start a line.
+    reportPrintf(report, "%s %s: %u entries, +%u new, -%u gone, ", edition.date.c_str(),
+                 visibleText(edition.name).c_str(), edition.counts.entries, edition.added, edition.gone);
     if (edition.back != 0) reportPrintf(report, "+%u back, ", edition.back);
     reportPrintf(report, "%u changed, %s\n", edition.changed, crcText(edition.crc));
   }
@@ -30,7 +32,7 @@ void writeEditionsJson(JsonReport& json, const History& history) {
   appendJsonArray(json, history.editions, [](Json& element, const HistoryEdition& edition, const JsonReport&) {
     element = Json::object();
     element["date"] = edition.date;
-    element["time"] = utcTimeText(edition.time);
+    element["time"] = edition.timed ? Json(utcTimeText(edition.time)) : Json(nullptr);
     element["stated_date"] = edition.stated.stated ? Json(isoStatedDate(edition.stated)) : Json(nullptr);
     element["day_number"] = edition.stated.stated ? Json(edition.stated.dayNumber) : Json(nullptr);
     setText(element["name"], edition.name);

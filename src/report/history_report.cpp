@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "base/cp437.h"
+#include "base/format.h"
 #include "base/version.h"
 #include "report/history.h"
 #include "report/history_sections.h"
@@ -46,7 +47,7 @@ void writeTextHeader(ReportFile& report, const History& history) {
                "\xFE Search Range: %s\n"
                "\xFE Editions: %s\n"
                "\xFE Skipped: %s\n",
-               history.source.c_str(), rangeText(history.range).c_str(), datesText(history).c_str(),
+               visibleText(history.source).c_str(), rangeText(history.range).c_str(), datesText(history).c_str(),
                skippedText(history.skipped).c_str());
 }
 

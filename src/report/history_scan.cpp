@@ -49,6 +49,12 @@ struct Scan {
   std::string cachedBytes;
 };
 
+// When an item was made, where it says.
+struct ItemTime {
+  time_t time = 0;
+  bool timed = false;
+};
+
 std::string_view firstLineOf(std::string_view text) {
   const size_t end = text.find_first_of("\r\n");
   return text.substr(0, end);
@@ -56,7 +62,7 @@ std::string_view firstLineOf(std::string_view text) {
 
 // An item's text, unpacked where it is packed; false, named on the
 // console, where it cannot be had.
-bool itemText(Scan& scan, size_t k, std::string& bytes, EditionOrigin& origin, time_t* memberTime = nullptr) {
+bool itemText(Scan& scan, size_t k, std::string& bytes, EditionOrigin& origin, ItemTime* dating = nullptr) {
   SourceItem& item = scan.items[k];
   std::string reason;
   if (!readHistoryItem(scan.source, item, bytes, reason)) {
@@ -72,7 +78,11 @@ bool itemText(Scan& scan, size_t k, std::string& bytes, EditionOrigin& origin, t
     case Unpacking::Unpacked:
       bytes = std::move(member.bytes);
       origin = EditionOrigin::Packed;
-      if (memberTime && member.dated && scan.source.kind == SourceKind::Folder) *memberTime = member.modified;
+      // A file's member has its own time; a blob's is its commit's.
+      if (dating && member.dated && scan.source.kind == SourceKind::Folder) {
+        dating->time = member.modified;
+        dating->timed = true;
+      }
       break;
     case Unpacking::Bare:
       break;
@@ -111,7 +121,11 @@ void addCandidate(Scan& scan, Candidate candidate, std::string_view text) {
   const auto [at, added] = scan.byIdentity.try_emplace(candidate.identity, scan.candidates.size());
   if (!added) {
     HistoryEdition& known = scan.candidates[at->second].edition;
-    known.time = std::min(known.time, candidate.edition.time);
+    const HistoryEdition& copy = candidate.edition;
+    if (copy.timed && (!known.timed || copy.time < known.time)) {
+      known.time = copy.time;
+      known.timed = true;
+    }
     ++scan.candidates[at->second].items;
     return;
   }
@@ -123,11 +137,12 @@ void addCandidate(Scan& scan, Candidate candidate, std::string_view text) {
   scan.candidates.push_back(std::move(candidate));
 }
 
-Candidate candidateOf(const Scan& scan, size_t k, EditionOrigin origin, time_t time) {
+Candidate candidateOf(const Scan& scan, size_t k, EditionOrigin origin, const ItemTime& dating) {
   const SourceItem& item = scan.items[k];
   Candidate candidate;
   candidate.item = k;
-  candidate.edition.time = time;
+  candidate.edition.time = dating.time;
+  candidate.edition.timed = dating.timed;
   candidate.edition.name = item.name;
   candidate.edition.shown = item.shown;
   candidate.edition.origin = origin;
@@ -142,8 +157,8 @@ void findCandidates(Scan& scan) {
   std::string bytes;
   for (size_t k = 0; k < scan.items.size(); ++k) {
     EditionOrigin origin;
-    time_t time = scan.items[k].time;
-    if (!itemText(scan, k, bytes, origin, &time)) {
+    ItemTime dating{scan.items[k].time, scan.items[k].timed};
+    if (!itemText(scan, k, bytes, origin, &dating)) {
       ++scan.history.skipped.unreadable;
       continue;
     }
@@ -155,7 +170,7 @@ void findCandidates(Scan& scan) {
       nodediffs.push_back(k);
       continue;
     }
-    addCandidate(scan, candidateOf(scan, k, origin, time), bytes);
+    addCandidate(scan, candidateOf(scan, k, origin, dating), bytes);
   }
   std::stable_sort(nodediffs.begin(), nodediffs.end(),
                    [&](size_t a, size_t b) { return scan.items[a].time < scan.items[b].time; });
@@ -180,7 +195,8 @@ void findCandidates(Scan& scan) {
         ++scan.history.skipped.noBase;
         continue;
       }
-      Candidate candidate = candidateOf(scan, k, EditionOrigin::Nodediff, scan.items[k].time);
+      Candidate candidate =
+          candidateOf(scan, k, EditionOrigin::Nodediff, ItemTime{scan.items[k].time, scan.items[k].timed});
       candidate.base = static_cast<int>(base->second);
       scan.candidates[base->second].isBase = true;
       const size_t made = scan.candidates.size();
@@ -216,7 +232,7 @@ std::vector<size_t> chooseEditions(Scan& scan) {
   std::vector<size_t> dated;
   for (size_t k : kept) {
     HistoryEdition& edition = scan.candidates[k].edition;
-    if (anyStated && !edition.stated.stated) {
+    if (!edition.stated.stated && (anyStated || !edition.timed)) {
       ++skipped.undated;
     } else if (scan.options.refuseFailedCrc && !edition.crc.passes()) {
       ++skipped.crc;
