@@ -509,4 +509,89 @@ TEST(History, NamesFromTheSourceAreShownWithTheirControlCharactersVisible) {
   EXPECT_EQ(run.output.find_first_of("\x1b\a"), std::string::npos);
 }
 
+std::string hexOf(const git_oid& id) {
+  char hex[GIT_OID_HEXSZ + 1];
+  return git_oid_tostr(hex, sizeof hex, &id);
+}
+
+// Where a loose object of the repository stands.
+std::string loosePath(const std::string& repository, const git_oid& id) {
+  const std::string hex = hexOf(id);
+  return repository + "/.git/objects/" + hex.substr(0, 2) + "/" + hex.substr(2);
+}
+
+// A repository with a gap: three weeks, the first in a subfolder, each
+// commit the child of the one before; then one object taken away (or the
+// first commit cut, as a shallow clone has it).
+TEST(History, ARepositoryWithAGapNamesItOrReadsAsFarAsItGoes) {
+  const struct {
+    const char* gap;
+    int code;
+    std::string console;  // in the console
+  } cases[] = {
+      {"shallow", 0, ""},
+      {"commit", 3, "Cannot read the history of ./net: object not found"},
+      {"root tree", 3, "Cannot read the history of ./net: object not found"},
+      {"subtree", 0, ":old/: "},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    git_libgit2_init();
+    git_repository* repository = nullptr;
+    ASSERT_EQ(git_repository_init(&repository, (dir / "net").c_str(), false), 0);
+    git_treebuilder* builder = nullptr;
+    git_oid blob, subtree, root;
+    const std::string bytes = nodelistText(firstWeek);
+    ASSERT_EQ(git_blob_create_from_buffer(&blob, repository, bytes.data(), bytes.size()), 0);
+    ASSERT_EQ(git_treebuilder_new(&builder, repository, nullptr), 0);
+    ASSERT_EQ(git_treebuilder_insert(nullptr, builder, "NODELIST.001", &blob, GIT_FILEMODE_BLOB), 0);
+    ASSERT_EQ(git_treebuilder_write(&subtree, builder), 0);
+    git_treebuilder_free(builder);
+    ASSERT_EQ(git_treebuilder_new(&builder, repository, nullptr), 0);
+    ASSERT_EQ(git_treebuilder_insert(nullptr, builder, "old", &subtree, GIT_FILEMODE_TREE), 0);
+    ASSERT_EQ(git_treebuilder_write(&root, builder), 0);
+    git_treebuilder_free(builder);
+    git_tree* tree = nullptr;
+    git_signature* signature = nullptr;
+    git_oid first;
+    ASSERT_EQ(git_tree_lookup(&tree, repository, &root), 0);
+    ASSERT_EQ(git_signature_new(&signature, "Zone Coordinator", "zc@example.invalid", january1, 0), 0);
+    ASSERT_EQ(git_commit_create(&first, repository, "HEAD", signature, signature, nullptr, "first", tree, 0, nullptr),
+              0);
+    git_tree_free(tree);
+    git_signature_free(signature);
+    const git_oid second =
+        commitFiles(repository, {{"NODELIST.008", nodelistText(secondWeek)}}, january8, &first, "HEAD");
+    commitFiles(repository, {{"NODELIST.015", nodelistText(thirdWeek)}}, january15, &second, "HEAD");
+    git_repository_free(repository);
+    git_libgit2_shutdown();
+    const std::string gap = c.gap;
+    if (gap == "shallow") {
+      writeFile(dir / "net/.git/shallow", hexOf(second) + "\n");
+      ASSERT_EQ(unlink(loosePath(dir / "net", first).c_str()), 0);
+    } else {
+      ASSERT_EQ(unlink(loosePath(dir / "net", gap == "commit" ? first : gap == "root tree" ? root : subtree).c_str()),
+                0);
+    }
+    const ProgramRun run = runIn(dir, {"/T./net", "/Z2", "/FH.RES", "/JH.JSON"});
+    EXPECT_EQ(run.code, c.code) << c.gap << "\n" << run.console;
+    EXPECT_NE(run.console.find(c.console), std::string::npos) << c.gap << "\n" << run.console;
+    if (c.code != 0) {
+      EXPECT_FALSE(fileExists(dir / "H.RES"));
+      continue;
+    }
+    const std::string report = readFile(dir / "H.RES");
+    const nlohmann::json json = nlohmann::json::parse(readFile(dir / "H.JSON"));
+    expectValidJson(json.dump(), "zelka-history.schema.json");
+    EXPECT_EQ(json["shallow"], gap == "shallow");
+    EXPECT_EQ(report.find("\xFE Shallow clone: the history before its oldest commits is not in this repository\r\n") !=
+                  std::string::npos,
+              gap == "shallow")
+        << report;
+    // Without the first week, the history begins with the second.
+    EXPECT_NE(report.find("\xFE Editions: 2, from 2027-01-08 to 2027-01-15\r\n"), std::string::npos) << report;
+    EXPECT_EQ(json["skipped"]["unreadable"], gap == "subtree" ? 1 : 0);
+  }
+}
+
 }  // namespace

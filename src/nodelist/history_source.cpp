@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <dirent.h>
@@ -31,6 +33,8 @@ namespace {
   X(blob_rawsize) \
   X(commit_free) \
   X(commit_lookup) \
+  X(commit_parent_id) \
+  X(commit_parentcount) \
   X(commit_time) \
   X(commit_tree) \
   X(error_last) \
@@ -38,28 +42,30 @@ namespace {
   X(libgit2_shutdown) \
   X(object_free) \
   X(object_id) \
+  X(odb_free) \
+  X(odb_read_header) \
   X(oid_fromstr) \
   X(oid_tostr) \
   X(reference_free) \
   X(reference_iterator_free) \
   X(reference_iterator_new) \
+  X(reference_name_to_id) \
   X(reference_next) \
   X(reference_peel) \
   X(repository_free) \
+  X(repository_is_shallow) \
+  X(repository_odb) \
   X(repository_open_ext) \
-  X(revwalk_free) \
-  X(revwalk_new) \
-  X(revwalk_next) \
-  X(revwalk_push) \
-  X(revwalk_push_head) \
-  X(revwalk_sorting) \
+  X(repository_path) \
+  X(tree_entry_byindex) \
   X(tree_entry_filemode) \
   X(tree_entry_id) \
   X(tree_entry_name) \
   X(tree_entry_type) \
+  X(tree_entrycount) \
   X(tree_free) \
   X(tree_id) \
-  X(tree_walk)
+  X(tree_lookup)
 // clang-format on
 
 struct GitCalls {
@@ -161,80 +167,178 @@ void walkFolder(const std::string& folder, const std::vector<std::string>& leftO
   }
 }
 
-// The blobs of one commit's tree that no earlier commit had, under their
-// path in it. A tree seen before holds nothing new.
-struct TreeWalk {
-  std::string commit;  // its short id
+// A commit of the walk: its time and its parents among the commits found.
+struct WalkedCommit {
+  git_oid id;
   time_t time = 0;
-  std::unordered_set<std::string> seenTrees, seenBlobs;
-  std::vector<SourceItem>* items = nullptr;
+  std::vector<size_t> parents;
 };
 
-int visitTreeEntry(const char* root, const git_tree_entry* entry, void* payload) {
-  TreeWalk& walk = *static_cast<TreeWalk*>(payload);
-  char hex[GIT_OID_HEXSZ + 1];
-  git().oid_tostr(hex, sizeof hex, git().tree_entry_id(entry));
-  const git_object_t type = git().tree_entry_type(entry);
-  if (type == GIT_OBJECT_TREE) return walk.seenTrees.insert(hex).second ? 0 : 1;
-  const git_filemode_t mode = git().tree_entry_filemode(entry);
-  if (type != GIT_OBJECT_BLOB || (mode != GIT_FILEMODE_BLOB && mode != GIT_FILEMODE_BLOB_EXECUTABLE)) return 0;
-  if (!walk.seenBlobs.insert(hex).second) return 0;
-  SourceItem& item = walk.items->emplace_back();
-  const char* name = git().tree_entry_name(entry);
-  item.shown = walk.commit + ":" + root + name;
-  item.name = upperCased(name);
-  item.time = walk.time;
-  item.timed = showableTime(item.time);
-  item.path = hex;
-  return 0;
+struct OidHash {
+  size_t operator()(const git_oid& id) const {
+    size_t hash = 0;
+    std::memcpy(&hash, id.id, sizeof hash);
+    return hash;
+  }
+};
+struct OidEqual {
+  bool operator()(const git_oid& a, const git_oid& b) const { return std::memcmp(a.id, b.id, GIT_OID_RAWSZ) == 0; }
+};
+
+// The commits a shallow clone has without their parents, as its `shallow`
+// file lists them.
+std::unordered_set<git_oid, OidHash, OidEqual> shallowCommits(git_repository* repository) {
+  std::unordered_set<git_oid, OidHash, OidEqual> cut;
+  std::ifstream listed(std::string(git().repository_path(repository)) + "shallow");
+  git_oid id;
+  for (std::string line; std::getline(listed, line);)
+    if (git().oid_fromstr(&id, line.c_str()) == 0) cut.insert(id);
+  return cut;
 }
 
-void listBlobs(const HistorySource& source, std::vector<SourceItem>& items, std::vector<SourceFailure>& failures) {
+// Where a walk ends the history's reading: a commit, or a commit's root
+// tree, that the repository should have and has not.
+struct BrokenHistory {
+  std::string reason;
+};
+
+// The commits that every ref and the head reach, oldest first (a parent
+// before its children where times tie). Walked here, not by libgit2's
+// revwalk, so that a shallow clone's cut commits are read as having no
+// parents, which that walk does not know, and a missing commit is named.
+std::vector<WalkedCommit> walkCommits(const HistorySource& source) {
   git_repository* repository = repositoryOf(source);
-  git_revwalk* commits = nullptr;
+  std::vector<git_oid> tips;
   git_reference_iterator* references = nullptr;
-  if (git().revwalk_new(&commits, repository) != 0 || git().reference_iterator_new(&references, repository) != 0) {
-    failures.push_back({source.path, gitReason()});
-    git().revwalk_free(commits);
-    return;
-  }
-  // Oldest first, so that a blob is first met in its earliest commit.
-  git().revwalk_sorting(commits, GIT_SORT_TIME | GIT_SORT_REVERSE);
+  if (git().reference_iterator_new(&references, repository) != 0) throw BrokenHistory{gitReason()};
   git_reference* reference = nullptr;
   while (git().reference_next(&reference, references) == 0) {
     git_object* commit = nullptr;
-    if (git().reference_peel(&commit, reference, GIT_OBJECT_COMMIT) == 0)
-      git().revwalk_push(commits, git().object_id(commit));
+    // A ref to a tag of a blob or a tree leads to no commit.
+    if (git().reference_peel(&commit, reference, GIT_OBJECT_COMMIT) == 0) tips.push_back(*git().object_id(commit));
     git().object_free(commit);
     git().reference_free(reference);
   }
   git().reference_iterator_free(references);
-  git().revwalk_push_head(commits);  // a detached head is no ref
-  TreeWalk walk;
-  walk.items = &items;
-  git_oid id;
-  while (git().revwalk_next(&id, commits) == 0) {
+  git_oid head;
+  if (git().reference_name_to_id(&head, repository, "HEAD") == 0) tips.push_back(head);  // a detached head is no ref
+  const auto cut = git().repository_is_shallow(repository) == 1 ? shallowCommits(repository)
+                                                                : std::unordered_set<git_oid, OidHash, OidEqual>{};
+  std::vector<WalkedCommit> commits;
+  std::unordered_map<git_oid, size_t, OidHash, OidEqual> found;
+  // Each commit once; its parents listed, then walked in turn.
+  std::vector<git_oid> pending(tips.rbegin(), tips.rend());
+  std::vector<std::vector<git_oid>> parentIds;
+  while (!pending.empty()) {
+    const git_oid id = pending.back();
+    pending.pop_back();
+    if (!found.try_emplace(id, commits.size()).second) continue;
     git_commit* commit = nullptr;
-    git_tree* tree = nullptr;
-    if (git().commit_lookup(&commit, repository, &id) != 0 || git().commit_tree(&tree, commit) != 0) {
-      char hex[8];
-      failures.push_back({git().oid_tostr(hex, sizeof hex, &id), gitReason()});
-      git().commit_free(commit);
+    if (git().commit_lookup(&commit, repository, &id) != 0) throw BrokenHistory{gitReason()};
+    WalkedCommit& walked = commits.emplace_back();
+    walked.id = id;
+    walked.time = static_cast<time_t>(git().commit_time(commit));
+    std::vector<git_oid>& parents = parentIds.emplace_back();
+    if (!cut.count(id))
+      for (unsigned k = 0; k < git().commit_parentcount(commit); ++k)
+        parents.push_back(*git().commit_parent_id(commit, k));
+    git().commit_free(commit);
+    pending.insert(pending.end(), parents.rbegin(), parents.rend());
+  }
+  for (size_t k = 0; k < commits.size(); ++k)
+    for (const git_oid& parent : parentIds[k]) commits[k].parents.push_back(found.at(parent));
+  // Parents before children, then by time: a blob is first met in its
+  // earliest commit.
+  std::vector<size_t> order;
+  std::vector<uint8_t> state(commits.size(), 0);  // 1: its parents being placed, 2: placed
+  for (size_t start = 0; start < commits.size(); ++start) {
+    std::vector<std::pair<size_t, size_t>> stack{{start, 0}};
+    while (!stack.empty()) {
+      auto& [k, next] = stack.back();
+      if (state[k] == 2) {
+        stack.pop_back();
+        continue;
+      }
+      state[k] = 1;
+      if (next < commits[k].parents.size()) {
+        const size_t parent = commits[k].parents[next++];
+        if (state[parent] == 0) stack.push_back({parent, 0});
+        continue;
+      }
+      state[k] = 2;
+      order.push_back(k);
+      stack.pop_back();
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return commits[a].time < commits[b].time; });
+  std::vector<WalkedCommit> sorted;
+  sorted.reserve(order.size());
+  for (size_t k : order) sorted.push_back(std::move(commits[k]));
+  return sorted;
+}
+
+// The blobs of one commit's tree that no earlier commit had, under their
+// path in it. A tree seen before holds nothing new.
+struct TreeWalk {
+  git_repository* repository = nullptr;
+  std::string commit;  // its short id
+  time_t time = 0;
+  std::unordered_set<git_oid, OidHash, OidEqual> seenTrees, seenBlobs;
+  std::vector<SourceItem>* items = nullptr;
+  std::vector<SourceFailure>* failures = nullptr;
+};
+
+void walkTree(TreeWalk& walk, const git_tree* tree, const std::string& root) {
+  for (size_t k = 0; k < git().tree_entrycount(tree); ++k) {
+    const git_tree_entry* entry = git().tree_entry_byindex(tree, k);
+    const git_oid& id = *git().tree_entry_id(entry);
+    const std::string path = root + git().tree_entry_name(entry);
+    const git_object_t type = git().tree_entry_type(entry);
+    if (type == GIT_OBJECT_TREE) {
+      if (!walk.seenTrees.insert(id).second) continue;
+      git_tree* subtree = nullptr;
+      if (git().tree_lookup(&subtree, walk.repository, &id) != 0) {
+        walk.failures->push_back({walk.commit + ":" + path + "/", gitReason()});
+        continue;
+      }
+      walkTree(walk, subtree, path + "/");
+      git().tree_free(subtree);
       continue;
     }
+    const git_filemode_t mode = git().tree_entry_filemode(entry);
+    if (type != GIT_OBJECT_BLOB || (mode != GIT_FILEMODE_BLOB && mode != GIT_FILEMODE_BLOB_EXECUTABLE)) continue;
+    if (!walk.seenBlobs.insert(id).second) continue;
+    SourceItem& item = walk.items->emplace_back();
     char hex[GIT_OID_HEXSZ + 1];
-    git().oid_tostr(hex, sizeof hex, git().tree_id(tree));
-    if (walk.seenTrees.insert(hex).second) {
+    item.shown = walk.commit + ":" + path;
+    item.name = upperCased(git().tree_entry_name(entry));
+    item.time = walk.time;
+    item.timed = showableTime(item.time);
+    item.path = git().oid_tostr(hex, sizeof hex, &id);
+  }
+}
+
+void listBlobs(const HistorySource& source, std::vector<SourceItem>& items, std::vector<SourceFailure>& failures) {
+  TreeWalk walk;
+  walk.repository = repositoryOf(source);
+  walk.items = &items;
+  walk.failures = &failures;
+  for (const WalkedCommit& walked : walkCommits(source)) {
+    git_commit* commit = nullptr;
+    git_tree* tree = nullptr;
+    if (git().commit_lookup(&commit, walk.repository, &walked.id) != 0 || git().commit_tree(&tree, commit) != 0) {
+      git().commit_free(commit);
+      throw BrokenHistory{gitReason()};
+    }
+    if (walk.seenTrees.insert(*git().tree_id(tree)).second) {
       char shortId[8];
-      walk.commit = git().oid_tostr(shortId, sizeof shortId, &id);
-      walk.time = static_cast<time_t>(git().commit_time(commit));
-      if (git().tree_walk(tree, GIT_TREEWALK_PRE, visitTreeEntry, &walk) != 0)
-        failures.push_back({walk.commit, gitReason()});
+      walk.commit = git().oid_tostr(shortId, sizeof shortId, &walked.id);
+      walk.time = walked.time;
+      walkTree(walk, tree, "");
     }
     git().tree_free(tree);
     git().commit_free(commit);
   }
-  git().revwalk_free(commits);
 }
 
 }  // namespace
@@ -292,14 +396,23 @@ std::string sourceFileAt(const HistorySource& source, const std::string& realPat
   return "";
 }
 
-std::vector<SourceItem> listHistoryItems(const HistorySource& source, const std::vector<std::string>& leftOut,
-                                         std::vector<SourceFailure>& failures) {
-  std::vector<SourceItem> items;
-  if (source.kind == SourceKind::Git)
-    listBlobs(source, items, failures);
-  else
+bool listHistoryItems(const HistorySource& source, const std::vector<std::string>& leftOut,
+                      std::vector<SourceItem>& items, std::vector<SourceFailure>& failures, std::string& broken) {
+  if (source.kind == SourceKind::Folder) {
     walkFolder(resolvePath(source.path), leftOut, items, failures);
-  return items;
+    return true;
+  }
+  try {
+    listBlobs(source, items, failures);
+  } catch (const BrokenHistory& history) {
+    broken = history.reason;
+    return false;
+  }
+  return true;
+}
+
+bool isShallowSource(const HistorySource& source) {
+  return source.kind == SourceKind::Git && git().repository_is_shallow(repositoryOf(source)) == 1;
 }
 
 bool readHistoryItem(const HistorySource& source, SourceItem& item, std::string& bytes, std::string& reason) {
@@ -322,15 +435,29 @@ bool readHistoryItem(const HistorySource& source, SourceItem& item, std::string&
     }
   }
   git_oid id;
-  git_blob* blob = nullptr;
-  if (git().oid_fromstr(&id, item.path.c_str()) != 0 || git().blob_lookup(&blob, repositoryOf(source), &id) != 0) {
+  git_odb* odb = nullptr;
+  size_t size = 0;
+  git_object_t type = GIT_OBJECT_INVALID;
+  // Its size from the object's header first: a blob too large is never
+  // inflated.
+  const bool headed = git().oid_fromstr(&id, item.path.c_str()) == 0 &&
+                      git().repository_odb(&odb, repositoryOf(source)) == 0 &&
+                      git().odb_read_header(&size, &type, odb, &id) == 0;
+  git().odb_free(odb);
+  if (!headed) {
     reason = gitReason();
     return false;
   }
-  const git_object_size_t size = git().blob_rawsize(blob);
-  const bool fits = size <= largestEdition;
-  if (fits) bytes.assign(static_cast<const char*>(git().blob_rawcontent(blob)), static_cast<size_t>(size));
+  if (size > largestEdition) {
+    reason = "it is larger than 256 MiB";
+    return false;
+  }
+  git_blob* blob = nullptr;
+  if (git().blob_lookup(&blob, repositoryOf(source), &id) != 0) {
+    reason = gitReason();
+    return false;
+  }
+  bytes.assign(static_cast<const char*>(git().blob_rawcontent(blob)), static_cast<size_t>(git().blob_rawsize(blob)));
   git().blob_free(blob);
-  if (!fits) reason = "it is larger than 256 MiB";
-  return fits;
+  return true;
 }

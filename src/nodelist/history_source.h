@@ -52,9 +52,15 @@ SourceOpening openHistorySource(HistorySource& source, const std::string& path, 
 // links not followed, leaving out the files whose place is one of
 // `leftOut` (real paths, folder and name) and any file made aside for one
 // of them; a repository's blobs once each, in the order their commits came.
-// What cannot be listed lands in `failures`.
-std::vector<SourceItem> listHistoryItems(const HistorySource& source, const std::vector<std::string>& leftOut,
-                                         std::vector<SourceFailure>& failures);
+// What cannot be listed lands in `failures`. False, with libgit2's reason
+// in `broken`, where a repository's history cannot be walked: a commit, or
+// a commit's root tree, is missing (a shallow clone's cut is no gap).
+bool listHistoryItems(const HistorySource& source, const std::vector<std::string>& leftOut,
+                      std::vector<SourceItem>& items, std::vector<SourceFailure>& failures, std::string& broken);
+
+// Whether the source is a shallow clone, whose history before its oldest
+// commits is not in it.
+bool isShallowSource(const HistorySource& source);
 
 // The existing regular file that a real path names (through any link),
 // where it stands below the source's folder (a repository's work tree and

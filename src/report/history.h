@@ -78,6 +78,7 @@ struct History {
   std::vector<HistoryNet> nets;          // in order of zone, then net
   std::vector<HistoryNode> nodes;        // in order of zone, net, node
   HistorySkipped skipped;
+  bool shallow = false;  // a shallow clone: what came before its oldest commits is not in it
   // The files read, and their paths: no output may take one's name.
   std::vector<FileIdentity> filesRead;
   std::vector<std::string> filesReadShown;

@@ -49,6 +49,8 @@ void writeTextHeader(ReportFile& report, const History& history) {
                "\xFE Skipped: %s\n",
                visibleText(history.source).c_str(), rangeText(history.range).c_str(), datesText(history).c_str(),
                skippedText(history.skipped).c_str());
+  if (history.shallow)
+    reportWrite(report, "\xFE Shallow clone: the history before its oldest commits is not in this repository\n");
 }
 
 void beginHistoryJson(JsonReport& json, const History& history) {
@@ -57,7 +59,8 @@ void beginHistoryJson(JsonReport& json, const History& history) {
   beginJsonDocument(json, Json{{"program", programVersion},
                                {"source", utf8Text(history.source)},
                                {"range", rangeJson(history.range)},
-                               {"skipped", std::move(skipped)}});
+                               {"skipped", std::move(skipped)},
+                               {"shallow", history.shallow}});
 }
 
 void beginHistoryPage(WebPage& page, const History& history) {
@@ -66,7 +69,10 @@ void beginHistoryPage(WebPage& page, const History& history) {
   out += "<dl><dt>Source</dt><dd>" + escapedText(history.source) + "</dd>";
   out += "<dt>Search range</dt><dd>" + rangeText(history.range) + "</dd>";
   out += "<dt>Editions</dt><dd>" + datesText(history) + "</dd>";
-  out += "<dt>Skipped</dt><dd>" + skippedText(history.skipped) + "</dd></dl>";
+  out += "<dt>Skipped</dt><dd>" + skippedText(history.skipped) + "</dd>";
+  if (history.shallow)
+    out += "<dt>Shallow clone</dt><dd>the history before its oldest commits is not in this repository</dd>";
+  out += "</dl>";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "base/format.h"
 #include "console/console.h"
+#include "console/fatal.h"
 #include "nodelist/flags.h"
 #include "nodelist/loader.h"
 #include "nodelist/nodediff.h"
@@ -387,7 +388,13 @@ History scanHistory(const HistorySource& source, const std::vector<std::string>&
   history.source = source.path;
   history.range = options.range;
   std::vector<SourceFailure> failures;
-  scan.items = listHistoryItems(source, leftOut, failures);
+  std::string broken;
+  if (!listHistoryItems(source, leftOut, scan.items, failures, broken)) {
+    consolePrintf("Cannot read the history of %s: %s\n\r", visibleText(source.path).c_str(),
+                  visibleText(broken).c_str());
+    abortRun(exitFileError);
+  }
+  history.shallow = isShallowSource(source);
   for (const SourceFailure& failure : failures)
     consolePrintf("Cannot read %s: %s, skipped\n\r", visibleText(failure.shown).c_str(),
                   visibleText(failure.reason).c_str());
