@@ -141,8 +141,19 @@ TEST(History, AFolderOfWeeksGivesEachEditionAndEachNodesEvents) {
   EXPECT_EQ(editions[2]["back"], 1);
   EXPECT_EQ(json["skipped"], nlohmann::json::parse(R"({"unreadable":1,"not_edition":1,"no_base":1,"undated":1,
     "out_of_range":1,"crc":0,"republished":1})"));
-  EXPECT_EQ(json["nets"], nlohmann::json::parse(R"([{"zone":2,"net":2,"address":"2:2/0","entries":[1,1,1]},
-    {"zone":2,"net":5,"address":"2:5/0","entries":[3,3,4]}])"));
+  // Each net's counts in the editions where it has entries.
+  const auto counts = [](int entries, int cm) {
+    return nlohmann::json{{"entries", entries}, {"down", 0}, {"hold", 0}, {"pvt", 0},
+                          {"hub", 0},           {"cm", cm},  {"internet", 0}};
+  };
+  EXPECT_EQ(json["nets"], (nlohmann::json{{{"zone", 2},
+                                           {"net", 2},
+                                           {"address", "2:2/0"},
+                                           {"entries", {{0, counts(1, 1)}, {1, counts(1, 1)}, {2, counts(1, 1)}}}},
+                                          {{"zone", 2},
+                                           {"net", 5},
+                                           {"address", "2:5/0"},
+                                           {"entries", {{0, counts(3, 2)}, {1, counts(3, 2)}, {2, counts(4, 1)}}}}}));
   // Every node, the Zone line's too, which never changed.
   ASSERT_EQ(json["nodes"].size(), 5u);
   EXPECT_EQ(json["nodes"][0], nlohmann::json::parse(R"({"address":"2:2/0","first":"2027-01-01","last":"2027-01-15",
@@ -374,9 +385,11 @@ TEST(History, HostileBlobsOver256MiBAndSelfNamingNodediffsAreSkippedOrCountedOnc
   EXPECT_NE(run.console.find(":NODELIST.Z08: "), std::string::npos) << run.console;
   // The bomb is named and counted; the first nodediff gives the edition it
   // applies to, the second another edition stating the same day, which
-  // fails its CRC check: republished.
-  EXPECT_NE(run.output.find("Skipped: unreadable 1, not editions 0, without their base 0, undated 0, out of range 0, "
-                            "failing their CRC check 0, republished 1"),
+  // fails its CRC check: damaged, as a comparison would refuse it.
+  EXPECT_NE(run.console.find(":NODEDIFF.002: the rebuilt nodelist fails its CRC check ("), std::string::npos)
+      << run.console;
+  EXPECT_NE(run.output.find("Skipped: unreadable 2, not editions 0, without their base 0, undated 0, out of range 0, "
+                            "failing their CRC check 0, republished 0"),
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("Editions: 1, from 2027-01-01 to 2027-01-01"), std::string::npos) << run.output;
@@ -592,6 +605,112 @@ TEST(History, ARepositoryWithAGapNamesItOrReadsAsFarAsItGoes) {
     EXPECT_NE(report.find("\xFE Editions: 2, from 2027-01-08 to 2027-01-15\r\n"), std::string::npos) << report;
     EXPECT_EQ(json["skipped"]["unreadable"], gap == "subtree" ? 1 : 0);
   }
+}
+
+// Each item is read as a comparison given it as the newer edition reads
+// it: a nodediff that one refuses as damaged is named and counted, and
+// what it makes is no edition.
+TEST(History, ANodediffAComparisonRefusesIsUnreadableAndMakesNoEdition) {
+  std::vector<std::string> noCrc = secondWeek;
+  noCrc[0] = ";A Invented Nodelist for Friday, January 8, 2027 -- Day number 008";
+  std::vector<std::string> failing = secondWeek;
+  failing.back() += ",XX";
+  const struct {
+    std::string nodediff;
+    std::string reason;
+  } cases[] = {
+      {makeNodediff(firstWeek, noCrc), "the edition it makes states no CRC"},
+      {makeNodediff(firstWeek, failing), "the rebuilt nodelist fails its CRC check ("},
+      {firstWeek[0] + "\r\nC99\r\n", "line 2 runs past the end of the older nodelist"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir / "u1.nl", nodelistText(firstWeek));
+    writeFile(dir / "NODEDIFF.008", c.nodediff);
+    const ProgramRun compared = runIn(dir, {"/1NODEDIFF.008", "/2u1.nl", "/Z2", "/B", "/FC.RES"});
+    EXPECT_EQ(compared.code, 3) << compared.console;
+    EXPECT_NE(compared.console.find("Nodediff " + dir / "NODEDIFF.008" + " is damaged: " + c.reason),
+              std::string::npos)
+        << compared.console;
+    for (const char* crcKey : {"/Z2", "/C"}) {
+      const ProgramRun history = runIn(dir, {"/T" + dir.path, "/Z2", crcKey, "/F-"});
+      ASSERT_EQ(history.code, 0) << history.console;
+      EXPECT_NE(history.console.find("Cannot read " + dir / "NODEDIFF.008" + ": " + c.reason), std::string::npos)
+          << history.console;
+      EXPECT_NE(history.output.find("\xFE Editions: 1, from 2027-01-01 to 2027-01-01\r\n"
+                                    "\xFE Skipped: unreadable 1, not editions 0, without their base 0,"),
+                std::string::npos)
+          << history.output;
+    }
+  }
+}
+
+// A text read again in the second pass is checked against the one the
+// first pass chose: an edition put in its place meanwhile, or its base's,
+// ends the run, and last week's outputs stay.
+TEST(History, AnEditionReplacedBetweenThePassesEndsTheRun) {
+  for (const char* replaced : {"NODELIST.008", "NODELIST.001"}) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "weeks");
+    writeFile(dir / "weeks/NODELIST.001", nodelistText(firstWeek));
+    writeFile(dir / "weeks/NODELIST.008", nodelistText(secondWeek));
+    writeFile(dir / "weeks/NODEDIFF.015", makeNodediff(secondWeek, thirdWeek));
+    // The same week, cut short: what a download in progress leaves.
+    const std::string whole = readFile(dir / "weeks/" + replaced);
+    writeFile(dir / "short", whole.substr(0, whole.size() / 2));
+    writeFile(dir / "H.RES", "last week's\r\n");
+    ProgramCall call;
+    call.arguments = {"/T" + dir / "weeks", "/Z2", "/F" + dir / "H.RES", "/J" + dir / "H.JSON"};
+    call.directory = dir.path;
+    call.binary = ZELKA_STOPPED_BINARY;
+    call.environment = {{"ZELKA_REPLACE", dir / "weeks/" + replaced}, {"ZELKA_REPLACE_WITH", dir / "short"}};
+    const ProgramRun run = runProgram(call);
+    EXPECT_EQ(run.code, 3) << run.console;
+    EXPECT_NE(run.console.find("Nodelist file " + dir / "weeks/" + replaced + " changed while the history was read\n"),
+              std::string::npos)
+        << run.console;
+    EXPECT_EQ(readFile(dir / "H.RES"), "last week's\r\n");
+    EXPECT_FALSE(fileExists(dir / "H.JSON"));
+  }
+}
+
+// A chain of nodediffs whose file times and stated dates both run against
+// the chain: each is applied once in the first pass, and the second, which
+// takes the editions from the chain's far end back, finds each made.
+TEST(History, NodediffsOutOfOrderRebuildEveryEdition) {
+  TempDir dir;
+  const auto week = [](int k) {
+    std::vector<std::string> body = {firstWeek[1], "Host,5,Net_Five,There,Bob_Host,1-1-1,300,CM"};
+    for (int node = 1; node <= 5 - k; ++node)
+      body.push_back("," + std::to_string(node) + ",Node_" + std::to_string(node) + ",City,Sysop,1-1-2,300");
+    const int day = 29 - 7 * k;
+    return withCrc(";A Invented Nodelist for Friday, January " + std::to_string(day) + ", 2027 -- Day number " +
+                       std::to_string(day),
+                   body);
+  };
+  writeFile(dir / "NODELIST.029", nodelistText(week(0)));
+  for (int k = 1; k <= 4; ++k) {
+    char base[16];
+    std::snprintf(base, sizeof base, "NODEDIFF.%03d", 29 - 7 * k);
+    const std::string name = dir / base;
+    writeFile(name, makeNodediff(week(k - 1), week(k)));
+    setFileTime(name, january15 - 3600 * k);
+  }
+  const ProgramRun run = runIn(dir, {"/T" + dir.path, "/Z2", "/F-"});
+  ASSERT_EQ(run.code, 0) << run.console;
+  EXPECT_NE(run.output.find(crlf("\xFE Editions: 5, from 2027-01-01 to 2027-01-29\n"
+                                 "\xFE Skipped: unreadable 0, not editions 0, without their base 0, undated 0, "
+                                 "out of range 0, failing their CRC check 0, republished 0\n"
+                                 "\n"
+                                 "\xFE Editions:\n"
+                                 "\n"
+                                 "2027-01-01 NODEDIFF.001: 3 entries, +3 new, -0 gone, 0 changed, CRC ok\n"
+                                 "2027-01-08 NODEDIFF.008: 4 entries, +1 new, -0 gone, 0 changed, CRC ok\n"
+                                 "2027-01-15 NODEDIFF.015: 5 entries, +1 new, -0 gone, 0 changed, CRC ok\n"
+                                 "2027-01-22 NODEDIFF.022: 6 entries, +1 new, -0 gone, 0 changed, CRC ok\n"
+                                 "2027-01-29 NODELIST.029: 7 entries, +1 new, -0 gone, 0 changed, CRC ok\n")),
+            std::string::npos)
+      << run.output;
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 // ZELKA_PUT_AT and ZELKA_PUT: once the report and the other files are
 // created, before the first section, a folder ("folder") or a hard link to
 // the file ZELKA_PUT names is made at the first.
+// ZELKA_REPLACE and ZELKA_REPLACE_WITH: between a history's two passes, the
+// second file takes the first one's name.
 // ZELKA_NAMED_TEXTS makes the new report a named file, as on file systems
 // that cannot make unnamed ones.
 #include <csignal>
@@ -62,6 +64,12 @@ void swapLink() {
   }
 }
 
+void betweenPasses() {
+  const char* replaced = std::getenv("ZELKA_REPLACE");
+  const char* with = std::getenv("ZELKA_REPLACE_WITH");
+  if (replaced && with && rename(with, replaced) != 0) _exit(96);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +91,7 @@ int main(int argc, char** argv) {
   hooks.beforeSection = beforeSection;
   hooks.unnamedFiles = !std::getenv("ZELKA_NAMED_TEXTS");
   hooks.beforeReport = swapLink;
+  hooks.betweenPasses = betweenPasses;
   consoleStart(STDERR_FILENO);
   const int code = runZelka(argc, argv, hooks);
   consoleFinish();

@@ -1,6 +1,7 @@
 #include "nodelist/nodediff.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "nodelist/edition.h"
@@ -135,4 +136,17 @@ Rebuilding rebuildFromNodediff(std::string_view nodediff, std::string_view older
   }
   rebuilt.push_back('\x1a');
   return Rebuilding::Rebuilt;
+}
+
+bool rebuiltSound(const CrcCheck& made, bool olderStatesCrc, std::string& reason) {
+  if (!made.stated && olderStatesCrc) {
+    reason = "the edition it makes states no CRC";
+    return false;
+  }
+  if (made.passes()) return true;
+  char text[96];
+  std::snprintf(text, sizeof text, "the rebuilt nodelist fails its CRC check (%05u computed, %05u stated)",
+                static_cast<unsigned>(made.computed), static_cast<unsigned>(made.statedValue));
+  reason = text;
+  return false;
 }

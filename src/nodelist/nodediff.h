@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "nodelist/edition_crc.h"
+
 // A text whose second line is an edit command (A, C or D and digits, and
 // nothing else) is a nodediff; a nodelist's second line never is.
 bool isNodediff(std::string_view text);
@@ -22,3 +24,9 @@ enum class Rebuilding { Rebuilt, OtherEdition, Damaged };
 // says which.
 Rebuilding rebuildFromNodediff(std::string_view nodediff, std::string_view older, std::string& rebuilt,
                                std::string& reason);
+
+// Whether a run may take the edition a nodediff rebuilt, by `made`, its
+// CRC check: it passes, and states a CRC where the older edition states
+// one (a damaged header must not let a damaged body through unchecked).
+// False with the reason a damaged nodediff's message gives.
+bool rebuiltSound(const CrcCheck& made, bool olderStatesCrc, std::string& reason);

@@ -60,10 +60,11 @@ struct HistoryNode {
   std::vector<HistoryEvent> events;
 };
 
-// A net's entries in each edition; -1 where it has none.
+// A net's counts in the editions where it has entries, by the edition's
+// index, in order.
 struct HistoryNet {
   int32_t zone = 0, net = 0;
-  std::vector<int64_t> entries;
+  std::vector<std::pair<uint32_t, EntryCounts>> entries;
 };
 
 // The items left out, by why.
@@ -86,7 +87,8 @@ struct History {
 
 struct HistoryOptions {
   SearchRange range;
-  bool refuseFailedCrc = false;  // an edition that fails its CRC check is skipped
+  bool refuseFailedCrc = false;       // an edition that fails its CRC check is skipped
+  void (*betweenPasses)() = nullptr;  // called between the two passes, when set: tests act there
 };
 
 // Every item read, editions told apart by their text, ordered and compared.

@@ -26,6 +26,12 @@ void writeEditionsText(ReportFile& report, const History& history) {
   }
 }
 
+Json countsJson(const EntryCounts& counts) {
+  Json json = Json::object();
+  for (const CountRow& row : countRows) json[row.jsonName] = counts.*row.member;
+  return json;
+}
+
 void writeEditionsJson(JsonReport& json, const History& history) {
   static const char* const origins[] = {"bare", "packed", "nodediff"};
   beginJsonMember(json, "editions");
@@ -41,8 +47,7 @@ void writeEditionsJson(JsonReport& json, const History& history) {
     element["from"] = edition.fromGit ? "git" : "file";
     element["crc"] = edition.crc.stated ? Json{{"stated", edition.crc.statedValue}, {"computed", edition.crc.computed}}
                                         : Json(nullptr);
-    Json& counts = element["counts"] = Json::object();
-    for (const CountRow& row : countRows) counts[row.jsonName] = edition.counts.*row.member;
+    element["counts"] = countsJson(edition.counts);
     element["new"] = edition.added;
     element["gone"] = edition.gone;
     element["back"] = edition.back;
@@ -54,8 +59,9 @@ void writeEditionsJson(JsonReport& json, const History& history) {
     element["zone"] = static_cast<uint32_t>(net.zone);
     element["net"] = static_cast<uint32_t>(net.net);
     element["address"] = ftnAddressText(net.zone, net.net, 0);
+    // Only the editions where it has entries: a net of one week costs one pair.
     Json& entries = element["entries"] = Json::array();
-    for (int64_t count : net.entries) entries.push_back(count < 0 ? Json(nullptr) : Json(count));
+    for (const auto& [at, counts] : net.entries) entries.push_back(Json::array({at, countsJson(counts)}));
   });
 }
 
@@ -73,11 +79,20 @@ std::vector<ChartLine> chartLines(const History& history) {
   for (const HistoryEdition& edition : history.editions) total.points.push_back(edition.counts.entries);
   std::vector<const HistoryNet*> nets;
   for (const HistoryNet& net : history.nets) nets.push_back(&net);
-  const auto peak = [](const HistoryNet* net) { return *std::max_element(net->entries.begin(), net->entries.end()); };
+  const auto peak = [](const HistoryNet* net) {
+    uint32_t most = 0;
+    for (const auto& [at, counts] : net->entries) most = std::max(most, counts.entries);
+    return most;
+  };
   std::stable_sort(nets.begin(), nets.end(),
                    [&](const HistoryNet* a, const HistoryNet* b) { return peak(a) > peak(b); });
   if (nets.size() > 10) nets.resize(10);
-  for (const HistoryNet* net : nets) lines.push_back({"Net " + ftnAddressText(net->zone, net->net, 0), net->entries});
+  for (const HistoryNet* net : nets) {
+    ChartLine& line = lines.emplace_back();
+    line.label = "Net " + ftnAddressText(net->zone, net->net, 0);
+    line.points.assign(history.editions.size(), -1);  // -1: no entries then
+    for (const auto& [at, counts] : net->entries) line.points[at] = counts.entries;
+  }
   return lines;
 }
 

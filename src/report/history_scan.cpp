@@ -1,22 +1,27 @@
 // The history's scan. A first pass reads every item once and keeps only
-// what tells its edition apart (its text's identity, first line, stated
-// date and CRC); the editions kept are then read again one by one, in
-// date order, each indexed once and compared with the one before. Memory
-// holds two editions and the records.
+// what tells its edition apart (its text's identity, the hash of its first
+// line, its stated date and CRC); the editions kept are then read again one
+// by one, in date order, each indexed once and compared with the one
+// before. Memory holds two editions and the records; an edition rebuilt
+// from a nodediff that is needed again later waits in a scratch file.
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <queue>
 #include <tuple>
 #include <unordered_map>
 
 #include "base/format.h"
 #include "console/console.h"
 #include "console/fatal.h"
+#include "nodelist/edition_crc.h"
 #include "nodelist/flags.h"
 #include "nodelist/loader.h"
 #include "nodelist/nodediff.h"
 #include "nodelist/packed_edition.h"
 #include "nodelist/text_line.h"
 #include "platform/clock.h"
+#include "platform/scratch_file.h"
 #include "report/fields.h"
 #include "report/history.h"
 
@@ -24,14 +29,32 @@ namespace {
 
 // A text that may be an edition of the history.
 struct Candidate {
-  size_t item = 0;        // the item it was read from (a rebuilt one: its nodediff)
-  int base = -1;          // a rebuilt one: the candidate its nodediff applies to
-  bool isBase = false;    // a nodediff applies to it
-  uint64_t identity = 0;  // its text as its CRC reads it
-  std::string firstLine;
+  size_t item = 0;         // the item it was read from (a rebuilt one: its nodediff)
+  int base = -1;           // a rebuilt one: the candidate its nodediff applies to
+  uint64_t identity = 0;   // its text as its CRC reads it
+  uint64_t firstLine = 0;  // its whole first line, hashed
   HistoryEdition edition;
   EditionHolding holding = EditionHolding::InRange;
   uint32_t items = 1;  // the items found with its text
+  // A rebuilt one: how often its text is still to be had (as a base, or
+  // as an edition), and where it waits in the scratch file, if it does.
+  uint32_t uses = 0;
+  bool stored = false;
+  uint64_t storedAt = 0;
+  size_t size = 0;
+};
+
+// A nodediff found, and the first line it names, hashed.
+struct NodediffItem {
+  size_t item = 0;
+  uint64_t names = 0;
+};
+
+// A text in memory that a nodediff may apply to: the last one rebuilt, or
+// the edition before in the second pass.
+struct HeldText {
+  int candidate = -1;
+  std::string_view bytes;
 };
 
 struct Scan {
@@ -42,24 +65,23 @@ struct Scan {
   std::vector<SourceItem> items;
   std::vector<Candidate> candidates;
   std::unordered_map<uint64_t, size_t> byIdentity;
-  std::unordered_map<std::string, size_t> byFirstLine;
+  std::unordered_map<uint64_t, size_t> byFirstLine;  // the first candidate with each first line
+  ScratchFile scratch;
   History history;
-  // The last text made that a nodediff applies to: the next nodediff, in
-  // time or in date order, most often applies to it.
-  int cached = -1;
-  std::string cachedBytes;
-};
-
-// When an item was made, where it says.
-struct ItemTime {
-  time_t time = 0;
-  bool timed = false;
 };
 
 std::string_view firstLineOf(std::string_view text) {
   const size_t end = text.find_first_of("\r\n");
   return text.substr(0, end);
 }
+
+uint64_t lineHash(std::string_view line) { return std::hash<std::string_view>{}(line); }
+
+// When an item was made, where it says.
+struct ItemTime {
+  time_t time = 0;
+  bool timed = false;
+};
 
 // An item's text, unpacked where it is packed; false, named on the
 // console, where it cannot be had.
@@ -91,33 +113,88 @@ bool itemText(Scan& scan, size_t k, std::string& bytes, EditionOrigin& origin, I
   return true;
 }
 
-// A candidate's text: read again, and rebuilt where it was.
-bool candidateText(Scan& scan, size_t k, std::string& bytes) {
-  if (scan.cached == static_cast<int>(k)) {
-    bytes = scan.cachedBytes;
-    return true;
-  }
-  const Candidate& candidate = scan.candidates[k];
+// A nodediff applied as a run given it as the newer edition applies it:
+// false, named on the console as an item that cannot be read, where that
+// run would refuse it as damaged.
+bool applyNodediff(Scan& scan, size_t nodediffItem, std::string_view older, std::string& rebuilt) {
+  std::string nodediff, reason;
   EditionOrigin origin;
-  if (candidate.base < 0) {
-    if (!itemText(scan, candidate.item, bytes, origin)) return false;
-  } else {
-    std::string older, nodediff, reason;
-    if (!candidateText(scan, static_cast<size_t>(candidate.base), older) ||
-        !itemText(scan, candidate.item, nodediff, origin) ||
-        rebuildFromNodediff(nodediff, older, bytes, reason) != Rebuilding::Rebuilt)
-      return false;
+  if (!itemText(scan, nodediffItem, nodediff, origin)) return false;
+  uint32_t statedValue = 0;
+  bool sound = rebuildFromNodediff(nodediff, older, rebuilt, reason) == Rebuilding::Rebuilt;
+  if (sound) sound = rebuiltSound(checkEditionCrc(rebuilt), statedCrc(firstLineOf(older), statedValue), reason);
+  if (!sound)
+    consolePrintf("Cannot read %s: %s, skipped\n\r", visibleText(scan.items[nodediffItem].shown).c_str(),
+                  visibleText(reason).c_str());
+  return sound;
+}
+
+[[noreturn]] void changedWhileRead(const Scan& scan, size_t k) {
+  consolePrintf("Nodelist file %s changed while the history was read\n\r",
+                visibleText(scan.candidates[k].edition.shown).c_str());
+  abortRun(exitFileError);
+}
+
+// Sets a rebuilt text aside while it is still to be had.
+void keepIfNeeded(Scan& scan, size_t k, std::string_view bytes) {
+  Candidate& candidate = scan.candidates[k];
+  if (candidate.base < 0 || candidate.stored || candidate.uses == 0) return;
+  candidate.stored = putAside(scan.scratch, bytes, candidate.storedAt);
+  candidate.size = bytes.size();
+}
+
+// A candidate's text, read again, taken from the scratch file, or made
+// again from the nearest text of its nodediffs' chain that is at hand, and
+// checked against what the first pass found: a text that differs ends the
+// run. `held`: a text in memory a nodediff may apply to. Each rebuilt text
+// made on the way that is still to be had afterwards is set aside.
+void candidateText(Scan& scan, size_t k, std::string& bytes, const HeldText& held) {
+  std::vector<size_t> chain;  // the rebuilt ones to make, the last first
+  std::string from;
+  std::string_view text;
+  for (size_t at = k;;) {
+    const Candidate& candidate = scan.candidates[at];
+    if (static_cast<int>(at) == held.candidate) {
+      text = held.bytes;
+    } else if (candidate.stored) {
+      if (!takeBack(scan.scratch, candidate.storedAt, candidate.size, from)) changedWhileRead(scan, at);
+      text = from;
+    } else if (candidate.base < 0) {
+      EditionOrigin origin;
+      if (!itemText(scan, candidate.item, from, origin)) changedWhileRead(scan, at);
+      text = from;
+    } else {
+      chain.push_back(at);
+      at = static_cast<size_t>(candidate.base);
+      continue;
+    }
+    if (editionIdentity(text) != candidate.identity) changedWhileRead(scan, at);
+    break;
   }
-  if (candidate.isBase) {
-    scan.cached = static_cast<int>(k);
-    scan.cachedBytes = bytes;
+  std::string made;
+  for (size_t step = chain.size(); step-- > 0;) {
+    const size_t at = chain[step];
+    Candidate& candidate = scan.candidates[at];
+    if (!applyNodediff(scan, candidate.item, text, made) || editionIdentity(made) != candidate.identity)
+      changedWhileRead(scan, at);
+    --scan.candidates[static_cast<size_t>(candidate.base)].uses;
+    std::swap(from, made);
+    text = from;
+    if (step > 0) {
+      --candidate.uses;  // as the next one's base
+      keepIfNeeded(scan, at, text);
+      ++candidate.uses;  // given back: the next step takes it
+    }
   }
-  return true;
+  if (text.data() == from.data())
+    std::swap(bytes, from);
+  else
+    bytes.assign(text);
 }
 
 // Registers a text as a candidate, or, where the same text was found
-// before, gives that one the earlier time.
-void addCandidate(Scan& scan, Candidate candidate, std::string_view text) {
+// before, gives that one the earlier time. True where it is new.
+bool addCandidate(Scan& scan, Candidate candidate, std::string_view text) {
   candidate.identity = editionIdentity(text);
   const auto [at, added] = scan.byIdentity.try_emplace(candidate.identity, scan.candidates.size());
   if (!added) {
@@ -128,14 +205,15 @@ void addCandidate(Scan& scan, Candidate candidate, std::string_view text) {
       known.timed = true;
     }
     ++scan.candidates[at->second].items;
-    return;
+    return false;
   }
-  candidate.firstLine = firstLineOf(text);
+  candidate.firstLine = lineHash(firstLineOf(text));
   candidate.edition.crc = checkEditionCrc(text);
   candidate.edition.stated = statedDate(text);
   candidate.holding = editionHolding(text, scan.options.range);
   scan.byFirstLine.try_emplace(candidate.firstLine, scan.candidates.size());
   scan.candidates.push_back(std::move(candidate));
+  return true;
 }
 
 Candidate candidateOf(const Scan& scan, size_t k, EditionOrigin origin, const ItemTime& dating) {
@@ -151,10 +229,61 @@ Candidate candidateOf(const Scan& scan, size_t k, EditionOrigin origin, const It
   return candidate;
 }
 
-// Every item read once; nodediffs applied, oldest first, to the editions
-// whose first line they name, rebuilt ones included.
+// The nodediffs, each applied once, oldest first among those whose base is
+// known, to the edition whose first line they name, rebuilt ones included:
+// an edition a nodediff makes lets those that name it apply in turn.
+void applyNodediffs(Scan& scan, const std::vector<NodediffItem>& nodediffs) {
+  std::unordered_map<uint64_t, std::vector<size_t>> waiting;  // by the first line named
+  for (size_t d = 0; d < nodediffs.size(); ++d) waiting[nodediffs[d].names].push_back(d);
+  const auto later = [&](size_t a, size_t b) {
+    const SourceItem &x = scan.items[nodediffs[a].item], &y = scan.items[nodediffs[b].item];
+    return std::make_tuple(x.time, a) > std::make_tuple(y.time, b);
+  };
+  std::priority_queue<size_t, std::vector<size_t>, decltype(later)> ready(later);
+  // Those naming a known first line; `uses` counts them for a rebuilt base.
+  const auto release = [&](uint64_t line) {
+    const auto found = waiting.find(line);
+    if (found == waiting.end()) return;
+    scan.candidates[scan.byFirstLine.at(line)].uses += static_cast<uint32_t>(found->second.size());
+    for (size_t d : found->second) ready.push(d);
+    waiting.erase(found);
+  };
+  for (const auto& [line, base] : scan.byFirstLine) release(line);
+  std::string last;  // the last text rebuilt
+  HeldText held;
+  std::string older, rebuilt;
+  while (!ready.empty()) {
+    const NodediffItem nodediff = nodediffs[ready.top()];
+    ready.pop();
+    const size_t base = scan.byFirstLine.at(nodediff.names);
+    const bool isHeld = static_cast<int>(base) == held.candidate;
+    if (!isHeld) candidateText(scan, base, older, held);
+    const std::string_view baseText = isHeld ? held.bytes : older;
+    const bool applied = applyNodediff(scan, nodediff.item, baseText, rebuilt);
+    --scan.candidates[base].uses;
+    if (!isHeld) keepIfNeeded(scan, base, older);
+    if (!applied) {
+      ++scan.history.skipped.unreadable;
+      continue;
+    }
+    Candidate candidate = candidateOf(scan, nodediff.item, EditionOrigin::Nodediff,
+                                      ItemTime{scan.items[nodediff.item].time, scan.items[nodediff.item].timed});
+    candidate.base = static_cast<int>(base);
+    const size_t made = scan.candidates.size();
+    if (!addCandidate(scan, std::move(candidate), rebuilt)) continue;
+    // The text it makes is held in memory; the one held before waits in the
+    // scratch file where a nodediff still applies to it.
+    if (held.candidate >= 0) keepIfNeeded(scan, static_cast<size_t>(held.candidate), held.bytes);
+    std::swap(last, rebuilt);
+    held = {static_cast<int>(made), last};
+    if (scan.byFirstLine.at(scan.candidates[made].firstLine) == made) release(scan.candidates[made].firstLine);
+  }
+  for (const auto& [line, named] : waiting) scan.history.skipped.noBase += static_cast<uint32_t>(named.size());
+}
+
+// Every item read once; nodediffs set aside, then applied.
 void findCandidates(Scan& scan) {
-  std::vector<size_t> nodediffs;
+  std::vector<NodediffItem> nodediffs;
   std::string bytes;
   for (size_t k = 0; k < scan.items.size(); ++k) {
     EditionOrigin origin;
@@ -168,49 +297,12 @@ void findCandidates(Scan& scan) {
       scan.history.filesReadShown.push_back(scan.items[k].shown);
     }
     if (isNodediff(bytes)) {
-      nodediffs.push_back(k);
+      nodediffs.push_back({k, lineHash(firstLineOf(bytes))});
       continue;
     }
     addCandidate(scan, candidateOf(scan, k, origin, dating), bytes);
   }
-  std::stable_sort(nodediffs.begin(), nodediffs.end(),
-                   [&](size_t a, size_t b) { return scan.items[a].time < scan.items[b].time; });
-  // A nodediff may apply to an edition another one rebuilds.
-  for (bool progress = true; progress && !nodediffs.empty();) {
-    progress = false;
-    std::vector<size_t> waiting;
-    for (size_t k : nodediffs) {
-      EditionOrigin origin;
-      std::string nodediff, older, rebuilt, reason;
-      if (!itemText(scan, k, nodediff, origin)) {
-        ++scan.history.skipped.unreadable;
-        continue;
-      }
-      const auto base = scan.byFirstLine.find(std::string(firstLineOf(nodediff)));
-      if (base == scan.byFirstLine.end()) {
-        waiting.push_back(k);
-        continue;
-      }
-      if (!candidateText(scan, base->second, older) ||
-          rebuildFromNodediff(nodediff, older, rebuilt, reason) != Rebuilding::Rebuilt) {
-        ++scan.history.skipped.noBase;
-        continue;
-      }
-      Candidate candidate =
-          candidateOf(scan, k, EditionOrigin::Nodediff, ItemTime{scan.items[k].time, scan.items[k].timed});
-      candidate.base = static_cast<int>(base->second);
-      scan.candidates[base->second].isBase = true;
-      const size_t made = scan.candidates.size();
-      addCandidate(scan, std::move(candidate), rebuilt);
-      if (scan.candidates.size() > made) {
-        scan.cached = static_cast<int>(made);
-        scan.cachedBytes = std::move(rebuilt);
-      }
-      progress = true;
-    }
-    nodediffs = std::move(waiting);
-  }
-  scan.history.skipped.noBase += static_cast<uint32_t>(nodediffs.size());
+  applyNodediffs(scan, nodediffs);
 }
 
 // The editions of the history: in range, dated where any is, passing their
@@ -260,6 +352,18 @@ std::vector<size_t> chooseEditions(Scan& scan) {
   return chosen;
 }
 
+// How often each rebuilt text is to be had in the second pass: once for
+// an edition chosen, once for each rebuilt one made from it that is. A
+// base comes before what is made from it.
+void countUses(Scan& scan, const std::vector<size_t>& chosen) {
+  for (Candidate& candidate : scan.candidates) candidate.uses = 0;
+  for (size_t k : chosen) scan.candidates[k].uses = 1;
+  for (size_t k = scan.candidates.size(); k-- > 0;) {
+    const Candidate& candidate = scan.candidates[k];
+    if (candidate.uses > 0 && candidate.base >= 0) ++scan.candidates[static_cast<size_t>(candidate.base)].uses;
+  }
+}
+
 // FTN addresses in numeric order of zone, net and node, each number
 // unsigned as the report prints it.
 bool numericallyBefore(const NodeAddress& a, const NodeAddress& b) {
@@ -283,7 +387,7 @@ struct NodeLine {
 // An edition's lines in range by FTN address, sorted by it (of an address
 // given twice, the first line), its counts, and its nets' entries.
 std::vector<NodeLine> linesOf(std::string_view bytes, const SearchRange& range, HistoryEdition& edition,
-                              std::map<std::pair<int32_t, int32_t>, int64_t>& nets) {
+                              std::map<std::pair<int32_t, int32_t>, EntryCounts>& nets) {
   NodeList list;
   CurrentAddress address;
   RangeFilter filter;
@@ -293,19 +397,20 @@ std::vector<NodeLine> linesOf(std::string_view bytes, const SearchRange& range, 
   lines.reserve(list.entries.size());
   size_t net = 0;
   std::pair<int32_t, int32_t> lastNet{-1, -1};
-  int64_t* netEntries = nullptr;
+  EntryCounts* netCounts = nullptr;
   for (const NodeEntry& entry : list.entries) {
     if (!startsLine(bytes, entry.lineOffset)) continue;
     while (net + 1 < list.ftnNets.size() && list.ftnNets[net + 1].lineOffset <= entry.lineOffset) ++net;
     const FtnNet ftn = list.ftnNets.empty() ? FtnNet{} : list.ftnNets[net];
     const std::string_view line = wholeLineOf(bytes, entry);
-    countEntry(edition.counts, factsOf(line));
     // A net's lines mostly follow one another.
     if (std::make_pair(ftn.zone, ftn.net) != lastNet) {
       lastNet = {ftn.zone, ftn.net};
-      netEntries = &nets.try_emplace(lastNet, 0).first->second;
+      netCounts = &nets[lastNet];
     }
-    ++*netEntries;
+    const LineFacts facts = factsOf(line);
+    countEntry(edition.counts, facts);
+    countEntry(*netCounts, facts);
     lines.push_back({{ftn.zone, 0, ftn.net, entry.address.node}, line, 0});
   }
   std::stable_sort(lines.begin(), lines.end());
@@ -401,35 +506,33 @@ History scanHistory(const HistorySource& source, const std::vector<std::string>&
   history.skipped.unreadable += static_cast<uint32_t>(failures.size());
   findCandidates(scan);
   const std::vector<size_t> chosen = chooseEditions(scan);
+  countUses(scan, chosen);
+  if (options.betweenPasses) options.betweenPasses();
 
-  std::map<std::pair<int32_t, int32_t>, std::vector<int64_t>> nets;
+  std::map<std::pair<int32_t, int32_t>, std::vector<std::pair<uint32_t, EntryCounts>>> nets;
   NodesSeen seen;
   // The lines of the edition before stand in its text, kept until the next
   // one is compared.
   std::string texts[2];
   std::vector<NodeLine> before;
-  for (size_t k : chosen) {
-    std::string& bytes = texts[history.editions.size() % 2];
-    if (!candidateText(scan, k, bytes)) {
-      ++history.skipped.unreadable;
-      continue;
-    }
+  HeldText held;
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const size_t k = chosen[i];
+    std::string& bytes = texts[i % 2];
+    // The text two editions back leaves memory: set aside if still to be had.
+    if (i >= 2) keepIfNeeded(scan, chosen[i - 2], bytes);
+    candidateText(scan, k, bytes, held);
+    --scan.candidates[k].uses;
+    held = {static_cast<int>(k), bytes};
     const uint32_t at = static_cast<uint32_t>(history.editions.size());
     history.editions.push_back(scan.candidates[k].edition);
-    std::map<std::pair<int32_t, int32_t>, int64_t> netEntries;
-    std::vector<NodeLine> lines = linesOf(bytes, options.range, history.editions.back(), netEntries);
-    for (const auto& [net, entries] : netEntries) {
-      std::vector<int64_t>& row = nets[net];
-      row.resize(at, -1);
-      row.push_back(entries);
-    }
+    std::map<std::pair<int32_t, int32_t>, EntryCounts> netCounts;
+    std::vector<NodeLine> lines = linesOf(bytes, options.range, history.editions.back(), netCounts);
+    for (const auto& [net, counts] : netCounts) nets[net].emplace_back(at, counts);
     compareEditions(history, at, lines, before, seen);
     before = std::move(lines);
   }
-  for (auto& [net, entries] : nets) {
-    entries.resize(history.editions.size(), -1);
-    history.nets.push_back({net.first, net.second, std::move(entries)});
-  }
+  for (auto& [net, entries] : nets) history.nets.push_back({net.first, net.second, std::move(entries)});
   std::sort(history.nodes.begin(), history.nodes.end(),
             [](const HistoryNode& a, const HistoryNode& b) { return numericallyBefore(a.address, b.address); });
   return history;

@@ -16,6 +16,8 @@ struct ReportHooks {
   // when set: tests act there, between the stages of a run.
   void (*beforeReport)() = nullptr;
   void (*beforeSection)(DifferenceKind kind) = nullptr;
+  // A history's: called between its two passes.
+  void (*betweenPasses)() = nullptr;
   // New files are made without a name where the file system can; off, as
   // on file systems that cannot.
   bool unnamedFiles = true;

@@ -84,15 +84,8 @@ void rebuildNewerFromNodediff(Edition& newer, const Edition& older) {
   newer.bytes = std::move(rebuilt);
   newer.origin = EditionOrigin::Nodediff;
   readFirstLine(newer);
-  // A damaged header must not let a damaged body through unchecked.
-  if (!newer.crc.stated && older.crc.stated) {
-    consolePrintf("Nodediff %s is damaged: the edition it makes states no CRC\n\r", visibleText(shown).c_str());
-    abortRun(exitFileError);
-  }
-  if (!newer.crc.passes()) {
-    consolePrintf("Nodediff %s is damaged: the rebuilt nodelist fails its CRC check (%05u computed, %05u stated)\n\r",
-                  visibleText(shown).c_str(), static_cast<unsigned>(newer.crc.computed),
-                  static_cast<unsigned>(newer.crc.statedValue));
+  if (!rebuiltSound(newer.crc, older.crc.stated, reason)) {
+    consolePrintf("Nodediff %s is damaged: %s\n\r", visibleText(shown).c_str(), reason.c_str());
     abortRun(exitFileError);
   }
 }
@@ -202,7 +195,8 @@ void runHistory(RunState& run) {
   std::vector<std::string> leftOut;
   for (const OutputRequest& output : options.report.outputs)
     if (output.wanted && !output.toStandardOutput) leftOut.push_back(placeOf(output.path));
-  const History history = scanHistory(source, leftOut, {options.report.range, options.refuseFailedCrc});
+  const History history =
+      scanHistory(source, leftOut, {options.report.range, options.refuseFailedCrc, options.report.hooks.betweenPasses});
   if (history.editions.empty()) {
     consolePrintf("No matching entries in %s\r\n", visibleText(typed).c_str());
     abortRun(exitRefused);
