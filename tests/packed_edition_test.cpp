@@ -302,7 +302,8 @@ TEST(PackedEditions, OnlyWhatMayBePackedIsForkedToUnpack) {
     size_t loads;
   } cases[] = {{"bare", newerText, "", 0, 0},
                {"packed", "", "", 1, 1},
-               {"bare with a NUL in its head", withNul, "", 1, 1},
+               // No archive's signature: bare, whatever its head holds.
+               {"bare with a NUL in its head", withNul, "", 0, 0},
                {"packed, libarchive missing", "", "dlopen", 1, 1}};
   for (const auto& c : cases) {
     Folder folder;

@@ -490,9 +490,47 @@ rlim_t addressSpaceNow() {
   return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
-// A file that can only be a bare edition: its first 512 bytes begin as a
-// nodelist's. It is read without a child.
-bool surelyBare(std::string_view bytes) { return bytes.empty() || beginsAsNodelist(bytes.substr(0, 512)); }
+// Whether a file begins as an archive or a compressed file that libarchive
+// reads, or ARC and ARJ, which it names, begin: only such a file goes to
+// the child. Any other is a bare edition, read where it stands, and never
+// copied to a child (a stray file of 100 MB with no line end costs no more
+// than its bytes).
+bool mayBePacked(std::string_view bytes) {
+  const auto at = [&](size_t offset, std::string_view signature) {
+    return bytes.size() >= offset + signature.size() && bytes.substr(offset, signature.size()) == signature;
+  };
+  using namespace std::string_view_literals;
+  static constexpr std::string_view atStart[] = {
+      "PK\3\4"sv,    // ZIP
+      "PK\5\6"sv,    // an empty ZIP
+      "\x1F\x8B"sv,  // gzip
+      "BZh"sv,       // bzip2
+      "\xFD"
+      "7zXZ\0"sv,              // xz
+      "\x5D\0\0"sv,            // lzma
+      "\x28\xB5\x2F\xFD"sv,    // zstd
+      "\x04\x22\x4D\x18"sv,    // lz4
+      "\x02\x21\x4C\x18"sv,    // lz4, its legacy frame
+      "\x1F\x9D"sv,            // compress
+      "7z\xBC\xAF\x27\x1C"sv,  // 7z
+      "Rar!\x1A\x07"sv,        // RAR
+      "MSCF"sv,                // cab
+      "\x60\xEA"sv,            // ARJ
+      "070701"sv,              // cpio, new ASCII
+      "070702"sv,              // cpio, new ASCII with CRC
+      "070707"sv,              // cpio, old ASCII
+      "\xC7\x71"sv,            // cpio, old binary
+      "\x71\xC7"sv,            // cpio, old binary, other byte order
+      "!<arch>\n"sv,           // ar
+      "xar!"sv,                // xar
+  };
+  for (std::string_view signature : atStart)
+    if (at(0, signature)) return true;
+  return at(2, "-lh") || at(2, "-lz") ||  // LHA
+         at(257, "ustar") ||              // tar
+         at(32769, "CD001") ||            // ISO 9660
+         unreadableFormat(bytes) != nullptr;
+}
 
 // The child's answer read: the member, Bare, or the reason of a failure;
 // none (the child ended) is one that could not finish.
@@ -654,7 +692,7 @@ void UnpackerEnd::operator()(UnpackerChild* child) const { stopUnpacker(child); 
 
 Unpacking unpackEditionWith(Unpacker& unpacker, std::string_view packed, const std::string& path, Unpacked& member,
                             std::string& reason) {
-  if (surelyBare(packed)) return Unpacking::Bare;
+  if (!mayBePacked(packed)) return Unpacking::Bare;
   // libarchive reads untrusted input, and some formats read a whole
   // directory before their first entry: a child process with limits
   // unpacks, and hands the member's bytes back through a socket.
