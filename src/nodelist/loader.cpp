@@ -46,14 +46,29 @@ void noteSemicolonLine(NodeList& list, std::string_view text, std::string_view l
       {{{at.zone, at.region, at.net, at.node}, at.hub, offset, length, lineNumber}, {offset, at.ftnZone, at.ftnNet}});
 }
 
+// The physical line the last long read stood in: where it is stored up to
+// its line feed, and where its whole line ends. A line of many reads is
+// looked through once, not once a read.
+struct LongLine {
+  size_t storedEnd = 0;
+  size_t wholeEnd = 0;
+};
+
 // The length of the whole line at `position` (as wholeLine has it), from
 // its read of `count` characters that ended at `next`: most reads take a
 // whole line up to its line feed and drop no CR but one right before it.
-uint32_t wholeLength(std::string_view text, size_t position, size_t next, size_t count) {
+uint32_t wholeLength(std::string_view text, size_t position, size_t next, size_t count, LongLine& longLine) {
   const std::string_view stored = text.substr(position, next - position);
   const bool whole = !stored.empty() && stored.back() == '\n' &&
                      (count == stored.size() || (count + 1 == stored.size() && stored[stored.size() - 2] == '\r'));
-  return static_cast<uint32_t>(whole ? count - 1 : wholeLine(text, position).size());
+  if (whole) return static_cast<uint32_t>(count - 1);
+  // A later read of the same line: no read starts past a Ctrl-Z, so its
+  // whole line ends where the first one's did.
+  if (position < longLine.storedEnd && position <= longLine.wholeEnd)
+    return static_cast<uint32_t>(longLine.wholeEnd - position);
+  const std::string_view line = wholeLine(text, position);
+  longLine = {position + storedLine(text, position).size(), position + line.size()};
+  return static_cast<uint32_t>(line.size());
 }
 
 // One edition's step: its "Processing" message and its load. The run ends
@@ -83,11 +98,13 @@ bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
   // Each edition's FTN zone is its own.
   address.ftnZone = address.ftnNet = 0;
   FtnNet ftn;
-  // Room for the shortest plausible lines.
-  list.entries.reserve(text.size() / 24 + 64);
+  // Room for an entry a line, and one for each read of a long line: what
+  // the text holds, not what its bytes could.
+  list.entries.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + text.size() / 254 + 64);
   const size_t limit = lineLimitOf(text.size());
   char buffer[lineBufferSize];
   uint32_t lineNumber = 1;
+  LongLine longLine;
   for (size_t position = 0; position < text.size();) {
     size_t next = position;
     const size_t count = readTextLine(text, position, limit, buffer, next);
@@ -102,7 +119,7 @@ bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
       list.entries.push_back({{address.zone, address.region, address.net, address.node},
                               address.hub,
                               static_cast<uint32_t>(position),
-                              wholeLength(text, position, next, count),
+                              wholeLength(text, position, next, count, longLine),
                               lineNumber});
       showEntryProgress(list.entries.back().address);
     } else if (startsLine(text, position)) {
