@@ -400,4 +400,39 @@ TEST(Json, ADocumentThatCannotBeWrittenAsideIsWrittenWholeOrNotAtAll) {
   expectValidJson(whole.output);
 }
 
+// A new node whose line of 683 characters is read in three pieces: the
+// tail pieces stand as entries of the Host line before it, and are
+// compared with it. Their endpoints and system are not the line's: the
+// JSON gives none for them, and the explained sections, which read whole
+// lines, see no internet change.
+TEST(Json, APieceOfALongerLineCarriesNoEndpointsAndNoSystemVerdict) {
+  std::string flags;
+  for (int k = 0; k < 40; ++k) flags += ",IBN:h" + std::to_string(k) + ".example";
+  const std::string head = ",7,Long_Flags,Town,Ivy,1-555-0107,300";
+  const std::string longLine = head + flags + std::string(683 - head.size() - flags.size(), 'x');
+  ASSERT_EQ(longLine.size(), 683u);
+  const std::vector<std::string> older = {";A Older", "Zone,2,Zone_Two,Capital,Ann,-Unpublished-,300,CM",
+                                          "Host,5,Net_Five,Town,Bob,1-555-0100,300,CM,IBN:host.example"};
+  std::vector<std::string> newer = older;
+  newer.push_back(longLine);
+  const EditionPair pair(newer, older);
+  const ProgramRun result = pair.run({"/Z2", "/B", "/E", "/J-"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const Json document = Json::parse(result.output);
+  expectValidJson(result.output);
+  const Json& changed = document["changed_lines"];
+  ASSERT_EQ(changed.size(), 2u) << changed;
+  for (const Json& piece : changed) {
+    EXPECT_EQ(piece["address"], "2:5/0");
+    EXPECT_FALSE(piece.contains("endpoints")) << piece;
+    EXPECT_FALSE(piece.contains("reassigned")) << piece;
+  }
+  EXPECT_EQ(document["new"].size(), 1u);
+  const std::string report = readFile(pair.dir / "ZELKA.RES");
+  EXPECT_NE(report.find("\xFE Internet address changes in nodelist NEW.NL in comparison with nodelist OLD.NL:\r\n"
+                        "\r\nNo matching entries found\r\n"),
+            std::string::npos)
+      << report;
+}
+
 }  // namespace

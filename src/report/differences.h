@@ -97,6 +97,7 @@ struct Difference {
   // only are reported and the scan reads no line.
   std::string line;
   std::string olderLine;  // a line change: the older line; a move: the excommunicated node's
+  bool piece = false;     // a line change: the newer entry is a piece of a longer line
   // An internet address change: the endpoints of each whole stored line.
   std::vector<Endpoint> endpoints;
   std::vector<Endpoint> olderEndpoints;

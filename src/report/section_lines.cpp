@@ -9,6 +9,16 @@
 
 namespace {
 
+// Whether an entry is a piece of a longer line: it does not start its line,
+// or one read does not take its line whole.
+bool isPiece(std::string_view text, const NodeEntry& entry) {
+  if (!startsLine(text, entry.lineOffset)) return true;
+  char buffer[lineBufferSize];
+  size_t next = entry.lineOffset;
+  readTextLine(text, entry.lineOffset, lineReadLimit, buffer, next);
+  return next - entry.lineOffset < entry.lineLength;
+}
+
 // Nodes whose line differs between the editions.
 SectionRecords scanLineChanges(const ScanInput& input) {
   std::vector<Difference> found;
@@ -29,6 +39,7 @@ SectionRecords scanLineChanges(const ScanInput& input) {
         difference.olderEntry = *older;
         difference.line = newerLine;
         difference.olderLine = olderLine;
+        difference.piece = isPiece(input.newer.bytes, entry);
       }
     }
     showEntryProgress(entry.address);
@@ -106,14 +117,18 @@ void setLineMeaning(Json& element, const Difference& change, const LineFields& o
     setFlagList(changes["added"], flagsLacking(newerFlags, olderFlags));
     setFlagList(changes["removed"], flagsLacking(olderFlags, newerFlags));
   }
-  const std::vector<Endpoint> olderEndpoints = lineEndpoints(change.olderLine),
-                              newerEndpoints = lineEndpoints(change.line);
-  if (!sameEndpoints(olderEndpoints, newerEndpoints)) {
-    Json& endpoints = element["endpoints"];
-    setEndpoints(endpoints["old"], olderEndpoints);
-    setEndpoints(endpoints["new"], newerEndpoints);
+  // A piece's endpoints and system are not its line's: the explained
+  // sections read those from the whole line.
+  if (!change.piece) {
+    const std::vector<Endpoint> olderEndpoints = lineEndpoints(change.olderLine),
+                                newerEndpoints = lineEndpoints(change.line);
+    if (!sameEndpoints(olderEndpoints, newerEndpoints)) {
+      Json& endpoints = element["endpoints"];
+      setEndpoints(endpoints["old"], olderEndpoints);
+      setEndpoints(endpoints["new"], newerEndpoints);
+    }
+    element["reassigned"] = isReassigned(older, newer);
   }
-  element["reassigned"] = isReassigned(older, newer);
   element["coordinator_change"] = isCoordinatorChange(older, newer);
 }
 
