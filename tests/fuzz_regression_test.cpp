@@ -29,6 +29,7 @@ TEST(FuzzInputs, ComparisonsGiveValidJsonAndPages) {
   replay("outputs", fuzzOutputs);
   replay("nodelist", fuzzOutputs);
 }
+TEST(FuzzInputs, HistoriesGiveValidJsonAndPages) { replay("history", fuzzHistory); }
 TEST(FuzzInputs, CommandLinesParseWithoutFault) { replay("command_line", fuzzCommandLine); }
 
 }  // namespace

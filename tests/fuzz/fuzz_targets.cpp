@@ -1,11 +1,17 @@
 #include "fuzz/fuzz_targets.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include "base/cp437.h"
@@ -13,6 +19,7 @@
 #include "console/fatal.h"
 #include "nodelist/edition.h"
 #include "nodelist/flags.h"
+#include "nodelist/history_source.h"
 #include "nodelist/index.h"
 #include "nodelist/loader.h"
 #include "nodelist/nodediff.h"
@@ -20,6 +27,7 @@
 #include "nodelist/text_line.h"
 #include "report/faults.h"
 #include "report/fields.h"
+#include "report/history.h"
 #include "report/json_writer.h"
 #include "report/newer_lines.h"
 #include "report/sections.h"
@@ -193,5 +201,61 @@ void fuzzCommandLine(const uint8_t* data, size_t size) {
     parseCommandLine(options, static_cast<int>(argv.size()), argv.data());
     validateOptions(options);
   } catch (const RunEnd&) {
+  }
+}
+
+void fuzzHistory(const uint8_t* data, size_t size) {
+  quietConsole();
+  namespace fs = std::filesystem;
+  // One folder for the process, its source emptied for each input.
+  static const struct Folder {
+    std::string path = (fs::temp_directory_path() / "zelka-fuzz-history-XXXXXX").string();
+    Folder() {
+      if (!mkdtemp(path.data())) __builtin_trap();
+    }
+    ~Folder() { fs::remove_all(path); }
+  } made;
+  const std::string& folder = made.path;
+  const std::string source = folder + "/source";
+  fs::remove_all(source);
+  fs::create_directories(source + "/old");
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  size_t item = 0;
+  for (size_t start = 0; start <= bytes.size() && item < 16; ++item) {
+    const size_t end = std::min(bytes.find('\f', start), bytes.size());
+    // Names as a file system may hold them, some in a subfolder.
+    const std::string path =
+        source + (item % 3 == 2 ? "/old/" : "/") + "N\x1b[" + std::to_string(item) + ".Z0" + std::to_string(item % 10);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) __builtin_trap();
+    std::fwrite(bytes.data() + start, 1, end - start, file);
+    std::fclose(file);
+    // A week apart, but for every fourth, which shares its time.
+    const time_t time = 1'000'000'000 + static_cast<time_t>(item / 4 * 4 + item % 4 % 3) * 604'800;
+    const timespec times[2] = {{time, 0}, {time, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+    start = end + 1;
+  }
+  HistorySource history;
+  std::string reason;
+  if (openHistorySource(history, source, reason) != SourceOpening::Opened) __builtin_trap();
+  std::array<OutputRequest, outputCount> outputs;
+  const char* const names[] = {"/h.res", "/h.json", "/h.html"};
+  for (size_t k = 0; k < outputCount; ++k) {
+    outputs[k].wanted = true;
+    outputs[k].path = folder + names[k];
+  }
+  for (const SearchRange& range : {SearchRange{1, 0, 0}, SearchRange{2, 0, 0}}) {
+    try {
+      const History found = scanHistory(history, {}, {range, false, nullptr});
+      if (found.editions.empty()) continue;
+      writeHistory(found, outputs, true);
+    } catch (const RunEnd&) {
+      __builtin_trap();  // nothing changes while it is read, and the folder takes the outputs
+    }
+    std::ifstream json(outputs[jsonOutput].path, std::ios::binary), page(outputs[pageOutput].path, std::ios::binary);
+    const std::string document((std::istreambuf_iterator<char>(json)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    if (!isValidUtf8(document) || !isValidUtf8(text) || !nlohmann::json::accept(document)) __builtin_trap();
   }
 }

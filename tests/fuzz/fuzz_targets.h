@@ -28,3 +28,9 @@ void fuzzOutputs(const uint8_t* data, size_t size);
 
 // Bytes as a command line: arguments separated by NUL bytes.
 void fuzzCommandLine(const uint8_t* data, size_t size);
+
+// Bytes as a folder of a history's items, one an item up to each form feed
+// (at most 16), a week apart: the history and its three outputs, made
+// under zones 1 and 2, must be written, the JSON and the page valid UTF-8,
+// the JSON a document that parses.
+void fuzzHistory(const uint8_t* data, size_t size);
