@@ -14,12 +14,25 @@ pair of 32 MB.
 
 A line of 90 MB with eight faults: the peak memory of /B /D, of /E and of
 /E /J, which must stay within twice the plain run's peak and 40 MB.
+
+Pieces of one address: after a Zone line, one node line of "IBN," whose
+every 254-character read is an entry of the same address, 4, 8 and 16 MB,
+/Z1 /B: each doubling of the bytes within 2.5 x the time.
+
+A first line of ";" and "a a a ...", 16, 32 and 64 MB (/Z1 /B against a
+small older edition): linear, and the peak within the edition's bytes and
+40 MB.
+
+A file of 100 MB in one line that begins as no archive does: its peak
+within its bytes and 40 MB (it is read in the process, not handed to a
+child).
 """
 import os
 import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -91,12 +104,92 @@ def faulty_line(zelka):
               % (peaks["/E /J"] / 1024, (2 * peaks["/B /D"] + 40 * 1024) / 1024))
 
 
+def run_any(command, folder):
+    """Wall time and peak resident kilobytes of one run, whatever its exit
+    code (a file that is no edition ends the run)."""
+    env = dict(os.environ, ZELKA_PROGRAM_DIR=folder)
+    null = os.open(os.devnull, os.O_RDWR)
+    actions = [(os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)]
+    here = os.getcwd()
+    os.chdir(folder)
+    start = time.perf_counter()
+    try:
+        pid = os.posix_spawn(command[0], command, env, file_actions=actions)
+    finally:
+        os.chdir(here)
+    _, _, usage = os.wait4(pid, 0)
+    os.close(null)
+    return time.perf_counter() - start, usage.ru_maxrss
+
+
+def median_any(command, folder):
+    runs = [run_any(command, folder) for _ in range(ROUNDS)]
+    return statistics.median(r[0] for r in runs), max(r[1] for r in runs)
+
+
+def write_small_older(folder):
+    with open(os.path.join(folder, "OLDER.NL"), "w") as f:
+        f.write(";A Small\r\nZone,1,Z,S,O,-Unpublished-,300,CM\r\n\x1a")
+    os.utime(os.path.join(folder, "OLDER.NL"), (1_000_000_000, 1_000_000_000))
+
+
+def linear(zelka, what, sizes, write, arguments):
+    """Runs ZELKA on each size that `write` makes; prints each figure and
+    each doubling's time ratio."""
+    figures = []
+    for megabytes in sizes:
+        with tempfile.TemporaryDirectory(prefix="zelka-hostile-") as folder:
+            write(folder, megabytes)
+            size = sum(os.path.getsize(os.path.join(folder, name)) for name in ("NEWER.NL", "OLDER.NL"))
+            elapsed, peak = median_any([zelka, "/1NEWER.NL", "/2OLDER.NL"] + arguments, folder)
+            figures.append((megabytes, elapsed, peak, size))
+            print("%s, %3d MB: %.3f s, peak %.0f MB (the editions' bytes and 40 MB: %.0f MB)"
+                  % (what, megabytes, elapsed, peak / 1024, size / (1 << 20) + 40))
+    for (small, fast, _, _), (large, slow, _, _) in zip(figures, figures[1:]):
+        print("%s, %d MB against %d MB: %.2f x the time for %.0f x the bytes"
+              % (what, large, small, slow / fast, large / small))
+
+
+def write_repeated(path, head, unit, count, tail):
+    """head, `count` times unit, then tail, written in pieces: the
+    benchmark's own memory stays small, and a child it starts does not
+    begin with a large peak of its parent's."""
+    with open(path, "w") as f:
+        f.write(head)
+        piece = unit * (1 << 16)
+        for _ in range(count >> 16):
+            f.write(piece)
+        f.write(unit * (count & 0xFFFF) + tail)
+
+
+def write_pieces(folder, megabytes):
+    for name, sysop in (("NEWER.NL", "O"), ("OLDER.NL", "P")):
+        write_repeated(os.path.join(folder, name),
+                       ";A Pieces\r\nZone,1,Z,S,O,-Unpublished-,300,CM\r\n,1,S,T,%s,1-2-3,9600," % sysop, "IBN,",
+                       megabytes * (1 << 20) // 4, "\r\n\x1a")
+    os.utime(os.path.join(folder, "OLDER.NL"), (1_000_000_000, 1_000_000_000))
+
+
+def write_first_line(folder, megabytes):
+    write_repeated(os.path.join(folder, "NEWER.NL"), ";", "a ", megabytes * (1 << 20) // 2,
+                   "\r\nZone,1,Z,S,O,-Unpublished-,300,CM\r\n\x1a")
+    write_small_older(folder)
+
+
+def write_one_line(folder, megabytes):
+    write_repeated(os.path.join(folder, "NEWER.NL"), "X", "y", megabytes * (1 << 20), "")
+    write_small_older(folder)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     zelka = os.path.abspath(sys.argv[1])
     long_lines(zelka)
     faulty_line(zelka)
+    linear(zelka, "pieces of one address", (4, 8, 16), write_pieces, ["/Z1", "/B"])
+    linear(zelka, "a first line of words", (16, 32, 64), write_first_line, ["/Z1", "/B"])
+    linear(zelka, "a file of one line", (100,), write_one_line, ["/Z1", "/B"])
 
 
 if __name__ == "__main__":
