@@ -2,6 +2,7 @@
 """Times ZELKA's history (/T) on a real repository and on a made series.
 
     history.py ZELKA [NODELISTS-FOLDER] [EDITIONS]
+    history.py ZELKA --hostile
 
 The real one: fsxNet's git history beside the project (cloned with git),
 /T /Z21 with the report, the JSON and the page, median of 5.
@@ -14,6 +15,16 @@ series and on its first half (linear: the ratio is near 2), against
 ZELKA on each of its consecutive pairs (/Z1 /B, the default report), one
 process after the other. Peak memory of /T against the two editions'
 bytes. The series takes about 3 GB of disk, in a temporary folder.
+
+--hostile: sources made to hurt, each at growing sizes, with the time and
+the peak memory of /T /Z1 (the report alone): a repository holding one
+loose blob of 1 and 2 GB of zeros (refused by its size, before it is read:
+time and memory stay flat); 6 and 12 sparse files of 250 MB with no line
+feed; 2,000 to 16,000 tiny editions, each of its own day and its own net
+(and the size of the JSON); chains of 250 to 1,000 nodediffs of 50-line
+editions whose file times run against the chain, and of 1,000 to 4,000
+whose stated dates run against it. Each doubling must stay within 2.5 x
+the time.
 """
 import binascii
 import datetime
@@ -24,6 +35,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -67,6 +79,156 @@ def make_series(base, count, folder):
         day += datetime.timedelta(days=7)
 
 
+def run_any(command, cwd):
+    """Wall time and peak resident kilobytes of one run, whatever its exit
+    code."""
+    null = os.open(os.devnull, os.O_RDWR)
+    actions = [(os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)]
+    here = os.getcwd()
+    os.chdir(cwd)
+    start = time.perf_counter()
+    try:
+        pid = os.posix_spawn(command[0], command, os.environ, file_actions=actions)
+    finally:
+        os.chdir(here)
+    _, _, usage = os.wait4(pid, 0)
+    os.close(null)
+    return time.perf_counter() - start, usage.ru_maxrss
+
+
+def tiny_text(day, net):
+    body = ("Zone,1,Z,S,O,-Unpublished-,300,CM\r\nHost,%d,N,S,O,-Unpublished-,300,CM\r\n,1,A,B,C,1-2-3,300\r\n"
+            % net).encode("latin-1")
+    head = ";A Tiny Nodelist for %s -- Day number %03d : %05d" % (
+        day.strftime("%A, %B %d, %Y").replace(" 0", " "), day.timetuple().tm_yday, binascii.crc_hqx(body, 0))
+    return head.encode("latin-1") + b"\r\n" + body + b"\x1a"
+
+
+def chain_text(day, lines):
+    return edition_text(day, day.timetuple().tm_yday, lines)
+
+
+def nodediff(older, newer):
+    """The older edition's first line, then copy, delete and add commands:
+    editions of one length that differ in their first and one other line."""
+    a = older.rstrip(b"\x1a").split(b"\r\n")[:-1]
+    b = newer.rstrip(b"\x1a").split(b"\r\n")[:-1]
+    out = [a[0], b"D1", b"A1", b[0]]
+    k = 1
+    while k < len(a):
+        if a[k] == b[k]:
+            run = k
+            while run < len(a) and a[run] == b[run]:
+                run += 1
+            out.append(b"C%d" % (run - k))
+            k = run
+        else:
+            out += [b"D1", b"A1", b[k]]
+            k += 1
+    return b"\r\n".join(out) + b"\r\n\x1a"
+
+
+def write_chain(folder, count, backwards_dates):
+    """A 50-line edition and `count` nodediffs, each changing one line of
+    the one before; the file times run against the chain, and where asked
+    the stated dates do too."""
+    lines = ["Zone,1,Z,S,O,-Unpublished-,300,CM"] + [",%d,Node_%d,Town,Sysop,1-1-%d,300" % (k, k, k)
+                                                  for k in range(1, 50)]
+    day = datetime.date(2026, 1, 2)
+    step = datetime.timedelta(days=-1 if backwards_dates else 1)
+    if not backwards_dates:
+        day -= datetime.timedelta(days=count)
+    text = chain_text(day, lines)
+    with open(os.path.join(folder, "BASE.NL"), "wb") as f:
+        f.write(text)
+    for k in range(1, count + 1):
+        lines[1 + k % 49] += ",W"
+        day += step
+        newer = chain_text(day, lines)
+        path = os.path.join(folder, "NODEDIFF.%05d" % k)
+        with open(path, "wb") as f:
+            f.write(nodediff(text, newer))
+        os.utime(path, (2_000_000_000 - k * 600, 2_000_000_000 - k * 600))
+        text = newer
+
+
+def hostile_sources(zelka):
+    def doubling(what, figures):
+        for (small, fast, _), (large, slow, _) in zip(figures, figures[1:]):
+            print("  %s: %s against %s, %.2f x the time for %.0f x the input" % (what, large, small, slow / fast,
+                                                                                 large / small))
+
+    def history(folder, work):
+        return run_any([zelka, "/T" + folder, "/Z1", "/F" + os.path.join(work, "h.res"),
+                        "/J" + os.path.join(work, "h.json")], work)
+
+    work = tempfile.mkdtemp(prefix="zelka-hostile-history-")
+    try:
+        figures = []
+        for gigabytes in (1, 2):
+            repository = os.path.join(work, "blob%d" % gigabytes)
+            subprocess.run(["git", "init", "-q", repository], check=True)
+            zeros = os.path.join(work, "zeros")
+            with open(zeros, "wb") as f:
+                f.truncate(gigabytes << 30)
+            blob = subprocess.run(["git", "-C", repository, "hash-object", "-w", zeros], check=True,
+                                  capture_output=True, text=True).stdout.strip()
+            os.remove(zeros)
+            tree = subprocess.run(["git", "-C", repository, "mktree"], input="100644 blob %s\tZEROS\n" % blob,
+                                  check=True, capture_output=True, text=True).stdout.strip()
+            commit = subprocess.run(["git", "-C", repository, "-c", "user.name=Z", "-c", "user.email=z@z.invalid",
+                                     "commit-tree", tree, "-m", "zeros"], check=True, capture_output=True,
+                                    text=True).stdout.strip()
+            subprocess.run(["git", "-C", repository, "update-ref", "refs/heads/master", commit], check=True)
+            seconds, peak = history(repository, work)
+            figures.append((gigabytes, seconds, peak))
+            print("a loose blob of %d GB of zeros: %.3f s, peak %.0f MB" % (gigabytes, seconds, peak / 1024))
+            shutil.rmtree(repository)
+        figures = []
+        for count in (6, 12):
+            folder = os.path.join(work, "sparse%d" % count)
+            os.mkdir(folder)
+            for k in range(count):
+                with open(os.path.join(folder, "big%d.bin" % k), "wb") as f:
+                    f.write(b"X%d" % k)
+                    f.truncate(250 << 20)
+            seconds, peak = history(folder, work)
+            figures.append((count, seconds, peak))
+            print("%2d sparse files of 250 MB: %.2f s, peak %.0f MB (one of them and 40 MB: 290 MB)"
+                  % (count, seconds, peak / 1024))
+            shutil.rmtree(folder)
+        doubling("sparse files", figures)
+        figures = []
+        for count in (2000, 4000, 8000, 16000):
+            folder = os.path.join(work, "tiny%d" % count)
+            os.mkdir(folder)
+            day = datetime.date(1984, 1, 1)
+            for k in range(count):
+                with open(os.path.join(folder, "T%05d.NL" % k), "wb") as f:
+                    f.write(tiny_text(day, k + 1))
+                day += datetime.timedelta(days=1)
+            seconds, peak = history(folder, work)
+            figures.append((count, seconds, peak))
+            print("%5d tiny editions, each of its own day and net: %.2f s, peak %.0f MB, JSON %.1f MB"
+                  % (count, seconds, peak / 1024, os.path.getsize(os.path.join(work, "h.json")) / 1e6))
+            shutil.rmtree(folder)
+        doubling("tiny editions", figures)
+        for backwards, counts in ((False, (250, 500, 1000)), (True, (1000, 2000, 4000))):
+            figures = []
+            for count in counts:
+                folder = os.path.join(work, "chain%d" % count)
+                os.mkdir(folder)
+                write_chain(folder, count, backwards)
+                seconds, peak = history(folder, work)
+                figures.append((count, seconds, peak))
+                print("%4d nodediffs, file times%s against the chain: %.2f s, peak %.0f MB"
+                      % (count, " and stated dates" if backwards else "", seconds, peak / 1024))
+                shutil.rmtree(folder)
+            doubling("nodediffs" + (", dates backwards" if backwards else ""), figures)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def run(command, cwd):
     seconds, peak, _ = timed(command, cwd)[:3]
     return seconds, peak
@@ -76,6 +238,9 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     zelka = os.path.abspath(sys.argv[1])
+    if sys.argv[2:] == ["--hostile"]:
+        hostile_sources(zelka)
+        return
     shared = sys.argv[2] if len(sys.argv) > 2 else os.path.join(HERE, "..", "..", "shared", "nodelists")
     count = int(sys.argv[3]) if len(sys.argv) > 3 else 1000
     work = tempfile.mkdtemp(prefix="zelka-history-")
