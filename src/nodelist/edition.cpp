@@ -39,7 +39,7 @@ FileRead readAll(int fd, std::string& bytes, size_t expected) {
 }  // namespace
 
 FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& modified, FileIdentity* identity,
-                         int* error) {
+                         int* error, FileState* state) {
   int ignored = 0;
   int& failure = error ? *error : ignored;
   failure = 0;
@@ -66,5 +66,6 @@ FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& mo
   ::close(fd);
   modified = before.st_mtime;
   if (identity) *identity = {before.st_dev, before.st_ino};
+  if (state) *state = fileStateOf(before);
   return result;
 }

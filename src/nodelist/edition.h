@@ -41,4 +41,4 @@ enum class FileRead { Read, NotOpened, Failed, Changed, TooLarge };
 // largestEdition, and not read. `error`: the system's error number where a
 // call failed; 0 where the file was no regular file or changed.
 FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& modified,
-                         FileIdentity* identity = nullptr, int* error = nullptr);
+                         FileIdentity* identity = nullptr, int* error = nullptr, FileState* state = nullptr);

@@ -415,23 +415,27 @@ bool isShallowSource(const HistorySource& source) {
   return source.kind == SourceKind::Git && git().repository_is_shallow(repositoryOf(source)) == 1;
 }
 
-bool readHistoryItem(const HistorySource& source, SourceItem& item, std::string& bytes, std::string& reason) {
+ItemRead readHistoryItem(const HistorySource& source, SourceItem& item, std::string& bytes, std::string& reason) {
   if (source.kind == SourceKind::Folder) {
     time_t modified = 0;
     int error = 0;
-    switch (readEditionFile(item.path, bytes, modified, &item.identity, &error)) {
+    FileState state;
+    switch (readEditionFile(item.path, bytes, modified, &item.identity, &error, &state)) {
       case FileRead::Read:
-        return true;
+        if (item.read && !(state == item.state)) return ItemRead::Changed;
+        item.state = state;
+        item.read = true;
+        return ItemRead::Read;
       case FileRead::TooLarge:
         reason = "it is larger than 256 MiB";
-        return false;
+        return ItemRead::Failed;
       case FileRead::Changed:
         reason = "it changed while it was read";
-        return false;
+        return ItemRead::Failed;
       case FileRead::NotOpened:
       case FileRead::Failed:
         reason = error ? std::strerror(error) : "it is no regular file";
-        return false;
+        return ItemRead::Failed;
     }
   }
   git_oid id;
@@ -446,18 +450,18 @@ bool readHistoryItem(const HistorySource& source, SourceItem& item, std::string&
   git().odb_free(odb);
   if (!headed) {
     reason = gitReason();
-    return false;
+    return ItemRead::Failed;
   }
   if (size > largestEdition) {
     reason = "it is larger than 256 MiB";
-    return false;
+    return ItemRead::Failed;
   }
   git_blob* blob = nullptr;
   if (git().blob_lookup(&blob, repositoryOf(source), &id) != 0) {
     reason = gitReason();
-    return false;
+    return ItemRead::Failed;
   }
   bytes.assign(static_cast<const char*>(git().blob_rawcontent(blob)), static_cast<size_t>(git().blob_rawsize(blob)));
   git().blob_free(blob);
-  return true;
+  return ItemRead::Read;
 }

@@ -33,6 +33,8 @@ struct SourceItem {
   bool timed = false;     // `time` is one (in the years 1970 to 9999)
   std::string path;       // a file: its path; a blob: its object id, in hex
   FileIdentity identity;  // a file's, once read
+  FileState state;        // a file's when it was first read
+  bool read = false;      // read before: a file read again must be as it was
 };
 
 // An item that could not be listed or read, with the reason.
@@ -68,6 +70,9 @@ bool isShallowSource(const HistorySource& source);
 // below it; "" where it stands elsewhere or does not exist.
 std::string sourceFileAt(const HistorySource& source, const std::string& realPath);
 
-// Reads an item's bytes; false with the reason (nothing larger than the
-// largest edition is read).
-bool readHistoryItem(const HistorySource& source, SourceItem& item, std::string& bytes, std::string& reason);
+enum class ItemRead { Read, Failed, Changed };
+
+// Reads an item's bytes; Failed with the reason (nothing larger than the
+// largest edition is read). Changed: a file read before is not as it was
+// then (a blob, named by its content, cannot change).
+ItemRead readHistoryItem(const HistorySource& source, SourceItem& item, std::string& bytes, std::string& reason);

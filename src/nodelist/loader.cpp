@@ -71,6 +71,17 @@ uint32_t wholeLength(std::string_view text, size_t position, size_t next, size_t
   return static_cast<uint32_t>(line.size());
 }
 
+// Room for the entries: the lines of the text's first 64 KiB, scaled to
+// its length, or a read for each 254 bytes where the lines are longer. A
+// text of one long line gets room for its reads, not for lines it never
+// has.
+size_t expectedEntries(std::string_view text) {
+  const std::string_view sample = text.substr(0, size_t{64} << 10);
+  const auto lineFeeds = static_cast<size_t>(std::count(sample.begin(), sample.end(), '\n'));
+  const size_t byLines = sample.empty() ? 0 : lineFeeds * (text.size() / sample.size() + 1);
+  return std::max(byLines, text.size() / lineReadLimit) + 64;
+}
+
 // One edition's step: its "Processing" message and its load. The run ends
 // where it holds no nodelist entry, or none in range; else the counter's
 // line is cleared and a failed CRC check warned of.
@@ -98,9 +109,7 @@ bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
   // Each edition's FTN zone is its own.
   address.ftnZone = address.ftnNet = 0;
   FtnNet ftn;
-  // Room for an entry a line, and one for each read of a long line: what
-  // the text holds, not what its bytes could.
-  list.entries.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + text.size() / 254 + 64);
+  list.entries.reserve(expectedEntries(text));
   const size_t limit = lineLimitOf(text.size());
   char buffer[lineBufferSize];
   uint32_t lineNumber = 1;

@@ -60,7 +60,23 @@ std::string baseNameOf(const std::string& path);
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
 };
+
+// A file's state when it was read: which file, its length, its times of
+// last write and of last change. The same state later is the same bytes,
+// short of a clock set back.
+struct FileState {
+  FileIdentity identity;
+  int64_t size = 0;
+  int64_t modified = 0, changed = 0;  // nanoseconds
+  bool operator==(const FileState&) const = default;
+};
+
+inline FileState fileStateOf(const struct stat& status) {
+  const auto nanoseconds = [](const timespec& time) { return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; };
+  return {{status.st_dev, status.st_ino}, status.st_size, nanoseconds(status.st_mtim), nanoseconds(status.st_ctim)};
+}
 
 // Writes all the bytes, again after an interruption; false, with errno, when
 // the descriptor takes no more.

@@ -84,13 +84,20 @@ struct ItemTime {
 };
 
 // An item's text, unpacked where it is packed; false, named on the
-// console, where it cannot be had.
+// console, where it cannot be had. A file read again that is not as it
+// was ends the run.
 bool itemText(Scan& scan, size_t k, std::string& bytes, EditionOrigin& origin, ItemTime* dating = nullptr) {
   SourceItem& item = scan.items[k];
   std::string reason;
-  if (!readHistoryItem(scan.source, item, bytes, reason)) {
-    consolePrintf("Cannot read %s: %s, skipped\n\r", visibleText(item.shown).c_str(), visibleText(reason).c_str());
-    return false;
+  switch (readHistoryItem(scan.source, item, bytes, reason)) {
+    case ItemRead::Failed:
+      consolePrintf("Cannot read %s: %s, skipped\n\r", visibleText(item.shown).c_str(), visibleText(reason).c_str());
+      return false;
+    case ItemRead::Changed:
+      consolePrintf("Nodelist file %s changed while the history was read\n\r", visibleText(item.shown).c_str());
+      abortRun(exitFileError);
+    case ItemRead::Read:
+      break;
   }
   Unpacked member;
   origin = EditionOrigin::Bare;
@@ -115,14 +122,16 @@ bool itemText(Scan& scan, size_t k, std::string& bytes, EditionOrigin& origin, I
 
 // A nodediff applied as a run given it as the newer edition applies it:
 // false, named on the console as an item that cannot be read, where that
-// run would refuse it as damaged.
-bool applyNodediff(Scan& scan, size_t nodediffItem, std::string_view older, std::string& rebuilt) {
+// run would refuse it as damaged. Made again from the same items, an
+// edition passes as it did the first time: `checked` is false then.
+bool applyNodediff(Scan& scan, size_t nodediffItem, std::string_view older, std::string& rebuilt, bool checked = true) {
   std::string nodediff, reason;
   EditionOrigin origin;
   if (!itemText(scan, nodediffItem, nodediff, origin)) return false;
   uint32_t statedValue = 0;
   bool sound = rebuildFromNodediff(nodediff, older, rebuilt, reason) == Rebuilding::Rebuilt;
-  if (sound) sound = rebuiltSound(checkEditionCrc(rebuilt), statedCrc(firstLineOf(older), statedValue), reason);
+  if (sound && checked)
+    sound = rebuiltSound(checkEditionCrc(rebuilt), statedCrc(firstLineOf(older), statedValue), reason);
   if (!sound)
     consolePrintf("Cannot read %s: %s, skipped\n\r", visibleText(scan.items[nodediffItem].shown).c_str(),
                   visibleText(reason).c_str());
@@ -144,10 +153,10 @@ void keepIfNeeded(Scan& scan, size_t k, std::string_view bytes) {
 }
 
 // A candidate's text, read again, taken from the scratch file, or made
-// again from the nearest text of its nodediffs' chain that is at hand, and
-// checked against what the first pass found: a text that differs ends the
-// run. `held`: a text in memory a nodediff may apply to. Each rebuilt text
-// made on the way that is still to be had afterwards is set aside.
+// again from the nearest text of its nodediffs' chain that is at hand: a
+// file read again must be as the first pass read it, or the run ends.
+// `held`: a text in memory a nodediff may apply to. Each rebuilt text made
+// on the way that is still to be had afterwards is set aside.
 void candidateText(Scan& scan, size_t k, std::string& bytes, const HeldText& held) {
   std::vector<size_t> chain;  // the rebuilt ones to make, the last first
   std::string from;
@@ -168,15 +177,13 @@ void candidateText(Scan& scan, size_t k, std::string& bytes, const HeldText& hel
       at = static_cast<size_t>(candidate.base);
       continue;
     }
-    if (editionIdentity(text) != candidate.identity) changedWhileRead(scan, at);
     break;
   }
   std::string made;
   for (size_t step = chain.size(); step-- > 0;) {
     const size_t at = chain[step];
     Candidate& candidate = scan.candidates[at];
-    if (!applyNodediff(scan, candidate.item, text, made) || editionIdentity(made) != candidate.identity)
-      changedWhileRead(scan, at);
+    if (!applyNodediff(scan, candidate.item, text, made, false)) changedWhileRead(scan, at);
     --scan.candidates[static_cast<size_t>(candidate.base)].uses;
     std::swap(from, made);
     text = from;
