@@ -595,4 +595,44 @@ TEST(ExplainedMoves, AreThePairsAloneWithoutE) {
   EXPECT_EQ(page.find("From region"), std::string::npos);
 }
 
+// A name particle two people share makes them no one person: as
+// coordinators, and where a number went to another system.
+TEST(ExplainedMoves, ANameParticleIsNoSharedWord) {
+  const struct {
+    std::string olderSysop, newerSysop;
+    bool newCoordinator;
+  } cases[] = {
+      {"Michiel_van_der_Vlist", "Kees_van_Eeten", true},
+      {"Hans_von_Berg", "Ute_VON_Tal", true},
+      {"Ali_bin_Omar", "Said_Bin_Amir", true},
+      {"Ana_dos_Santos", "Rui_dos_Reis", true},
+      // a word other than a particle still makes one person
+      {"Michiel_van_der_Vlist", "M_van_der_Vlist", false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> older = {"Zone,2,Europe,Somewhere,Zed_Coord,-Unpublished-,300,CM",
+                                            "Region,28,Region_28,Town," + c.olderSysop + ",-Unpublished-,300,CM",
+                                            "Host,280,Net_280,Town,Host_Sysop,-Unpublished-,300,CM",
+                                            ",1,Van_Der_BBS,Town,Jan_van_Dam,-Unpublished-,300,CM"};
+    std::vector<std::string> newer = older;
+    newer[1] = "Region,28,Region_28,Town," + c.newerSysop + ",-Unpublished-,300,CM";
+    newer[3] = ",1,Other_Place,Town,Piet_van_Dijk,-Unpublished-,300,CM";
+    EditionPair pair(newer, older, {"/1NEW.NL", "/2OLD.NL", "/Z2"});
+    const ProgramRun result = pair.run({"/B", "/E", "/J-"});
+    ASSERT_EQ(result.code, 0) << result.console;
+    const std::string report = pair.report();
+    EXPECT_EQ(between(report, "\r\n\xFE New coordinators", "\r\n\xFE Internet address"),
+              crlf("\n\xFE New coordinators in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n") +
+                  (c.newCoordinator ? crlf("Zone 2, Region 28, Node 0: Old Sysop: " + c.olderSysop +
+                                           "   New Sysop: " + c.newerSysop + "\n")
+                                    : crlf("No matching entries found\n")))
+        << c.newerSysop;
+    // "Van", "Der" and "van" are shared, and nothing else.
+    EXPECT_NE(report.find(crlf("Zone 2, Region 28, Net 280, Node 1: Old System: Van_Der_BBS, Sysop: Jan_van_Dam   "
+                               "New System: Other_Place, Sysop: Piet_van_Dijk\n")),
+              std::string::npos)
+        << report;
+  }
+}
+
 }  // namespace

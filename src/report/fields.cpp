@@ -12,7 +12,18 @@ bool isWordByte(char c) {
   return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || byte >= 0x80;
 }
 
-// Calls `take` with each word of the texts, upper-cased.
+// The particles of names, which two people share without being one:
+// "Michiel_van_der_Vlist" and "Kees_van_Eeten".
+bool isNameParticle(std::string_view word) {
+  static constexpr std::string_view particles[] = {"VAN", "VON", "DER", "DEN", "DEL", "DELLA", "DES",
+                                                   "DAS", "DOS", "TEN", "TER", "BIN", "IBN"};
+  for (std::string_view particle : particles)
+    if (word == particle) return true;
+  return false;
+}
+
+// Calls `take` with each word of the texts, upper-cased, but the name
+// particles.
 template <typename Take>
 void forEachWord(std::initializer_list<std::string_view> texts, Take take) {
   for (std::string_view text : texts) {
@@ -24,7 +35,10 @@ void forEachWord(std::initializer_list<std::string_view> texts, Take take) {
       }
       size_t end = k;
       while (end < text.size() && isWordByte(text[end])) ++end;
-      if (end - k >= 3) take(upperCased(std::string(text.substr(k, end - k))));
+      if (end - k >= 3) {
+        std::string word = upperCased(std::string(text.substr(k, end - k)));
+        if (!isNameParticle(word)) take(std::move(word));
+      }
       k = end;
     }
   }
