@@ -50,7 +50,7 @@ const std::string usage =
     "       /SHUB[+/-]  - scan for nodes' hub changes on/off, default on\n"
     "       /SLIN[+/-]  - scan for changes in node lines on/off, default on\n"
     "Mandatory keys:\n"
-    "       /1<file>, /2<file>, one of: /Z<num>, /R<num>, /N<num>\n";
+    "       /1<file>, /2<file>, one of: /Z<num>, /R<num>, /N<num>; or /T<src>, /Z<num>\n";
 
 const std::vector<std::string> sampleLines = {
     "Zone,2,Zone_Two,Somewhere,Ann_Smith,-Unpublished-,300,CM",

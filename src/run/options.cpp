@@ -90,7 +90,7 @@ void showUsage() {
                     section.onByDefault ? "on" : "off");
   consolePrintf(
       "Mandatory keys:\r\n"
-      "       /1<file>, /2<file>, one of: /Z<num>, /R<num>, /N<num>\r\n");
+      "       /1<file>, /2<file>, one of: /Z<num>, /R<num>, /N<num>; or /T<src>, /Z<num>\r\n");
 }
 
 bool answerStandardOption(int argc, const char* const* argv) {
