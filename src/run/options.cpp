@@ -171,11 +171,24 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
       options.historySupplied = true;
     } else if (argument == "/C") {
       options.refuseFailedCrc = true;
+    } else {
+      options.ignored.emplace_back(argv[i]);
     }
   }
 }
 
 namespace {
+
+// A check of the command line failed, its message written: the arguments
+// no key took are named first, since one of them was likely meant.
+[[noreturn]] void refuseCommandLine(const RunOptions& options, ExitCode code) {
+  if (!options.ignored.empty()) {
+    std::string shown;
+    for (const std::string& argument : options.ignored) shown += (shown.empty() ? "" : " ") + visibleText(argument);
+    consolePrintf("Not understood, so ignored: %s\n\r", shown.c_str());
+  }
+  abortRun(code);
+}
 
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat first {};
@@ -190,7 +203,7 @@ void refuseNodelist(const RunOptions& options, const char* what, const std::stri
     if (!sameFile(path, *nodelist)) continue;
     consolePrintf("%s %s would overwrite nodelist file %s\n\r", what, visibleText(path).c_str(),
                   visibleText(*nodelist).c_str());
-    abortRun(exitRefused);
+    refuseCommandLine(options, exitRefused);
   }
 }
 
@@ -216,11 +229,11 @@ namespace {
 void validateHistoryKeys(const RunOptions& options) {
   if (options.newerSupplied || options.olderSupplied) {
     consolePrintf("Keys /1 and /2 cannot be used with /T\n\r");
-    abortRun(exitRefused);
+    refuseCommandLine(options, exitRefused);
   }
   if (options.report.range.zone == 0) {
     consolePrintf("Key /Z is needed with /T\n\r");
-    abortRun(exitRefused);
+    refuseCommandLine(options, exitRefused);
   }
 }
 
@@ -228,30 +241,30 @@ void validateHistoryKeys(const RunOptions& options) {
 void validateComparisonKeys(const RunOptions& options) {
   if (!options.olderSupplied) {
     consolePrintf("Missing older nodelist file name\n\r");
-    abortRun(exitFileError);
+    refuseCommandLine(options, exitFileError);
   }
   if (!options.newerSupplied) {
     consolePrintf("Missing newer nodelist file name\n\r");
-    abortRun(exitFileError);
+    refuseCommandLine(options, exitFileError);
   }
   if (options.report.range.net == 0 && options.report.range.region == 0 && options.report.range.zone == 0) {
     consolePrintf("Search range not specified\n\r");
-    abortRun(exitRefused);
+    refuseCommandLine(options, exitRefused);
   }
   if (!regularFileExists(options.olderPath)) {
     consolePrintf("Older nodelist file %s not found\n\r", visibleText(options.olderPath).c_str());
-    abortRun(exitFileError);
+    refuseCommandLine(options, exitFileError);
   }
   if (!regularFileExists(options.newerPath)) {
     consolePrintf("Newer nodelist file %s not found\n\r", visibleText(options.newerPath).c_str());
-    abortRun(exitFileError);
+    refuseCommandLine(options, exitFileError);
   }
   if (options.report.scans(DifferenceKind::LineChange) && !options.report.briefReport &&
       !options.report.detailedReport) {
     consolePrintf(
         "Format of report for changes in node lines not specified:\r\n"
         "flags /B, /D or both should be used\r\n");
-    abortRun(exitRefused);
+    refuseCommandLine(options, exitRefused);
   }
 }
 
@@ -284,11 +297,11 @@ void validateOptions(RunOptions& options) {
       if (!other.wanted || other.toStandardOutput || !samePlace(output.path, other.path)) continue;
       consolePrintf("%s %s would overwrite %s file %s\n\r", kind.what, visibleText(output.path).c_str(),
                     outputKind(static_cast<OutputIndex>(earlier)).shortName, visibleText(other.path).c_str());
-      abortRun(exitRefused);
+      refuseCommandLine(options, exitRefused);
     }
   }
   if (toStandardOutput > 1) {
     consolePrintf("Only one of the report, the JSON and the web page can go to standard output\n\r");
-    abortRun(exitRefused);
+    refuseCommandLine(options, exitRefused);
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "report/report.h"
 
@@ -25,6 +26,7 @@ struct RunOptions {
   bool olderSupplied = false;
   bool reportSupplied = false;
   std::string reportName;
+  std::vector<std::string> ignored;  // the arguments no key took, as typed
 };
 
 // Reads arguments 1 to argc - 1 into options. The usage key ends the run
