@@ -713,4 +713,25 @@ TEST(History, NodediffsOutOfOrderRebuildEveryEdition) {
       << run.output;
 }
 
+// In a history, an archive saved under a copy's name reads as under its
+// own, and an archive of scripts alone is no edition, not an unreadable
+// item; a damaged one stays unreadable.
+TEST(History, ArchivesUnderACopysNameReadAndArchivesOfNoEditionAreNone) {
+  TempDir dir;
+  writeArchive(dir / "NODELIST (1).Z08", {"zip", archive_write_set_format_zip, nullptr},
+               {{"NODELIST.108", nodelistText(firstWeek), january1}, {"NODELIST.008", nodelistText(secondWeek), january8}});
+  writeArchive(dir / "TOOLS.ZIP", {"zip", archive_write_set_format_zip, nullptr},
+               {{"make.sh", "#!/bin/sh\nmakenl\n"}, {"README", "Run make.sh each Friday.\n"}});
+  writeArchive(dir / "DIFFS.ZIP", {"zip", archive_write_set_format_zip, nullptr},
+               {{"a.d08", makeNodediff(firstWeek, secondWeek)}, {"README", "Nodediffs.\n"}});
+  const ProgramRun run = runIn(dir, {"/T" + dir.path, "/Z2", "/F-"});
+  ASSERT_EQ(run.code, 0) << run.console;
+  EXPECT_EQ(run.console.find("TOOLS.ZIP"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("DIFFS.ZIP: no member is the edition"), std::string::npos) << run.console;
+  EXPECT_NE(run.output.find(crlf("\xFE Editions: 1, from 2027-01-08 to 2027-01-08\n"
+                                 "\xFE Skipped: unreadable 1, not editions 1, without their base 0,")),
+            std::string::npos)
+      << run.output;
+}
+
 }  // namespace

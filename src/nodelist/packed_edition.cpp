@@ -208,9 +208,10 @@ GzipCheck checkGzip(std::string_view packed) {
 
 struct Member {
   std::string name;
-  size_t position = 0;   // among the archive's entries
-  time_t modified = 0;   // as the archive records it; 0 where it records none, or none a date can show
-  bool edition = false;  // its first bytes are a nodelist's, not a nodediff's
+  size_t position = 0;              // among the archive's entries
+  time_t modified = 0;              // as the archive records it; 0 where it records none, or none a date can show
+  bool edition = false;             // its first bytes are a nodelist's, not a nodediff's
+  bool nodelistOrNodediff = false;  // its first bytes are an edition's or a nodediff's, or it is encrypted
 };
 
 // How much of a member tells what it holds.
@@ -248,15 +249,28 @@ std::string headOf(archive* a) {
   return head;
 }
 
+// A stem without the " (N)" or "(N)" (N of one to three digits) that a
+// copy's name ends in.
+std::string withoutCopySuffix(const std::string& stem) {
+  if (stem.size() < 3 || stem.back() != ')') return stem;
+  const size_t open = stem.rfind('(');
+  const size_t digits = open == std::string::npos ? 0 : stem.size() - open - 2;
+  if (digits < 1 || digits > 3 || stem.find_first_not_of("0123456789", open + 1) != stem.size() - 1) return stem;
+  const size_t end = open > 0 && stem[open - 1] == ' ' ? open - 1 : open;
+  return end == 0 ? stem : stem.substr(0, end);
+}
+
 // The member that is the edition: the only regular file, or the one named
 // as the network names its edition within the archive: the archive's stem,
 // a dot and three digits that end in the last two characters of its
 // extension (FSXNET.Z00 holds FSXNET.100). Of several that fit, the one the
 // archive records as the newest: real archives keep last year's beside this
-// year's. Where none fits (an archive saved as "TQWNET (1).Z68"), the only
-// member whose first bytes are a nodelist's.
+// year's. A copy's suffix, as browsers and file managers add it ("TQWNET
+// (1).Z36"), is no part of the stem. Where none fits, the only member whose
+// first bytes are a nodelist's. `noEdition`: no member begins as an
+// edition or a nodediff does.
 bool chooseMember(const std::vector<Member>& members, const std::string& archivePath, size_t& chosen,
-                  std::string& reason) {
+                  std::string& reason, bool& noEdition) {
   if (members.empty()) {
     reason = "the archive holds no file";
     return false;
@@ -267,7 +281,7 @@ bool chooseMember(const std::vector<Member>& members, const std::string& archive
   }
   const std::string base = baseNameOf(archivePath);
   const size_t dot = base.rfind('.');
-  const std::string stem = dot == std::string::npos ? base : base.substr(0, dot);
+  const std::string stem = withoutCopySuffix(dot == std::string::npos ? base : base.substr(0, dot));
   const std::string extension = dot == std::string::npos ? "" : base.substr(dot + 1);
   std::vector<size_t> fitting;
   for (size_t k = 0; k < members.size(); ++k) {
@@ -281,6 +295,7 @@ bool chooseMember(const std::vector<Member>& members, const std::string& archive
   if (fitting.empty()) {
     for (size_t k = 0; k < members.size(); ++k)
       if (members[k].edition) fitting.push_back(k);
+    noEdition = std::none_of(members.begin(), members.end(), [](const Member& m) { return m.nodelistOrNodediff; });
     if (fitting.size() == 1) {
       chosen = fitting[0];
       return true;
@@ -429,7 +444,8 @@ Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Un
       const std::string head = encrypted ? std::string() : headOf(a);
       const bool edition = !encrypted && isEditionHead(head);
       const bool dated = recordedTime(entry, modified);
-      members.push_back({name ? name : "", position, dated ? modified : time_t{0}, edition});
+      members.push_back(
+          {name ? name : "", position, dated ? modified : time_t{0}, edition, encrypted || beginsAsNodelist(head)});
       if (edition && !firstTried) {
         // The rest of it after its head, within the largest edition.
         std::string whole = head, ignored;
@@ -446,7 +462,9 @@ Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Un
   }
   if (result != ARCHIVE_EOF) return failed(a, reason);
   size_t chosen = 0;
-  if (!chooseMember(members, path, chosen, reason)) return Unpacking::Failed;
+  bool noEdition = false;
+  if (!chooseMember(members, path, chosen, reason, noEdition))
+    return noEdition ? Unpacking::NoEdition : Unpacking::Failed;
   if (members[chosen].position == firstPosition) {
     member = std::move(first);
     return Unpacking::Unpacked;
@@ -470,7 +488,10 @@ namespace {
 // then for an unpacked edition its time and whether the archive records it.
 // The edition's bytes, or the reason of a failure, follow it.
 std::string answerHead(Unpacking result, const Unpacked& member) {
-  std::string head(1, result == Unpacking::Bare ? 'B' : result == Unpacking::Unpacked ? 'U' : 'F');
+  std::string head(1, result == Unpacking::Bare        ? 'B'
+                      : result == Unpacking::Unpacked  ? 'U'
+                      : result == Unpacking::NoEdition ? 'N'
+                                                       : 'F');
   if (result == Unpacking::Unpacked) {
     const int64_t modified = member.modified;
     head.append(reinterpret_cast<const char*>(&modified), sizeof modified);
@@ -554,7 +575,7 @@ Unpacking readAnswer(std::string& answer, Unpacked& member, std::string& reason)
     }
     default:
       reason = answer.substr(1);
-      return Unpacking::Failed;
+      return answer[0] == 'N' ? Unpacking::NoEdition : Unpacking::Failed;
   }
 }
 

@@ -9,7 +9,10 @@
 #include <string>
 #include <string_view>
 
-enum class Unpacking { Bare, Unpacked, Failed };
+// NoEdition: an archive of several files, none of which begins as a
+// nodelist or a nodediff does (scripts, a README): a failure, with its
+// reason, that a history counts as no edition.
+enum class Unpacking { Bare, Unpacked, Failed, NoEdition };
 
 // The member that is the edition.
 struct Unpacked {

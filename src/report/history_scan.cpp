@@ -83,16 +83,19 @@ struct ItemTime {
   bool timed = false;
 };
 
-// An item's text, unpacked where it is packed; false, named on the
-// console, where it cannot be had. A file read again that is not as it
-// was ends the run.
-bool itemText(Scan& scan, size_t k, std::string& bytes, EditionOrigin& origin, ItemTime* dating = nullptr) {
+enum class ItemText { Text, Unreadable, NotEdition };
+
+// An item's text, unpacked where it is packed; Unreadable, named on the
+// console, where it cannot be had; NotEdition, an archive of files none of
+// which is an edition. A file read again that is not as it was ends the
+// run.
+ItemText itemText(Scan& scan, size_t k, std::string& bytes, EditionOrigin& origin, ItemTime* dating = nullptr) {
   SourceItem& item = scan.items[k];
   std::string reason;
   switch (readHistoryItem(scan.source, item, bytes, reason)) {
     case ItemRead::Failed:
       consolePrintf("Cannot read %s: %s, skipped\n\r", visibleText(item.shown).c_str(), visibleText(reason).c_str());
-      return false;
+      return ItemText::Unreadable;
     case ItemRead::Changed:
       consolePrintf("Nodelist file %s changed while the history was read\n\r", visibleText(item.shown).c_str());
       abortRun(exitFileError);
@@ -104,7 +107,9 @@ bool itemText(Scan& scan, size_t k, std::string& bytes, EditionOrigin& origin, I
   switch (unpackEditionWith(scan.unpacker, bytes, item.name, member, reason)) {
     case Unpacking::Failed:
       consolePrintf("Cannot read %s: %s, skipped\n\r", visibleText(item.shown).c_str(), visibleText(reason).c_str());
-      return false;
+      return ItemText::Unreadable;
+    case Unpacking::NoEdition:
+      return ItemText::NotEdition;
     case Unpacking::Unpacked:
       bytes = std::move(member.bytes);
       origin = EditionOrigin::Packed;
@@ -117,7 +122,7 @@ bool itemText(Scan& scan, size_t k, std::string& bytes, EditionOrigin& origin, I
     case Unpacking::Bare:
       break;
   }
-  return true;
+  return ItemText::Text;
 }
 
 // A nodediff applied as a run given it as the newer edition applies it:
@@ -127,7 +132,7 @@ bool itemText(Scan& scan, size_t k, std::string& bytes, EditionOrigin& origin, I
 bool applyNodediff(Scan& scan, size_t nodediffItem, std::string_view older, std::string& rebuilt, bool checked = true) {
   std::string nodediff, reason;
   EditionOrigin origin;
-  if (!itemText(scan, nodediffItem, nodediff, origin)) return false;
+  if (itemText(scan, nodediffItem, nodediff, origin) != ItemText::Text) return false;
   uint32_t statedValue = 0;
   bool sound = rebuildFromNodediff(nodediff, older, rebuilt, reason) == Rebuilding::Rebuilt;
   if (sound && checked)
@@ -170,7 +175,7 @@ void candidateText(Scan& scan, size_t k, std::string& bytes, const HeldText& hel
       text = from;
     } else if (candidate.base < 0) {
       EditionOrigin origin;
-      if (!itemText(scan, candidate.item, from, origin)) changedWhileRead(scan, at);
+      if (itemText(scan, candidate.item, from, origin) != ItemText::Text) changedWhileRead(scan, at);
       text = from;
     } else {
       chain.push_back(at);
@@ -295,8 +300,9 @@ void findCandidates(Scan& scan) {
   for (size_t k = 0; k < scan.items.size(); ++k) {
     EditionOrigin origin;
     ItemTime dating{scan.items[k].time, scan.items[k].timed};
-    if (!itemText(scan, k, bytes, origin, &dating)) {
-      ++scan.history.skipped.unreadable;
+    const ItemText got = itemText(scan, k, bytes, origin, &dating);
+    if (got != ItemText::Text) {
+      ++(got == ItemText::NotEdition ? scan.history.skipped.notEdition : scan.history.skipped.unreadable);
       continue;
     }
     if (scan.source.kind == SourceKind::Folder) {

@@ -46,6 +46,7 @@ void probeNodelist(Edition& edition, const std::string& path, const std::string&
   std::string reason;
   switch (unpackEdition(edition.bytes, shown, member, reason)) {
     case Unpacking::Failed:
+    case Unpacking::NoEdition:
       consolePrintf("Cannot unpack nodelist file %s: %s\n\r", visibleText(shown).c_str(), visibleText(reason).c_str());
       abortRun(exitFileError);
     case Unpacking::Unpacked:

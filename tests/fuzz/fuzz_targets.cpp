@@ -90,7 +90,7 @@ void fuzzUnpack(const uint8_t* data, size_t size) {
   const Unpacking result = unpackEditionHere(packed, "FUZZ.Z52", member, reason);
   if (result == Unpacking::Unpacked && (member.bytes.empty() || member.bytes.size() > largestEdition)) __builtin_trap();
   if (result == Unpacking::Bare && !member.bytes.empty()) __builtin_trap();
-  if (result == Unpacking::Failed && reason.empty()) __builtin_trap();
+  if ((result == Unpacking::Failed || result == Unpacking::NoEdition) && reason.empty()) __builtin_trap();
 }
 
 void fuzzNodediff(const uint8_t* data, size_t size) {
