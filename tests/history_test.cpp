@@ -734,4 +734,39 @@ TEST(History, ArchivesUnderACopysNameReadAndArchivesOfNoEditionAreNone) {
       << run.output;
 }
 
+// A number gone and back is "back", or "back (another system)" where its
+// line shares no word and no published phone with the line it went with.
+TEST(History, ANumberBackAsAnotherSystemSaysSo) {
+  const struct {
+    std::string back;
+    bool reassigned;
+  } cases[] = {
+      {",2,Two_BBS,Town,Dora_Two,1-1-3,300", false},
+      {",2,Elsewhere_Point,Far,Zed_Other,2-2-2,300", true},
+      {",2,Two_Again,Far,Zed_Other,2-2-2,300", false},  // it shares the word "Two"
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::vector<std::string> third = thirdWeek;
+    third[4] = c.back;
+    third = withCrc(thirdWeek[0].substr(0, thirdWeek[0].rfind(" : ")), {third.begin() + 1, third.end()});
+    writeFile(dir / "NODELIST.001", nodelistText(firstWeek));
+    writeFile(dir / "NODELIST.008", nodelistText(secondWeek));
+    writeFile(dir / "NODELIST.015", nodelistText(third));
+    const ProgramRun run = runIn(dir, {"/T" + dir.path, "/Z2", "/FH.RES", "/JH.JSON", "/WH.HTML"});
+    ASSERT_EQ(run.code, 0) << run.console;
+    const std::string kind = c.reassigned ? "back (another system)" : "back";
+    EXPECT_NE(readFile(dir / "H.RES").find(crlf("  2027-01-15 " + kind + ": " + c.back + "\n")), std::string::npos)
+        << readFile(dir / "H.RES");
+    const nlohmann::json json = nlohmann::json::parse(readFile(dir / "H.JSON"));
+    expectValidJson(json.dump(), "zelka-history.schema.json");
+    const nlohmann::json& events = json["nodes"][3]["events"];
+    ASSERT_EQ(events.size(), 3u) << events;
+    EXPECT_EQ(events[2]["kind"], "back");
+    EXPECT_EQ(events[2]["reassigned"], c.reassigned);
+    EXPECT_FALSE(events[1].contains("reassigned"));
+    EXPECT_NE(readFile(dir / "H.HTML").find("<td>" + kind + "</td>"), std::string::npos);
+  }
+}
+
 }  // namespace

@@ -49,8 +49,9 @@ enum HistoryField : uint8_t {
 struct HistoryEvent {
   uint32_t edition = 0;  // its index in the history's editions
   HistoryEventKind kind = HistoryEventKind::New;
-  uint8_t fields = 0;  // a changed line's (HistoryField bits)
-  std::string line;    // the line then, without its line end; for "gone" the last line seen
+  uint8_t fields = 0;       // a changed line's (HistoryField bits)
+  bool reassigned = false;  // a "back": its line is another system than the node's last before it went
+  std::string line;         // the line then, without its line end; for "gone" the last line seen
 };
 
 // A node by its FTN address (zone, net, node: `region` is 0).

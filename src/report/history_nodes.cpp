@@ -20,6 +20,11 @@ std::string fieldsText(uint8_t fields) {
   return text;
 }
 
+// "back", or "back (another system)" where the number went to another.
+std::string eventName(const HistoryEvent& event) {
+  return std::string(historyEventName(event.kind)) + (event.reassigned ? " (another system)" : "");
+}
+
 bool hasFields(HistoryEventKind kind) {
   return kind == HistoryEventKind::Changed || kind == HistoryEventKind::Coordinator ||
          kind == HistoryEventKind::Reassigned;
@@ -33,7 +38,7 @@ void writeNodesText(ReportFile& report, const History& history) {
                  ftnAddressText(node.address.zone, node.address.net, node.address.node).c_str());
     any = true;
     for (const HistoryEvent& event : node.events) {
-      reportPrintf(report, "  %s %s", history.editions[event.edition].date.c_str(), historyEventName(event.kind));
+      reportPrintf(report, "  %s %s", history.editions[event.edition].date.c_str(), eventName(event).c_str());
       if (hasFields(event.kind)) reportPrintf(report, " (%s)", fieldsText(event.fields).c_str());
       reportWrite(report, ": ");
       reportWrite(report, event.line);
@@ -55,6 +60,7 @@ void writeNodesJson(JsonReport& json, const History& history) {
       Json& item = events.emplace_back(Json::object());
       item["date"] = history.editions[event.edition].date;
       item["kind"] = historyEventName(event.kind);
+      if (event.kind == HistoryEventKind::Back) item["reassigned"] = event.reassigned;
       if (hasFields(event.kind)) {
         Json& fields = item["fields"] = Json::array();
         for (const char* name : historyFieldNames(event.fields)) fields.push_back(name);
@@ -75,7 +81,7 @@ void writeNodesPage(WebPage& page, const History& history) {
       openRow(page, first ? historyNodeId(node.address) : std::string());
       appendCell(out, first ? "<span class=\"address\">" + address + "</span>" : std::string());
       appendCell(out, history.editions[event.edition].date);
-      std::string kind = historyEventName(event.kind);
+      std::string kind = eventName(event);
       if (hasFields(event.kind) && event.fields != 0) kind += " (" + fieldsText(event.fields) + ")";
       appendCell(out, kind);
       out += "<td>";

@@ -458,8 +458,11 @@ void arrived(History& history, uint32_t at, NodeLine& line, NodesSeen& seen) {
     node.first = at;
   }
   line.index = known->second;
-  history.nodes[line.index].events.push_back(
-      {at, added ? HistoryEventKind::New : HistoryEventKind::Back, 0, std::string(line.line)});
+  std::vector<HistoryEvent>& events = history.nodes[line.index].events;
+  // A number back may be another system's: against the line it went with.
+  const bool reassigned = !added && !events.empty() &&
+                          isReassigned(splitLine(events.back().line, line.address), splitLine(line.line, line.address));
+  events.push_back({at, added ? HistoryEventKind::New : HistoryEventKind::Back, 0, reassigned, std::string(line.line)});
   ++(added ? edition.added : edition.back);
 }
 
@@ -470,7 +473,7 @@ void changed(History& history, uint32_t at, const NodeLine& was, const NodeLine&
                                 : isReassigned(older, newer)      ? HistoryEventKind::Reassigned
                                                                   : HistoryEventKind::Changed;
   history.nodes[line.index].events.push_back(
-      {at, kind, changedFields(was.line, line.line, older, newer), std::string(line.line)});
+      {at, kind, changedFields(was.line, line.line, older, newer), false, std::string(line.line)});
   ++history.editions[at].changed;
 }
 
@@ -479,7 +482,7 @@ void changed(History& history, uint32_t at, const NodeLine& was, const NodeLine&
 void compareEditions(History& history, uint32_t at, std::vector<NodeLine>& lines, const std::vector<NodeLine>& before,
                      NodesSeen& seen) {
   const auto gone = [&](const NodeLine& was) {
-    history.nodes[was.index].events.push_back({at, HistoryEventKind::Gone, 0, std::string(was.line)});
+    history.nodes[was.index].events.push_back({at, HistoryEventKind::Gone, 0, false, std::string(was.line)});
     ++history.editions[at].gone;
   };
   size_t k = 0;
