@@ -119,7 +119,11 @@ TEST(History, AFolderOfWeeksGivesEachEditionAndEachNodesEvents) {
                  "\xFE Editions:\n"
                  "\n"
                  "2027-01-01 NODELIST.001: 4 entries, +4 new, -0 gone, 0 changed, CRC ok\n"
-                 "2027-01-08 NODELIST.Z08: 4 entries, +1 new, -1 gone, 2 changed, CRC ok\n"
+                 "2027-01-08 NODELIST.Z08: 4 entries, +1 new, -1 gone, 2 changed, CRC ok; chosen by CRC over 1 other "
+                 "version\n"
+                 "    not taken: " +
+                 dir / "REPUB.008" +
+                 " (CRC 33855 stated, 17075 computed)\n"
                  "2027-01-15 NODEDIFF.015: 5 entries, +0 new, -0 gone, +1 back, 2 changed, CRC ok\n"
                  "\n" +
                  expectedNodes));
@@ -767,6 +771,130 @@ TEST(History, ANumberBackAsAnotherSystemSaysSo) {
     EXPECT_FALSE(events[1].contains("reassigned"));
     EXPECT_NE(readFile(dir / "H.HTML").find("<td>" + kind + "</td>"), std::string::npos);
   }
+}
+
+// Two versions of January 8, each case with one kind of evidence between
+// them, the others even or against it.
+TEST(History, TheVersionOfADayIsChosenByItsEvidenceInOrderAndSaysWhy) {
+  const std::vector<std::string>& a = secondWeek;
+  std::vector<std::string> body(secondWeek.begin() + 1, secondWeek.end());
+  body.push_back(",4,Extra_BBS,Town,Ed_Extra,1-1-5,300");
+  const std::vector<std::string> b = withCrc(secondWeek[0].substr(0, secondWeek[0].rfind(" : ")), body);
+  std::vector<std::string> failing = b;
+  failing.back() += ",XX";
+  std::vector<std::string> nextBody = body;
+  nextBody.push_back(",5,Five_BBS,Town,Flo_Five,1-1-6,300");
+  const std::vector<std::string> next = withCrc(thirdWeek[0].substr(0, thirdWeek[0].rfind(" : ")), nextBody);
+  const time_t later = january8 + 3600;
+  const struct {
+    const char* why;
+    std::vector<std::tuple<std::string, std::string, time_t>> files;  // name, bytes, file time
+    std::string kept, other;
+    const char* console;  // "" where it says nothing
+  } cases[] = {
+      {"CRC", {{"A.008", nodelistText(a), january8}, {"B.008", nodelistText(failing), later}}, "A.008", "B.008", ""},
+      {"nodediff",
+       {{"A.008", nodelistText(a), january8}, {"B.008", nodelistText(b), later},
+        {"D.015", makeNodediff(a, thirdWeek), january15}},
+       "A.008", "B.008", ""},
+      {"next edition",
+       {{"A.008", nodelistText(a), later}, {"B.008", nodelistText(b), january8}, {"N.015", nodelistText(next), january15}},
+       "B.008", "A.008", ""},
+      {"file time", {{"A.008", nodelistText(a), later}, {"B.008", nodelistText(b), january8}}, "A.008", "B.008", ""},
+      {"name", {{"A.008", nodelistText(a), january8}, {"B.008", nodelistText(b), january8}}, "B.008", "A.008",
+       "Editions of 2027-01-08 tie: took DIR/B.008 by its name\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir / "NODELIST.001", nodelistText(firstWeek));
+    setFileTime(dir / "NODELIST.001", january1);
+    for (const auto& [name, bytes, time] : c.files) {
+      writeFile(dir / name, bytes);
+      setFileTime(dir / name, time);
+    }
+    const ProgramRun run = runIn(dir, {"/T" + dir.path, "/Z2", "/FH.RES", "/JH.JSON"});
+    ASSERT_EQ(run.code, 0) << run.console;
+    const std::string report = readFile(dir / "H.RES");
+    const size_t line = report.find("\r\n2027-01-08 " + c.kept + ": ");
+    ASSERT_NE(line, std::string::npos) << c.why << "\n" << report;
+    const std::string chosen = report.substr(line + 2, report.find("\r\n", report.find("not taken", line)) - line);
+    EXPECT_NE(chosen.find(std::string(", CRC ") + (c.kept == "B.008" && std::string(c.why) == "CRC" ? "fails" : "ok") +
+                          "; chosen by " + c.why + " over 1 other version\r\n    not taken: " + dir / c.other + " (CRC "),
+              std::string::npos)
+        << c.why << "\n" << chosen;
+    const std::string console = c.console;
+    EXPECT_EQ(run.console.find("tie: took") != std::string::npos, !console.empty()) << run.console;
+    if (!console.empty()) {
+      std::string expected = console;
+      expected.replace(expected.find("DIR"), 3, dir.path);
+      EXPECT_NE(run.console.find(expected), std::string::npos) << run.console;
+    }
+    const nlohmann::json json = nlohmann::json::parse(readFile(dir / "H.JSON"));
+    expectValidJson(json.dump(), "zelka-history.schema.json");
+    std::string reason = c.why;
+    std::replace(reason.begin(), reason.end(), ' ', '_');
+    if (reason == "CRC") reason = "crc";
+    EXPECT_EQ(json["editions"][1]["chosen_by"], reason);
+    EXPECT_EQ(json["editions"][1]["others"][0]["path"], dir / c.other);
+    EXPECT_EQ(json["editions"][0]["chosen_by"], nullptr);
+    EXPECT_EQ(json["editions"][0]["others"], nlohmann::json::array());
+    EXPECT_EQ(json["skipped"]["republished"], 1);
+  }
+}
+
+// In a repository the later commit of a version decides before any time;
+// a ZIP's member time decides between copies a folder holds.
+TEST(History, TheLaterCommitOrArchiveTimeKeepsAVersion) {
+  std::vector<std::string> body(secondWeek.begin() + 1, secondWeek.end());
+  body.push_back(",4,Extra_BBS,Town,Ed_Extra,1-1-5,300");
+  const std::vector<std::string> b = withCrc(secondWeek[0].substr(0, secondWeek[0].rfind(" : ")), body);
+  TempDir dir;
+  git_libgit2_init();
+  git_repository* repository = nullptr;
+  ASSERT_EQ(git_repository_init(&repository, (dir / "net").c_str(), false), 0);
+  const git_oid first = commitFiles(repository, {{"B.008", nodelistText(b)}}, january8, nullptr, "HEAD");
+  commitFiles(repository, {{"A.008", nodelistText(secondWeek)}}, january8 + 60, &first, "HEAD");
+  git_repository_free(repository);
+  git_libgit2_shutdown();
+  const ProgramRun git = runIn(dir, {"/T" + dir / "net", "/Z2", "/F-"});
+  ASSERT_EQ(git.code, 0) << git.console;
+  EXPECT_NE(git.output.find("2027-01-08 A.008: 4 entries, +4 new, -0 gone, 0 changed, CRC ok; chosen by commit over 1 other "
+                            "version\r\n    not taken: "),
+            std::string::npos)
+      << git.output;
+
+  std::filesystem::create_directory(dir / "zips");
+  writeArchive(dir / "zips/A.Z08", {"zip", archive_write_set_format_zip, nullptr},
+               {{"A.008", nodelistText(secondWeek), january8 + 7200}});
+  writeArchive(dir / "zips/B.Z08", {"zip", archive_write_set_format_zip, nullptr},
+               {{"B.008", nodelistText(b), january8}});
+  setFileTime(dir / "zips/B.Z08", january15);  // a later copy, but an older member
+  const ProgramRun zips = runIn(dir, {"/T" + dir / "zips", "/Z2", "/F-"});
+  ASSERT_EQ(zips.code, 0) << zips.console;
+  EXPECT_NE(zips.output.find("2027-01-08 A.Z08: 4 entries, +4 new, -0 gone, 0 changed, CRC ok; chosen by archive time "
+                             "over 1 other version\r\n    not taken: " + dir / "zips/B.Z08 (CRC "),
+            std::string::npos)
+      << zips.output;
+}
+
+// The real day of three versions, in a copy where every file has the time
+// of the copy: the final one, by the time its archive records.
+TEST(History, TheRealDayOfThreeVersionsKeepsTheFinalOne) {
+  const std::string shared = sharedNodelists();
+  if (shared.empty()) GTEST_SKIP() << "no real editions here";
+  TempDir dir;
+  std::filesystem::copy(shared + "/versions", dir / "v");
+  const ProgramRun run = runIn(dir, {"/T" + dir / "v", "/Z1337", "/F-", "/J" + dir / "v.json"});
+  ASSERT_EQ(run.code, 0) << run.console;
+  EXPECT_NE(run.output.find("2026-01-02 TQWNET.Z09: 147 entries, +146 new, -0 gone, 0 changed, CRC ok; chosen by "
+                            "archive time over 2 other versions\r\n"
+                            "    not taken: " + dir / "v/TQWNET.Z02 (CRC 44771 stated, 44771 computed)\r\n"
+                            "    not taken: " + dir / "v/TQW_20251230T164248_002.NL (CRC 22045 stated, 22045 computed)\r\n"),
+            std::string::npos)
+      << run.output;
+  const nlohmann::json json = nlohmann::json::parse(readFile(dir / "v.json"));
+  EXPECT_EQ(json["editions"][0]["crc"]["stated"], 2348);
+  EXPECT_EQ(json["editions"][0]["chosen_by"], "archive_time");
 }
 
 }  // namespace

@@ -263,7 +263,16 @@ TEST(RealNodelists, TheHistoryOfARealRepositoryIsTrueEditionByEdition) {
                        std::to_string(edition["new"].get<int>()) + " new, -" +
                        std::to_string(edition["gone"].get<int>()) + " gone, ";
     if (edition["back"] != 0) line += std::string(1, '+') + std::to_string(edition["back"].get<int>()) + " back, ";
-    line += std::to_string(edition["changed"].get<int>()) + " changed, CRC ok\r\n";
+    line += std::to_string(edition["changed"].get<int>()) + " changed, CRC ok";
+    // A day of several versions says which it kept, and why.
+    if (!edition["chosen_by"].is_null()) {
+      std::string why = edition["chosen_by"].get<std::string>();
+      std::replace(why.begin(), why.end(), '_', ' ');
+      const size_t others = edition["others"].size();
+      line += "; chosen by " + (why == "crc" ? std::string("CRC") : why) + " over " + std::to_string(others) +
+              " other version" + (others == 1 ? "" : "s");
+    }
+    line += "\r\n";
     EXPECT_NE(report.find("\r\n" + line), std::string::npos) << line;
   }
   for (const nlohmann::json& node : history["nodes"]) {

@@ -18,6 +18,18 @@
 #include "report/differences.h"
 #include "report/output.h"
 
+// What kept an edition over the other versions of its day, in the order
+// the evidence is weighed; None where it had no other.
+enum class VersionChoice : uint8_t { None, Crc, Nodediff, Commit, NextEdition, ArchiveTime, FileTime, Name };
+
+// A version of a day that was not kept.
+struct HistoryVersion {
+  std::string shown;  // its first item's path, or "commit:path"
+  CrcCheck crc;
+  time_t time = 0;
+  bool timed = false;
+};
+
 // One edition of the history.
 struct HistoryEdition {
   std::string date;    // the day it stands for, "YYYY-MM-DD": its stated date, else its time's (UTC)
@@ -29,7 +41,9 @@ struct HistoryEdition {
   EditionOrigin origin = EditionOrigin::Bare;
   bool fromGit = false;
   CrcCheck crc;
-  EntryCounts counts;  // its lines in range
+  VersionChoice chosenBy = VersionChoice::None;
+  std::vector<HistoryVersion> others;  // the other versions of its day, not taken
+  EntryCounts counts;                  // its lines in range
   uint32_t added = 0, gone = 0, back = 0, changed = 0;
 };
 

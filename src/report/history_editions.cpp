@@ -16,13 +16,46 @@ const char* crcText(const CrcCheck& crc) {
   return crc.passes() ? "CRC ok" : "CRC fails";
 }
 
+// The step that kept an edition over the others of its day, as the report
+// and the JSON name it.
+struct ChoiceName {
+  const char* text;
+  const char* json;
+};
+constexpr ChoiceName choiceNames[] = {{"", ""},
+                                      {"CRC", "crc"},
+                                      {"nodediff", "nodediff"},
+                                      {"commit", "commit"},
+                                      {"next edition", "next_edition"},
+                                      {"archive time", "archive_time"},
+                                      {"file time", "file_time"},
+                                      {"name", "name"}};
+
+const ChoiceName& choiceName(VersionChoice choice) { return choiceNames[static_cast<size_t>(choice)]; }
+
+Json crcJson(const CrcCheck& crc) {
+  return crc.stated ? Json{{"stated", crc.statedValue}, {"computed", crc.computed}} : Json(nullptr);
+}
+
 void writeEditionsText(ReportFile& report, const History& history) {
   for (const HistoryEdition& edition : history.editions) {
     // Names come from the source: none may drive a terminal or start a line.
     reportPrintf(report, "%s %s: %u entries, +%u new, -%u gone, ", edition.date.c_str(),
                  visibleText(edition.name).c_str(), edition.counts.entries, edition.added, edition.gone);
     if (edition.back != 0) reportPrintf(report, "+%u back, ", edition.back);
-    reportPrintf(report, "%u changed, %s\n", edition.changed, crcText(edition.crc));
+    reportPrintf(report, "%u changed, %s", edition.changed, crcText(edition.crc));
+    if (!edition.others.empty())
+      reportPrintf(report, "; chosen by %s over %zu other version%s", choiceName(edition.chosenBy).text,
+                   edition.others.size(), edition.others.size() == 1 ? "" : "s");
+    reportWrite(report, "\n");
+    for (const HistoryVersion& other : edition.others) {
+      reportPrintf(report, "    not taken: %s ", visibleText(other.shown).c_str());
+      if (other.crc.stated)
+        reportPrintf(report, "(CRC %05u stated, %05u computed)\n", static_cast<unsigned>(other.crc.statedValue),
+                     static_cast<unsigned>(other.crc.computed));
+      else
+        reportWrite(report, "(no CRC)\n");
+    }
   }
 }
 
@@ -43,10 +76,17 @@ void writeEditionsJson(JsonReport& json, const History& history) {
     element["day_number"] = edition.stated.stated ? Json(edition.stated.dayNumber) : Json(nullptr);
     setText(element["name"], edition.name);
     setText(element["path"], edition.shown);
+    element["chosen_by"] = edition.others.empty() ? Json(nullptr) : Json(choiceName(edition.chosenBy).json);
+    Json& others = element["others"] = Json::array();
+    for (const HistoryVersion& other : edition.others) {
+      Json& version = others.emplace_back(Json::object());
+      setText(version["path"], other.shown);
+      version["crc"] = crcJson(other.crc);
+      version["time"] = other.timed ? Json(utcTimeText(other.time)) : Json(nullptr);
+    }
     element["source"] = origins[static_cast<int>(edition.origin)];
     element["from"] = edition.fromGit ? "git" : "file";
-    element["crc"] = edition.crc.stated ? Json{{"stated", edition.crc.statedValue}, {"computed", edition.crc.computed}}
-                                        : Json(nullptr);
+    element["crc"] = crcJson(edition.crc);
     element["counts"] = countsJson(edition.counts);
     element["new"] = edition.added;
     element["gone"] = edition.gone;

@@ -10,6 +10,7 @@
 #include <queue>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/format.h"
 #include "console/console.h"
@@ -36,6 +37,12 @@ struct Candidate {
   HistoryEdition edition;
   EditionHolding holding = EditionHolding::InRange;
   uint32_t items = 1;  // the items found with its text
+  // What tells it from another version of its day: a nodediff of the
+  // source names it or makes it, and the earliest recorded time of its
+  // copies of each kind (a commit's is `edition.time`).
+  bool nodediff = false;
+  bool archived = false, filed = false;
+  time_t archiveTime = 0, fileTime = 0;
   // A rebuilt one: how often its text is still to be had (as a base, or
   // as an edition), and where it waits in the scratch file, if it does.
   uint32_t uses = 0;
@@ -81,6 +88,8 @@ uint64_t lineHash(std::string_view line) { return std::hash<std::string_view>{}(
 struct ItemTime {
   time_t time = 0;
   bool timed = false;
+  bool archived = false;  // a packed member's recorded time, as well
+  time_t archiveTime = 0;
 };
 
 enum class ItemText { Text, Unreadable, NotEdition };
@@ -114,9 +123,13 @@ ItemText itemText(Scan& scan, size_t k, std::string& bytes, EditionOrigin& origi
       bytes = std::move(member.bytes);
       origin = EditionOrigin::Packed;
       // A file's member has its own time; a blob's is its commit's.
-      if (dating && member.dated && scan.source.kind == SourceKind::Folder) {
-        dating->time = member.modified;
-        dating->timed = true;
+      if (dating && member.dated) {
+        dating->archived = true;
+        dating->archiveTime = member.modified;
+        if (scan.source.kind == SourceKind::Folder) {
+          dating->time = member.modified;
+          dating->timed = true;
+        }
       }
       break;
     case Unpacking::Bare:
@@ -147,6 +160,11 @@ bool applyNodediff(Scan& scan, size_t nodediffItem, std::string_view older, std:
   consolePrintf("Nodelist file %s changed while the history was read\n\r",
                 visibleText(scan.candidates[k].edition.shown).c_str());
   abortRun(exitFileError);
+}
+
+// One of a text's uses had (a text read to choose among versions has none).
+void consume(Candidate& candidate) {
+  if (candidate.uses > 0) --candidate.uses;
 }
 
 // Sets a rebuilt text aside while it is still to be had.
@@ -189,13 +207,12 @@ void candidateText(Scan& scan, size_t k, std::string& bytes, const HeldText& hel
     const size_t at = chain[step];
     Candidate& candidate = scan.candidates[at];
     if (!applyNodediff(scan, candidate.item, text, made, false)) changedWhileRead(scan, at);
-    --scan.candidates[static_cast<size_t>(candidate.base)].uses;
+    consume(scan.candidates[static_cast<size_t>(candidate.base)]);
     std::swap(from, made);
     text = from;
     if (step > 0) {
-      --candidate.uses;  // as the next one's base
-      keepIfNeeded(scan, at, text);
-      ++candidate.uses;  // given back: the next step takes it
+      // As the next one's base, the next step takes it.
+      if (candidate.uses > 1) keepIfNeeded(scan, at, text);
     }
   }
   if (text.data() == from.data())
@@ -210,13 +227,22 @@ bool addCandidate(Scan& scan, Candidate candidate, std::string_view text) {
   candidate.identity = editionIdentity(text);
   const auto [at, added] = scan.byIdentity.try_emplace(candidate.identity, scan.candidates.size());
   if (!added) {
-    HistoryEdition& known = scan.candidates[at->second].edition;
+    Candidate& found = scan.candidates[at->second];
+    HistoryEdition& known = found.edition;
     const HistoryEdition& copy = candidate.edition;
     if (copy.timed && (!known.timed || copy.time < known.time)) {
       known.time = copy.time;
       known.timed = true;
     }
-    ++scan.candidates[at->second].items;
+    // Each kind of time the earliest of the copies'.
+    const auto earliest = [](bool& has, time_t& time, bool copyHas, time_t copyTime) {
+      if (copyHas && (!has || copyTime < time)) time = copyTime;
+      has = has || copyHas;
+    };
+    earliest(found.archived, found.archiveTime, candidate.archived, candidate.archiveTime);
+    earliest(found.filed, found.fileTime, candidate.filed, candidate.fileTime);
+    found.nodediff = found.nodediff || candidate.nodediff;
+    ++found.items;
     return false;
   }
   candidate.firstLine = lineHash(firstLineOf(text));
@@ -234,6 +260,10 @@ Candidate candidateOf(const Scan& scan, size_t k, EditionOrigin origin, const It
   candidate.item = k;
   candidate.edition.time = dating.time;
   candidate.edition.timed = dating.timed;
+  candidate.archived = dating.archived;
+  candidate.archiveTime = dating.archiveTime;
+  candidate.filed = scan.source.kind == SourceKind::Folder && item.timed;
+  candidate.fileTime = item.time;
   candidate.edition.name = item.name;
   candidate.edition.shown = item.shown;
   candidate.edition.origin = origin;
@@ -272,7 +302,7 @@ void applyNodediffs(Scan& scan, const std::vector<NodediffItem>& nodediffs) {
     if (!isHeld) candidateText(scan, base, older, held);
     const std::string_view baseText = isHeld ? held.bytes : older;
     const bool applied = applyNodediff(scan, nodediff.item, baseText, rebuilt);
-    --scan.candidates[base].uses;
+    consume(scan.candidates[base]);
     if (!isHeld) keepIfNeeded(scan, base, older);
     if (!applied) {
       ++scan.history.skipped.unreadable;
@@ -281,6 +311,7 @@ void applyNodediffs(Scan& scan, const std::vector<NodediffItem>& nodediffs) {
     Candidate candidate = candidateOf(scan, nodediff.item, EditionOrigin::Nodediff,
                                       ItemTime{scan.items[nodediff.item].time, scan.items[nodediff.item].timed});
     candidate.base = static_cast<int>(base);
+    candidate.nodediff = true;
     const size_t made = scan.candidates.size();
     if (!addCandidate(scan, std::move(candidate), rebuilt)) continue;
     // The text it makes is held in memory; the one held before waits in the
@@ -291,6 +322,11 @@ void applyNodediffs(Scan& scan, const std::vector<NodediffItem>& nodediffs) {
     if (scan.byFirstLine.at(scan.candidates[made].firstLine) == made) release(scan.candidates[made].firstLine);
   }
   for (const auto& [line, named] : waiting) scan.history.skipped.noBase += static_cast<uint32_t>(named.size());
+  // An edition a nodediff names as its base is one the network published.
+  std::unordered_set<uint64_t> named;
+  for (const NodediffItem& nodediff : nodediffs) named.insert(nodediff.names);
+  for (Candidate& candidate : scan.candidates)
+    candidate.nodediff = candidate.nodediff || named.count(candidate.firstLine);
 }
 
 // Every item read once; nodediffs set aside, then applied.
@@ -316,6 +352,132 @@ void findCandidates(Scan& scan) {
     addCandidate(scan, candidateOf(scan, k, origin, dating), bytes);
   }
   applyNodediffs(scan, nodediffs);
+}
+
+// A version of a day, as the choice weighs it.
+struct Version {
+  size_t candidate = 0;
+  int64_t distance = -1;  // lines in range that differ from the next day's kept edition; -1 not weighed
+};
+
+// The step of the evidence that tells two versions apart, and whether the
+// first wins it: its CRC check passes; a nodediff names or makes it; in a
+// repository, the later commit; it is closer to the next day's edition;
+// the later archive time (one beats none); the later file time; the path
+// that sorts last.
+std::pair<VersionChoice, bool> weigh(const Scan& scan, const Version& a, const Version& b) {
+  const Candidate &x = scan.candidates[a.candidate], &y = scan.candidates[b.candidate];
+  if (x.edition.crc.passes() != y.edition.crc.passes()) return {VersionChoice::Crc, x.edition.crc.passes()};
+  if (x.nodediff != y.nodediff) return {VersionChoice::Nodediff, x.nodediff};
+  if (scan.source.kind == SourceKind::Git && x.edition.time != y.edition.time)
+    return {VersionChoice::Commit, x.edition.time > y.edition.time};
+  if (a.distance >= 0 && b.distance >= 0 && a.distance != b.distance)
+    return {VersionChoice::NextEdition, a.distance < b.distance};
+  if (x.archived != y.archived) return {VersionChoice::ArchiveTime, x.archived};
+  if (x.archived && x.archiveTime != y.archiveTime) return {VersionChoice::ArchiveTime, x.archiveTime > y.archiveTime};
+  if (x.filed != y.filed) return {VersionChoice::FileTime, x.filed};
+  if (x.filed && x.fileTime != y.fileTime) return {VersionChoice::FileTime, x.fileTime > y.fileTime};
+  return {VersionChoice::Name, x.edition.shown > y.edition.shown};
+}
+
+// An edition's lines in range, whole, sorted: what two versions are
+// compared by, as multisets.
+std::vector<std::string_view> sortedLines(std::string_view text, const SearchRange& range) {
+  NodeList list;
+  CurrentAddress address;
+  RangeFilter filter;
+  loadNodelist(list, text, range, address, filter);
+  consoleClearEol();
+  std::vector<std::string_view> lines;
+  for (const NodeEntry& entry : list.entries)
+    if (startsLine(text, entry.lineOffset)) lines.push_back(wholeLineOf(text, entry));
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The lines of either that the other lacks, counted as multisets.
+int64_t linesDiffering(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+  int64_t differing = 0;
+  size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    if (j == b.size() || (i < a.size() && a[i] < b[j])) {
+      ++differing;
+      ++i;
+    } else if (i == a.size() || b[j] < a[i]) {
+      ++differing;
+      ++j;
+    } else {
+      ++i;
+      ++j;
+    }
+  }
+  return differing;
+}
+
+// Of one day's versions, the one the evidence keeps, and by which step
+// (the one that tells it from the closest of the others). `next`: the next
+// day's kept edition, or -1 for the last day.
+size_t keepVersion(Scan& scan, std::vector<Version>& versions, int next) {
+  const auto best = [&] {
+    size_t kept = 0;
+    for (size_t k = 1; k < versions.size(); ++k)
+      if (weigh(scan, versions[k], versions[kept]).second) kept = k;
+    return kept;
+  };
+  size_t kept = best();
+  // Where the evidence before it leaves a tie, the versions' lines are
+  // read and held against the next day's edition.
+  const auto tied = [&](size_t k) {
+    return k != kept && weigh(scan, versions[kept], versions[k]).first > VersionChoice::Commit;
+  };
+  bool anyTied = false;
+  for (size_t k = 0; k < versions.size(); ++k) anyTied = anyTied || tied(k);
+  if (next >= 0 && anyTied) {
+    std::string nextText, text;
+    candidateText(scan, static_cast<size_t>(next), nextText, HeldText{});
+    const std::vector<std::string_view> nextLines = sortedLines(nextText, scan.options.range);
+    for (size_t k = 0; k < versions.size(); ++k) {
+      if (k != kept && !tied(k)) continue;
+      candidateText(scan, versions[k].candidate, text, HeldText{});
+      versions[k].distance = linesDiffering(sortedLines(text, scan.options.range), nextLines);
+    }
+    kept = best();
+  }
+  HistoryEdition& edition = scan.candidates[versions[kept].candidate].edition;
+  for (size_t k = 0; k < versions.size(); ++k) {
+    if (k == kept) continue;
+    const HistoryEdition& other = scan.candidates[versions[k].candidate].edition;
+    edition.chosenBy = std::max(edition.chosenBy, weigh(scan, versions[kept], versions[k]).first);
+    edition.others.push_back({other.shown, other.crc, other.time, other.timed});
+  }
+  if (edition.chosenBy == VersionChoice::Name)
+    consolePrintf("Editions of %s tie: took %s by its name\n\r", edition.date.c_str(),
+                  visibleText(edition.shown).c_str());
+  return versions[kept].candidate;
+}
+
+// One edition a day, days decided from the last backwards (a version is
+// weighed against the next day's kept edition); in date order.
+std::vector<size_t> keepOneADay(Scan& scan, std::vector<size_t>& dated) {
+  std::stable_sort(dated.begin(), dated.end(), [&](size_t a, size_t b) {
+    return scan.candidates[a].edition.date < scan.candidates[b].edition.date;
+  });
+  std::vector<size_t> chosen;
+  int next = -1;
+  for (size_t end = dated.size(); end > 0;) {
+    size_t start = end - 1;
+    const std::string& date = scan.candidates[dated[start]].edition.date;
+    while (start > 0 && scan.candidates[dated[start - 1]].edition.date == date) --start;
+    std::vector<Version> versions;
+    for (size_t k = start; k < end; ++k) versions.push_back({dated[k]});
+    scan.history.skipped.republished += static_cast<uint32_t>(versions.size() - 1);
+    const size_t kept = versions.size() == 1 ? versions[0].candidate : keepVersion(scan, versions, next);
+    chosen.push_back(kept);
+    next = static_cast<int>(kept);
+    end = start;
+  }
+  std::reverse(chosen.begin(), chosen.end());
+  return chosen;
 }
 
 // The editions of the history: in range, dated where any is, passing their
@@ -347,22 +509,7 @@ std::vector<size_t> chooseEditions(Scan& scan) {
       dated.push_back(k);
     }
   }
-  // Of the editions of one day, the one that passes its CRC check, then the
-  // later, then the one whose path sorts last.
-  const auto rank = [&](size_t k) {
-    const HistoryEdition& edition = scan.candidates[k].edition;
-    return std::make_tuple(edition.date, edition.crc.passes(), edition.time, edition.shown);
-  };
-  std::sort(dated.begin(), dated.end(), [&](size_t a, size_t b) { return rank(a) < rank(b); });
-  std::vector<size_t> chosen;
-  for (size_t i = 0; i < dated.size(); ++i) {
-    if (i + 1 < dated.size() && scan.candidates[dated[i + 1]].edition.date == scan.candidates[dated[i]].edition.date) {
-      ++skipped.republished;
-      continue;
-    }
-    chosen.push_back(dated[i]);
-  }
-  return chosen;
+  return keepOneADay(scan, dated);
 }
 
 // How often each rebuilt text is to be had in the second pass: once for
@@ -538,7 +685,7 @@ History scanHistory(const HistorySource& source, const std::vector<std::string>&
     // The text two editions back leaves memory: set aside if still to be had.
     if (i >= 2) keepIfNeeded(scan, chosen[i - 2], bytes);
     candidateText(scan, k, bytes, held);
-    --scan.candidates[k].uses;
+    consume(scan.candidates[k]);
     held = {static_cast<int>(k), bytes};
     const uint32_t at = static_cast<uint32_t>(history.editions.size());
     history.editions.push_back(scan.candidates[k].edition);
