@@ -554,7 +554,7 @@ TEST(ExplainedMoves, TellNetsThatMovedRegionNewCoordinatorsAndReassignedNumbersA
                  "New System: Another_Place, Sysop: Ida_Ivy\n"));
 
   const nlohmann::ordered_json document = nlohmann::ordered_json::parse(result.output);
-  EXPECT_EQ(document["net_moves"].dump(), R"([{"zone":2,"net":221,"old_region":21,"new_region":20,"nodes":2}])");
+  EXPECT_EQ(document["net_moves"].dump(), R"([{"zone":2,"net":221,"old_region":21,"new_region":20,"nodes":2,"changed_lines":[]}])");
   EXPECT_EQ(document["moved"].size(), 3u) << document["moved"];  // the whole net's pairs stay
   std::vector<std::string> members;
   for (const auto& [key, value] : document.items()) members.push_back(key);
@@ -633,6 +633,58 @@ TEST(ExplainedMoves, ANameParticleIsNoSharedWord) {
               std::string::npos)
         << report;
   }
+}
+
+// A net that moves to another region is followed by FTN address in the
+// explained sections: its new Host, its node's new host name and its
+// number given to another system are told as in a net that stayed, and
+// the summary shows it once, in its new region.
+TEST(ExplainedMoves, ANetThatMovedIsFollowedByItsFtnAddresses) {
+  const std::vector<std::string> older = {
+      "Zone,2,Europe,Somewhere,Zed_Coord,-Unpublished-,300,CM",
+      "Region,20,Region_Twenty,Town,Old_Coord,-Unpublished-,300,CM",
+      "Region,21,Region_TwentyOne,Town,Eve_Elm,-Unpublished-,300,CM",
+      "Host,221,Net_221,Town,Flo_Fir,-Unpublished-,300,CM",
+      ",1,Moving_Node,Town,Gus_Gum,-Unpublished-,300,CM,IBN:old.example",
+      ",2,Gone_Soon,Town,Hal_Holly,-Unpublished-,300,CM",
+      ",3,Same_Node,Town,Ida_Ivy,-Unpublished-,300,CM"};
+  const std::vector<std::string> newer = {
+      "Zone,2,Europe,Somewhere,Zed_Coord,-Unpublished-,300,CM",
+      "Region,20,Region_Twenty,Town,Old_Coord,-Unpublished-,300,CM",
+      "Host,221,Net_221,Town,Joe_Jay,-Unpublished-,300,CM",
+      ",1,Moving_Node,Town,Gus_Gum,-Unpublished-,300,CM,IBN:new.example",
+      ",2,Another_System,Town,Kim_Kale,-Unpublished-,300,CM",
+      ",3,Same_Node,Town,Ida_Ivy,-Unpublished-,300,CM",
+      ",4,New_Node,Town,Lou_Lime,-Unpublished-,300",
+      "Region,21,Region_TwentyOne,Town,Eve_Elm,-Unpublished-,300,CM"};
+  EditionPair pair(newer, older, {"/1NEW.NL", "/2OLD.NL", "/Z2"});
+  const ProgramRun result = pair.run({"/B", "/E", "/J-"});
+  ASSERT_EQ(result.code, 0) << result.console;
+  const std::string report = pair.report();
+  EXPECT_EQ(between(report, "\r\n\xFE New coordinators", "\r\n\xFE Faults"),
+            crlf("\n\xFE New coordinators in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+                 "Zone 2, Region 20, Net 221, Node 0: Old Sysop: Flo_Fir   New Sysop: Joe_Jay\n"
+                 "\n\xFE Internet address changes in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
+                 "Zone 2, Region 20, Net 221, Node 1: Old Endpoints: IBN old.example:24554   New Endpoints: IBN "
+                 "new.example:24554\n"
+                 "\n\xFE Node numbers given to another system in nodelist NEW.NL in comparison with nodelist "
+                 "OLD.NL:\n\n"
+                 "Zone 2, Region 20, Net 221, Node 2: Old System: Gone_Soon, Sysop: Hal_Holly   New System: "
+                 "Another_System, Sysop: Kim_Kale\n"));
+  EXPECT_NE(report.find(crlf("\nZone 2, Region 20, Net 221 (from Region 21): Entries 5 (+1), ")), std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("new net"), std::string::npos);
+  EXPECT_EQ(report.find("net gone"), std::string::npos);
+  const Json document = Json::parse(result.output);
+  expectValidJson(result.output);
+  ASSERT_EQ(document["net_moves"].size(), 1u);
+  std::vector<std::string> addresses;
+  for (const Json& line : document["net_moves"][0]["changed_lines"]) addresses.push_back(line["address"]);
+  EXPECT_EQ(addresses, (std::vector<std::string>{"2:221/0", "2:221/1", "2:221/2"}));
+  EXPECT_EQ(document["changed_lines"].size(), 0u);  // the report's own sections stay as they are
+  size_t fromRegion = 0;
+  for (const Json& net : document["summary"]["nets"]) fromRegion += net.contains("from_region");
+  EXPECT_EQ(fromRegion, 1u);
 }
 
 }  // namespace

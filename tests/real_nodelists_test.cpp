@@ -158,14 +158,30 @@ TEST(RealNodelists, TheWorldListsTellMovesCoordinatorsAndReassignedNumbersApart)
   EXPECT_NE(
       report.find("\r\nZone 2, Region 30, Node 0: Old Sysop: Ruedi_Kneubuehler   New Sysop: Matthias_Hertzog\r\n"),
       std::string::npos);
+  // The nets that moved are followed by FTN address: Net 292 has a new
+  // Host, net 221's node 1 a new host name; and a shared "van" makes no
+  // one person of Region 28's two coordinators.
+  for (const char* line : {"\r\nZone 2, Region 29, Net 292, Node 0: Old Sysop: Steven_Leeman   New Sysop: "
+                           "Niels_Joncheere\r\n",
+                           "\r\nZone 2, Region 28, Node 0: Old Sysop: Michiel_van_der_Vlist   New Sysop: "
+                           "Kees_van_Eeten\r\n",
+                           "\r\nZone 2, Region 20, Net 221, Node 1: Old Endpoints: IBN rbb.bbs.fi:24554   New "
+                           "Endpoints: IBN f1.n221.z2.rbb.fidonet.fi:24554\r\n",
+                           "\r\nZone 2, Region 29, Net 292 (from Region 28): Entries 7 (-1), "})
+    EXPECT_NE(report.find(line), std::string::npos) << line;
+  EXPECT_EQ(report.find("Net 292: Entries"), std::string::npos);
   size_t coordinators = 0;
-  for (const auto& line : document["changed_lines"]) {
+  std::vector<nlohmann::json> changed(document["changed_lines"].begin(), document["changed_lines"].end());
+  for (const auto& net : document["net_moves"])
+    changed.insert(changed.end(), net["changed_lines"].begin(), net["changed_lines"].end());
+  for (const auto& line : changed) {
     const std::string address = line["address"];
     const bool coordinatorLine = address.size() > 2 && address.substr(address.size() - 2) == "/0";
-    EXPECT_FALSE(coordinatorLine && line["reassigned"].get<bool>()) << address;
-    EXPECT_FALSE(line["reassigned"].get<bool>() && line["coordinator_change"].get<bool>()) << address;
+    const bool reassigned = line.value("reassigned", false);
+    EXPECT_FALSE(coordinatorLine && reassigned) << address;
+    EXPECT_FALSE(reassigned && line["coordinator_change"].get<bool>()) << address;
     if (address == "2:5031/25") {
-      EXPECT_FALSE(line["reassigned"].get<bool>());
+      EXPECT_FALSE(reassigned);
     }
     coordinators += line["coordinator_change"].get<bool>();
   }

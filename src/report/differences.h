@@ -114,6 +114,7 @@ struct NetCounts {
   EntryCounts older;
   bool inNewer = false;
   bool inOlder = false;
+  int32_t fromRegion = 0;  // a net that moved: the older edition's region of it, whose entries count here
 };
 
 // A net whose Host line stands in another region in the newer edition,
@@ -122,6 +123,10 @@ struct NetMove {
   NodeEntry host;  // the newer edition's Host entry: the net's address, its new region
   int32_t olderRegion = 0;
   uint32_t nodes = 0;  // the newer edition's entries of the net, its Host line's too
+  // Its entries in both editions by FTN address (zone:net/node) whose
+  // lines differ: line changes, as the report's own sections cannot see
+  // them across two regions.
+  std::vector<Difference> changedLines;
 };
 
 // A fault of the newer edition: its kind ("keyword", ..., "crc"), whether

@@ -21,15 +21,31 @@ bool startsLines(const ScanInput& input, const Difference& change) {
          startsLine(input.older.bytes, change.olderEntry.lineOffset);
 }
 
+// The nets that moved to another region, where they were looked for.
+const std::vector<NetMove>* netMovesOf(const ScanInput& input) {
+  const bool scanned = input.scanned && (*input.scanned)[indexOf(DifferenceKind::NetMove)];
+  return scanned ? &input.found[indexOf(DifferenceKind::NetMove)].netMoves : nullptr;
+}
+
+// Calls `take` with each changed line: the line changes, then those of the
+// nets that moved, whose entries pair by FTN address across two regions.
+template <typename Take>
+void forEachChangedLine(const ScanInput& input, Take take) {
+  for (const Difference& change : input.found[indexOf(DifferenceKind::LineChange)].differences) take(change);
+  if (const std::vector<NetMove>* moves = netMovesOf(input))
+    for (const NetMove& net : *moves)
+      for (const Difference& change : net.changedLines) take(change);
+}
+
 // The changed lines that `keep` keeps, as records of `kind`.
 template <typename Keep>
 std::vector<Difference> changedLinesWhere(const ScanInput& input, DifferenceKind kind, Keep keep) {
   std::vector<Difference> found;
-  for (const Difference& change : input.found[indexOf(DifferenceKind::LineChange)].differences) {
-    if (!keep(change)) continue;
+  forEachChangedLine(input, [&](const Difference& change) {
+    if (!keep(change)) return;
     Difference& kept = found.emplace_back(change);
     kept.kind = kind;
-  }
+  });
   return found;
 }
 
@@ -51,6 +67,16 @@ SectionRecords summarizeNets(const ScanInput& input) {
   std::vector<NetCounts> nets;
   std::unordered_map<NodeAddress, size_t, NodeAddressHash> netAt;
   std::vector<bool> countedOlder(input.older.list.entries.size(), false);
+  // A net that moved is one row, its newer region's: its older entries
+  // count there.
+  std::unordered_map<NodeAddress, NodeAddress, NodeAddressHash> movedTo;
+  if (const std::vector<NetMove>* moves = netMovesOf(input))
+    for (const NetMove& move : *moves) {
+      NodeAddress newer = move.host.address, older = newer;
+      older.region = move.olderRegion;
+      newer.node = older.node = 0;
+      movedTo.try_emplace(older, newer);
+    }
   const auto countEdition = [&](const Edition& edition, bool newer) {
     const NodeList& list = edition.list;
     NodeAddress previous{-1, -1, -1, -1};
@@ -59,6 +85,12 @@ SectionRecords summarizeNets(const ScanInput& input) {
       if (!startsLine(edition.bytes, list.entries[k].lineOffset) || (!newer && countedOlder[k])) continue;
       NodeAddress address = list.entries[k].address;
       address.node = 0;
+      int32_t fromRegion = 0;
+      if (!newer && !movedTo.empty())
+        if (const auto moved = movedTo.find(address); moved != movedTo.end()) {
+          fromRegion = address.region;
+          address = moved->second;
+        }
       // A net's entries mostly follow one another.
       if (!(address == previous)) {
         const auto [at, added] = netAt.try_emplace(address, nets.size());
@@ -69,6 +101,7 @@ SectionRecords summarizeNets(const ScanInput& input) {
         }
         index = at->second;
         previous = address;
+        if (fromRegion != 0) nets[index].fromRegion = fromRegion;
       }
       NetCounts& net = nets[index];
       (newer ? net.inNewer : net.inOlder) = true;
@@ -94,16 +127,16 @@ SectionRecords summarizeNets(const ScanInput& input) {
 // of its whole line in each edition.
 SectionRecords scanEndpointChanges(const ScanInput& input) {
   std::vector<Difference> found;
-  for (const Difference& change : input.found[indexOf(DifferenceKind::LineChange)].differences) {
-    if (!startsLines(input, change)) continue;
+  forEachChangedLine(input, [&](const Difference& change) {
+    if (!startsLines(input, change)) return;
     std::vector<Endpoint> olderEndpoints = lineEndpoints(wholeLineOf(input.older.bytes, change.olderEntry));
     std::vector<Endpoint> newerEndpoints = lineEndpoints(wholeLineOf(input.newer.bytes, change.entry));
-    if (sameEndpoints(olderEndpoints, newerEndpoints)) continue;
+    if (sameEndpoints(olderEndpoints, newerEndpoints)) return;
     Difference& kept = found.emplace_back(change);
     kept.kind = DifferenceKind::EndpointChange;
     kept.olderEndpoints = std::move(olderEndpoints);
     kept.endpoints = std::move(newerEndpoints);
-  }
+  });
   return {std::move(found)};
 }
 
@@ -191,6 +224,7 @@ void writeSummaryText(ReportFile& report, const ReportTextSettings& settings, co
   for (const NetCounts& net : nets) {
     if (!netChanged(net)) continue;
     reportNodeName(report, net.net, false);
+    if (net.fromRegion != 0) reportPrintf(report, " (from Region %u)", static_cast<uint32_t>(net.fromRegion));
     reportWrite(report, ": ");
     writeCounts(report, net.newer, net.older);
     if (!net.inOlder) reportWrite(report, ", new net");
@@ -261,12 +295,13 @@ Json summaryJson(const std::vector<NetCounts>& nets, const JsonReport& json) {
   Json list = Json::array();
   for (const NetCounts& net : nets) {
     const NodeAddress& address = net.net;
-    list.push_back(Json{{"zone", static_cast<uint32_t>(address.zone)},
-                        {"region", static_cast<uint32_t>(address.region)},
-                        {"net", static_cast<uint32_t>(address.net)},
-                        {"address", netAddressOf(net, json)},
-                        {"newer", net.inNewer ? countsJson(net.newer) : Json(nullptr)},
-                        {"older", net.inOlder ? countsJson(net.older) : Json(nullptr)}});
+    Json& row = list.emplace_back(Json{{"zone", static_cast<uint32_t>(address.zone)},
+                                       {"region", static_cast<uint32_t>(address.region)},
+                                       {"net", static_cast<uint32_t>(address.net)},
+                                       {"address", netAddressOf(net, json)},
+                                       {"newer", net.inNewer ? countsJson(net.newer) : Json(nullptr)},
+                                       {"older", net.inOlder ? countsJson(net.older) : Json(nullptr)}});
+    if (net.fromRegion != 0) row["from_region"] = static_cast<uint32_t>(net.fromRegion);
   }
   return Json{{"nets", std::move(list)},
               {"total",
@@ -356,7 +391,11 @@ void writeSummaryPage(WebPage& page, const SectionRecords& records) {
   };
   for (const NetCounts& net : nets) {
     if (!netChanged(net)) continue;
-    const char* mark = !net.inOlder ? " (new net)" : !net.inNewer ? " (net gone)" : "";
+    const std::string mark = !net.inOlder   ? " (new net)"
+                             : !net.inNewer ? " (net gone)"
+                             : net.fromRegion != 0
+                                 ? " (from Region " + std::to_string(static_cast<uint32_t>(net.fromRegion)) + ")"
+                                 : "";
     row(netName(net.net) + mark, net.newer, net.older);
   }
   row("<strong>Total</strong>", totalOf(nets, &NetCounts::newer), totalOf(nets, &NetCounts::older));

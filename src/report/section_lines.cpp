@@ -133,16 +133,7 @@ void setLineMeaning(Json& element, const Difference& change, const LineFields& o
 }
 
 void writeLinesJson(JsonReport& json, const SectionRecords& records) {
-  const std::vector<Difference>& changes = records.differences;
-  appendJsonArray(json, changes, [](Json& element, const Difference& change, const JsonReport& document) {
-    setAddress(element, change.entry, *document.newer);
-    setLine(element["old_line"], change.olderLine);
-    setLine(element["new_line"], change.line);
-    const LineFields older = splitLine(change.olderLine, change.olderEntry.address);
-    const LineFields newer = splitLine(change.line, change.entry.address);
-    setFields(element["fields"], older, newer);
-    setLineMeaning(element, change, older, newer);
-  });
+  appendJsonArray(json, records.differences, setChangedLineJson);
 }
 
 // An old and a new value, each marked, or the value where they agree; each
@@ -221,6 +212,16 @@ void writeLinesPage(WebPage& page, const SectionRecords& records) {
 }
 
 }  // namespace
+
+void setChangedLineJson(Json& element, const Difference& change, const JsonReport& document) {
+  setAddress(element, change.entry, *document.newer);
+  setLine(element["old_line"], change.olderLine);
+  setLine(element["new_line"], change.line);
+  const LineFields older = splitLine(change.olderLine, change.olderEntry.address);
+  const LineFields newer = splitLine(change.line, change.entry.address);
+  setFields(element["fields"], older, newer);
+  setLineMeaning(element, change, older, newer);
+}
 
 // The counter's line is not blanked: the message overwrites it.
 Section lineChangesSection() {

@@ -134,6 +134,32 @@ SectionRecords scanNetMoves(const ScanInput& input) {
     NetMove& net = nets[moved->second];
     net.nodes += entry.address.region == net.host.address.region;
   }
+  // A moved net's entries paired by FTN address across the two regions.
+  std::unordered_map<NodeAddress, const NodeEntry*, NodeAddressHash> olderOfNet;
+  for (const NodeEntry& entry : input.older.list.entries) {
+    const auto moved = movedAt.find(netKey(entry.address));
+    if (moved == movedAt.end() || entry.address.region != nets[moved->second].olderRegion ||
+        !startsLine(input.older.bytes, entry.lineOffset))
+      continue;
+    olderOfNet.try_emplace({entry.address.zone, 0, entry.address.net, entry.address.node}, &entry);
+  }
+  char olderBuffer[lineBufferSize], newerBuffer[lineBufferSize];
+  for (const NodeEntry& entry : input.newer.list.entries) {
+    const auto moved = movedAt.find(netKey(entry.address));
+    if (moved == movedAt.end() || entry.address.region != nets[moved->second].host.address.region ||
+        !startsLine(input.newer.bytes, entry.lineOffset))
+      continue;
+    const auto older = olderOfNet.find({entry.address.zone, 0, entry.address.net, entry.address.node});
+    if (older == olderOfNet.end() ||
+        wholeLineOf(input.older.bytes, *older->second) == wholeLineOf(input.newer.bytes, entry))
+      continue;
+    Difference& change = nets[moved->second].changedLines.emplace_back();
+    change.kind = DifferenceKind::LineChange;
+    change.entry = entry;
+    change.olderEntry = *older->second;
+    change.line = lineAt(input.newer.bytes, entry.lineOffset, newerBuffer);
+    change.olderLine = lineAt(input.older.bytes, older->second->lineOffset, olderBuffer);
+  }
   const auto withItsNet = [&](const Difference& move) {
     const auto moved = movedAt.find(netKey(move.entry.address));
     if (moved == movedAt.end() || netKey(move.olderEntry.address) != moved->first) return false;
@@ -173,12 +199,14 @@ void writeNetMovesText(ReportFile& report, const ReportTextSettings&, const Sect
 }
 
 void writeNetMovesJson(JsonReport& json, const SectionRecords& records) {
-  appendJsonArray(json, records.netMoves, [](Json& element, const NetMove& net, const JsonReport&) {
+  appendJsonArray(json, records.netMoves, [](Json& element, const NetMove& net, const JsonReport& document) {
     element["zone"] = static_cast<uint32_t>(net.host.address.zone);
     element["net"] = static_cast<uint32_t>(net.host.address.net);
     element["old_region"] = static_cast<uint32_t>(net.olderRegion);
     element["new_region"] = static_cast<uint32_t>(net.host.address.region);
     element["nodes"] = net.nodes;
+    Json& changed = element["changed_lines"] = Json::array();
+    for (const Difference& change : net.changedLines) setChangedLineJson(changed.emplace_back(), change, document);
   });
 }
 

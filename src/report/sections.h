@@ -68,6 +68,9 @@ const std::vector<DifferenceKind>& shownOrder();
 std::vector<bool> sectionDefaults();
 
 // The rows, each made in its section's file.
+// A changed line as the JSON's "changed_lines" holds it.
+void setChangedLineJson(Json& element, const Difference& change, const JsonReport& document);
+
 Section newNodesSection();
 Section excommunicatedNodesSection();
 Section hubChangesSection();
