@@ -70,6 +70,23 @@ def timed(command, cwd, env=None, stderr=None, terminal=False, columns=80):
     return elapsed, usage.ru_maxrss, usage.ru_utime + usage.ru_stime
 
 
+def run_any(command, cwd, env=None):
+    """Wall time and peak resident kilobytes of one run, whatever its exit
+    code (a file that is no edition, a source of none, ends the run)."""
+    null = os.open(os.devnull, os.O_RDWR)
+    actions = [(os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)]
+    here = os.getcwd()
+    os.chdir(cwd)
+    start = time.perf_counter()
+    try:
+        pid = os.posix_spawn(command[0], command, env or os.environ, file_actions=actions)
+    finally:
+        os.chdir(here)
+    _, _, usage = os.wait4(pid, 0)
+    os.close(null)
+    return time.perf_counter() - start, usage.ru_maxrss
+
+
 def medians_of(variants):
     """Runs every variant once per round, RUNS rounds, so that a machine
     whose speed drifts weighs on all of them alike; the median time and the

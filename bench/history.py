@@ -35,11 +35,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from bench import timed  # noqa: E402
+from bench import run_any, timed  # noqa: E402
 
 
 def edition_text(day, number, lines):
@@ -77,23 +76,6 @@ def make_series(base, count, folder):
         with open(os.path.join(folder, "SERIES.%04d" % week), "wb") as f:
             f.write(edition_text(day, day.timetuple().tm_yday, lines))
         day += datetime.timedelta(days=7)
-
-
-def run_any(command, cwd):
-    """Wall time and peak resident kilobytes of one run, whatever its exit
-    code."""
-    null = os.open(os.devnull, os.O_RDWR)
-    actions = [(os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)]
-    here = os.getcwd()
-    os.chdir(cwd)
-    start = time.perf_counter()
-    try:
-        pid = os.posix_spawn(command[0], command, os.environ, file_actions=actions)
-    finally:
-        os.chdir(here)
-    _, _, usage = os.wait4(pid, 0)
-    os.close(null)
-    return time.perf_counter() - start, usage.ru_maxrss
 
 
 def tiny_text(day, net):

@@ -32,11 +32,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from bench import timed  # noqa: E402
+from bench import run_any, timed  # noqa: E402
 ROUNDS = 5
 ALL = ["/Z1", "/B", "/D", "/E", "/JOUT.JSON", "/WOUT.HTML"]
 
@@ -104,26 +103,9 @@ def faulty_line(zelka):
               % (peaks["/E /J"] / 1024, (2 * peaks["/B /D"] + 40 * 1024) / 1024))
 
 
-def run_any(command, folder):
-    """Wall time and peak resident kilobytes of one run, whatever its exit
-    code (a file that is no edition ends the run)."""
-    env = dict(os.environ, ZELKA_PROGRAM_DIR=folder)
-    null = os.open(os.devnull, os.O_RDWR)
-    actions = [(os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)]
-    here = os.getcwd()
-    os.chdir(folder)
-    start = time.perf_counter()
-    try:
-        pid = os.posix_spawn(command[0], command, env, file_actions=actions)
-    finally:
-        os.chdir(here)
-    _, _, usage = os.wait4(pid, 0)
-    os.close(null)
-    return time.perf_counter() - start, usage.ru_maxrss
-
-
 def median_any(command, folder):
-    runs = [run_any(command, folder) for _ in range(ROUNDS)]
+    env = dict(os.environ, ZELKA_PROGRAM_DIR=folder)
+    runs = [run_any(command, folder, env) for _ in range(ROUNDS)]
     return statistics.median(r[0] for r in runs), max(r[1] for r in runs)
 
 
