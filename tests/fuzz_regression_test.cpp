@@ -30,6 +30,7 @@ TEST(FuzzInputs, ComparisonsGiveValidJsonAndPages) {
   replay("nodelist", fuzzOutputs);
 }
 TEST(FuzzInputs, HistoriesGiveValidJsonAndPages) { replay("history", fuzzHistory); }
+TEST(FuzzInputs, ArcArchivesUnpackWithoutFault) { replay("arc", fuzzArc); }
 TEST(FuzzInputs, CommandLinesParseWithoutFault) { replay("command_line", fuzzCommandLine); }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "base/letter_case.h"
+#include "nodelist/arc_archive.h"
 #include "nodelist/edition.h"
 #include "nodelist/line.h"
 #include "nodelist/nodediff.h"
@@ -146,19 +147,22 @@ std::string errorOf(archive* a) {
   return text && *text ? text : "the archive is damaged";
 }
 
-// ARC and ARJ, which libarchive does not read, by their first bytes.
-const char* unreadableFormat(std::string_view packed) {
+// ARC, which libarchive does not read and ZELKA does: 0x1A, a method byte
+// of 1 to 11, a file name of 1 to 12 printable characters ended by a NUL.
+bool isArc(std::string_view packed) {
   unsigned char head[16] = {};
   const ssize_t n = static_cast<ssize_t>(packed.copy(reinterpret_cast<char*>(head), sizeof head));
-  if (n >= 2 && head[0] == 0x60 && head[1] == 0xEA)
+  if (n < 4 || head[0] != 0x1A || head[1] < 1 || head[1] > 11) return false;
+  ssize_t k = 2;
+  while (k < n && k < 15 && head[k] > 0x20 && head[k] < 0x7F) ++k;
+  return k > 2 && k < n && head[k] == 0;
+}
+
+// ARJ, which no library here reads, by its first bytes.
+const char* unreadableFormat(std::string_view packed) {
+  if (packed.size() >= 2 && static_cast<unsigned char>(packed[0]) == 0x60 &&
+      static_cast<unsigned char>(packed[1]) == 0xEA)
     return "it is an ARJ archive, which ZELKA does not unpack; unpack it with arj";
-  if (n >= 4 && head[0] == 0x1A && head[1] >= 1 && head[1] <= 11) {
-    // A file name of 1 to 12 printable characters, ended by a NUL.
-    ssize_t k = 2;
-    while (k < n && k < 15 && head[k] > 0x20 && head[k] < 0x7F) ++k;
-    if (k > 2 && k < n && head[k] == 0)
-      return "it is an ARC archive, which ZELKA does not unpack; unpack it with nomarch";
-  }
   return nullptr;
 }
 
@@ -393,6 +397,37 @@ Unpacking unpackCompressed(std::string_view packed, Unpacked& member, std::strin
   return takeMember(member, a, entry, reason);
 }
 
+// An ARC archive: its members listed, each one's head unpacked to tell
+// what it is, then the member chosen as any archive's is, unpacked whole
+// and its CRC checked.
+Unpacking unpackArc(std::string_view packed, const std::string& path, Unpacked& member, std::string& reason) {
+  std::vector<ArcMember> arcMembers;
+  if (!listArcMembers(packed, arcMembers, reason)) return Unpacking::Failed;
+  if (arcMembers.size() > mostEntries) {
+    reason = "it holds more than " + std::to_string(mostEntries) + " entries";
+    return Unpacking::Failed;
+  }
+  std::vector<Member> members;
+  for (size_t k = 0; k < arcMembers.size(); ++k) {
+    const ArcMember& arc = arcMembers[k];
+    std::string head;
+    if (!unpackArcMember(packed, arc, head, reason, memberHead)) return Unpacking::Failed;
+    members.push_back({arc.name, k, arc.dated ? arc.modified : time_t{0}, isEditionHead(head), beginsAsNodelist(head)});
+  }
+  size_t chosen = 0;
+  bool noEdition = false;
+  if (!chooseMember(members, path, chosen, reason, noEdition))
+    return noEdition ? Unpacking::NoEdition : Unpacking::Failed;
+  if (!unpackArcMember(packed, arcMembers[chosen], member.bytes, reason)) return Unpacking::Failed;
+  if (member.bytes.empty()) {
+    reason = "its edition is empty";
+    return Unpacking::Failed;
+  }
+  member.dated = arcMembers[chosen].dated;
+  member.modified = arcMembers[chosen].modified;
+  return Unpacking::Unpacked;
+}
+
 }  // namespace
 
 Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Unpacked& member, std::string& reason) {
@@ -400,6 +435,7 @@ Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Un
     reason = unreadable;
     return Unpacking::Failed;
   }
+  if (isArc(packed)) return unpackArc(packed, path, member, reason);
   switch (checkGzip(packed)) {
     case GzipCheck::Fails:
       reason = "it is damaged (its gzip check fails)";
@@ -544,13 +580,14 @@ bool mayBePacked(std::string_view bytes) {
       "\x71\xC7"sv,            // cpio, old binary, other byte order
       "!<arch>\n"sv,           // ar
       "xar!"sv,                // xar
+      "WARC/"sv,               // WARC
   };
   for (std::string_view signature : atStart)
     if (at(0, signature)) return true;
   return at(2, "-lh") || at(2, "-lz") ||  // LHA
          at(257, "ustar") ||              // tar
          at(32769, "CD001") ||            // ISO 9660
-         unreadableFormat(bytes) != nullptr;
+         isArc(bytes) || unreadableFormat(bytes) != nullptr;
 }
 
 // The child's answer read: the member, Bare, or the reason of a failure;

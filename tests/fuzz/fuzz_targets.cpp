@@ -17,6 +17,7 @@
 #include "base/cp437.h"
 #include "console/console.h"
 #include "console/fatal.h"
+#include "nodelist/arc_archive.h"
 #include "nodelist/edition.h"
 #include "nodelist/flags.h"
 #include "nodelist/history_source.h"
@@ -258,4 +259,32 @@ void fuzzHistory(const uint8_t* data, size_t size) {
     const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
     if (!isValidUtf8(document) || !isValidUtf8(text) || !nlohmann::json::accept(document)) __builtin_trap();
   }
+}
+
+void fuzzArc(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::vector<ArcMember> members;
+  std::string reason, unpacked;
+  // As a whole archive: its members listed, each unpacked.
+  if (listArcMembers(bytes, members, reason))
+    for (const ArcMember& member : members) {
+      if (!unpackArcMember(bytes, member, unpacked, reason) && reason.empty()) __builtin_trap();
+      if (unpacked.size() > largestEdition) __builtin_trap();
+    }
+  // As one member's packed bytes, under the method its first byte picks.
+  if (size == 0) return;
+  static const int methods[] = {2, 3, 4, 8, 9};
+  std::string archive = "\x1a";
+  archive += static_cast<char>(methods[data[0] % 5]);
+  archive += std::string("NODELIST.008\0", 13);
+  const uint32_t stored = static_cast<uint32_t>(size - 1);
+  for (int k = 0; k < 4; ++k) archive += static_cast<char>((stored >> (8 * k)) & 0xFF);
+  archive += std::string(10, '\0');  // date, time, CRC and unpacked size
+  archive += bytes.substr(1);
+  archive += std::string("\x1a\0", 2);
+  members.clear();
+  if (!listArcMembers(archive, members, reason) || members.size() != 1) __builtin_trap();
+  if (!unpackArcMember(archive, members[0], unpacked, reason) && reason.empty()) __builtin_trap();
+  if (!unpackArcMember(archive, members[0], unpacked, reason, 4096) && reason.empty()) __builtin_trap();
+  if (unpacked.size() > 4096) __builtin_trap();
 }

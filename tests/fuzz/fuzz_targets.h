@@ -34,3 +34,7 @@ void fuzzCommandLine(const uint8_t* data, size_t size);
 // under zones 1 and 2, must be written, the JSON and the page valid UTF-8,
 // the JSON a document that parses.
 void fuzzHistory(const uint8_t* data, size_t size);
+
+// Bytes as an ARC archive, its members listed and unpacked; then as one
+// member's packed bytes under the method the first byte picks.
+void fuzzArc(const uint8_t* data, size_t size);
