@@ -24,7 +24,7 @@ bool isNodelistEntry(std::string_view line) {
 }
 
 // A line that would be an entry but for a ";" after its first character is
-// a comment, as the seed reads it; where it stands in range it is noted,
+// a comment to every reader of the list; where it stands in range it is noted,
 // with the address it would have, for the fault checks. It changes no
 // state: it is classified on copies.
 void noteSemicolonLine(NodeList& list, std::string_view text, std::string_view line, size_t position,

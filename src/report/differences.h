@@ -13,7 +13,7 @@
 #include "nodelist/line.h"
 
 // One kind for each section of the report, in the order of the scans and
-// of the JSON: the four scans of the original, the moved nodes (JSON and
+// of the JSON: the report's own four scans, the moved nodes (JSON and
 // page), and the explained report's sections, the faults of the newer
 // edition last.
 enum class DifferenceKind {
@@ -126,7 +126,7 @@ struct NetMove {
   // Its entries in both editions by FTN address (zone:net/node) whose
   // lines differ: line changes, as the report's own sections cannot see
   // them across two regions.
-  std::vector<Difference> changedLines;
+  std::vector<Difference> changedLines = {};
 };
 
 // A fault of the newer edition: its kind ("keyword", ..., "crc"), whether

@@ -1,4 +1,4 @@
-// History: every edition of a source (report/history_source.h) at once,
+// History: every edition of a source (nodelist/history_source.h) at once,
 // in date order, and what happened to each node from one to the next. The
 // scan reads each edition once in order and compares it with the one
 // before by FTN address; its records are what the report, the JSON and the

@@ -1,6 +1,7 @@
 // The report as text: its header, and the frame of each section, its
-// heading; the sections write their own lines (report/section_*.cpp). Byte
-// for byte the report of the original program; "\n" is stored as CR LF.
+// heading; the sections write their own lines (report/section_*.cpp). Its
+// lines end in CR LF ("\n" is stored so) and its headings begin with 0xFE,
+// as readers of these reports expect them byte for byte.
 #pragma once
 
 #include <ctime>

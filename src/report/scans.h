@@ -1,6 +1,6 @@
 // What a scan reads. Each section's scan (report/section_*.cpp) walks a
 // list in file order, or the records of the scans before it, and returns
-// what it finds as difference records; the four of the original show a
+// what it finds as difference records; the report's own four show a
 // progress counter for each entry walked. None writes a document.
 #pragma once
 

@@ -1,5 +1,6 @@
-// The sections of the original's first three scans: the new nodes, the
-// excommunicated nodes and the hub changes.
+// The report's first three sections, each a walk of one list with a
+// counter per entry: the new nodes, the excommunicated nodes and the hub
+// changes.
 #include "console/console.h"
 #include "nodelist/text_line.h"
 #include "report/sections.h"

@@ -174,7 +174,8 @@ void refuseSourceFiles(const RunOptions& options, const HistorySource& source) {
 }
 
 // "/T": every edition of the source, in date order, and what each node did.
-void runHistory(RunState& run) {
+// The run ends here, as a comparison's does at its end.
+[[noreturn]] void runHistory(RunState& run) {
   const RunOptions& options = run.options;
   const std::string& typed = options.historySource;
   HistorySource source;
@@ -231,7 +232,7 @@ void runSequence(RunState& run, int argc, const char* const* argv) {
   validateOptions(options);
   checkFreeSpace(options);
   tellTargets(run);
-  if (options.historySupplied) runHistory(run);
+  if (options.historySupplied) runHistory(run);  // never returns
 
   probeNodelists(run);
   confirmDates(run);
