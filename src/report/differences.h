@@ -152,5 +152,9 @@ struct SectionRecords {
   std::vector<NetCounts> nets = {};
   std::vector<NetMove> netMoves = {};
   std::vector<Fault> faults = {};
-  size_t size() const { return differences.size() + nets.size() + netMoves.size() + faults.size(); }
 };
+
+// How many records a scan found, of whatever kind.
+inline size_t recordCount(const SectionRecords& records) {
+  return records.differences.size() + records.nets.size() + records.netMoves.size() + records.faults.size();
+}

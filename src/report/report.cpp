@@ -81,7 +81,7 @@ void writePageSections(WebPage& page, const std::vector<bool>& scanned, const st
     if (!scanned[indexOf(kind)] || !section.title || elsewhere) continue;
     const SectionRecords& found = records[indexOf(kind)];
     shown.push_back(&section);
-    heads.push_back({section.pageId, section.title, section.listed ? section.listed(found) : found.size()});
+    heads.push_back({section.pageId, section.title, section.listed ? section.listed(found) : recordCount(found)});
   }
   writePageContents(page, std::move(heads));
   for (const Section* section : shown) {

@@ -195,7 +195,7 @@ void writeNetMovesText(ReportFile& report, const ReportTextSettings&, const Sect
     reportNodeName(report, move.entry.address);
     reportWrite(report, "\n");
   }
-  if (records.size() == 0) writeNoneFound(report);
+  if (recordCount(records) == 0) writeNoneFound(report);
 }
 
 void writeNetMovesJson(JsonReport& json, const SectionRecords& records) {

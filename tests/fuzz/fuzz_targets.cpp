@@ -164,7 +164,7 @@ void fuzzOutputs(const uint8_t* data, size_t size) {
         beginJsonMember(json, section.jsonMember);
         section.writeJson(json, found);
       }
-      heads.push_back({section.pageId ? section.pageId : "", section.title ? section.title : "", found.size()});
+      heads.push_back({section.pageId ? section.pageId : "", section.title ? section.title : "", recordCount(found)});
     }
     writePageContents(page, std::move(heads));
     for (const Section& section : reportSections()) {
