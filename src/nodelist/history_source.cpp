@@ -36,7 +36,7 @@ namespace {
   X(commit_parent_id) \
   X(commit_parentcount) \
   X(commit_time) \
-  X(commit_tree) \
+  X(commit_tree_id) \
   X(error_last) \
   X(libgit2_init) \
   X(libgit2_shutdown) \
@@ -64,7 +64,6 @@ namespace {
   X(tree_entry_type) \
   X(tree_entrycount) \
   X(tree_free) \
-  X(tree_id) \
   X(tree_lookup)
 // clang-format on
 
@@ -167,9 +166,11 @@ void walkFolder(const std::string& folder, const std::vector<std::string>& leftO
   }
 }
 
-// A commit of the walk: its time and its parents among the commits found.
+// A commit of the walk: its root tree, its time and its parents among the
+// commits found.
 struct WalkedCommit {
   git_oid id;
+  git_oid tree;
   time_t time = 0;
   std::vector<size_t> parents;
 };
@@ -238,6 +239,7 @@ std::vector<WalkedCommit> walkCommits(const HistorySource& source) {
     WalkedCommit& walked = commits.emplace_back();
     walked.id = id;
     walked.time = static_cast<time_t>(git().commit_time(commit));
+    walked.tree = *git().commit_tree_id(commit);
     std::vector<git_oid>& parents = parentIds.emplace_back();
     if (!cut.count(id))
       for (unsigned k = 0; k < git().commit_parentcount(commit); ++k)
@@ -324,20 +326,15 @@ void listBlobs(const HistorySource& source, std::vector<SourceItem>& items, std:
   walk.items = &items;
   walk.failures = &failures;
   for (const WalkedCommit& walked : walkCommits(source)) {
-    git_commit* commit = nullptr;
+    // A tree seen before holds nothing new, and is not looked up again.
+    if (!walk.seenTrees.insert(walked.tree).second) continue;
     git_tree* tree = nullptr;
-    if (git().commit_lookup(&commit, walk.repository, &walked.id) != 0 || git().commit_tree(&tree, commit) != 0) {
-      git().commit_free(commit);
-      throw BrokenHistory{gitReason()};
-    }
-    if (walk.seenTrees.insert(*git().tree_id(tree)).second) {
-      char shortId[8];
-      walk.commit = git().oid_tostr(shortId, sizeof shortId, &walked.id);
-      walk.time = walked.time;
-      walkTree(walk, tree, "");
-    }
+    if (git().tree_lookup(&tree, walk.repository, &walked.tree) != 0) throw BrokenHistory{gitReason()};
+    char shortId[8];
+    walk.commit = git().oid_tostr(shortId, sizeof shortId, &walked.id);
+    walk.time = walked.time;
+    walkTree(walk, tree, "");
     git().tree_free(tree);
-    git().commit_free(commit);
   }
 }
 
