@@ -81,17 +81,20 @@ ItemText itemText(HistoryScan& scan, size_t k, std::string& bytes, EditionOrigin
 
 // A nodediff applied as a run given it as the newer edition applies it:
 // false, named on the console as an item that cannot be read, where that
-// run would refuse it as damaged. Made again from the same items, an
-// edition passes as it did the first time: `checked` is false then.
+// run would refuse it as damaged, by the CRC check it gives in `check`.
+// Made again from the same items, an edition passes as it did the first
+// time: `check` is null then, and nothing is checked.
 bool applyNodediff(HistoryScan& scan, size_t nodediffItem, std::string_view older, std::string& rebuilt,
-                   bool checked = true) {
+                   CrcCheck* check) {
   std::string nodediff, reason;
   EditionOrigin origin;
   if (itemText(scan, nodediffItem, nodediff, origin) != ItemText::Text) return false;
   uint32_t statedValue = 0;
   bool sound = rebuildFromNodediff(nodediff, older, rebuilt, reason) == Rebuilding::Rebuilt;
-  if (sound && checked)
-    sound = rebuiltSound(checkEditionCrc(rebuilt), statedCrc(firstLineOf(older), statedValue), reason);
+  if (sound && check) {
+    *check = checkEditionCrc(rebuilt);
+    sound = rebuiltSound(*check, statedCrc(firstLineOf(older), statedValue), reason);
+  }
   if (!sound)
     consolePrintf("Cannot read %s: %s, skipped\n\r", visibleText(scan.items[nodediffItem].shown).c_str(),
                   visibleText(reason).c_str());
@@ -105,8 +108,10 @@ bool applyNodediff(HistoryScan& scan, size_t nodediffItem, std::string_view olde
 }
 
 // Registers a text as a candidate, or, where the same text was found
-// before, gives that one the earlier time. True where it is new.
-bool addCandidate(HistoryScan& scan, HistoryCandidate candidate, std::string_view text) {
+// before, gives that one the earlier time. True where it is new. `check`:
+// its CRC check where it was made already.
+bool addCandidate(HistoryScan& scan, HistoryCandidate candidate, std::string_view text,
+                  const CrcCheck* check = nullptr) {
   candidate.identity = editionIdentity(text);
   const auto [at, added] = scan.byIdentity.try_emplace(candidate.identity, scan.candidates.size());
   if (!added) {
@@ -129,7 +134,7 @@ bool addCandidate(HistoryScan& scan, HistoryCandidate candidate, std::string_vie
     return false;
   }
   candidate.firstLine = lineHash(firstLineOf(text));
-  candidate.edition.crc = checkEditionCrc(text);
+  candidate.edition.crc = check ? *check : checkEditionCrc(text);
   candidate.edition.stated = statedDate(text);
   candidate.holding = editionHolding(text, scan.options.range);
   scan.byFirstLine.try_emplace(candidate.firstLine, scan.candidates.size());
@@ -184,7 +189,8 @@ void applyNodediffs(HistoryScan& scan, const std::vector<NodediffItem>& nodediff
     const bool isHeld = static_cast<int>(base) == held.candidate;
     if (!isHeld) candidateText(scan, base, older, held);
     const std::string_view baseText = isHeld ? held.bytes : older;
-    const bool applied = applyNodediff(scan, nodediff.item, baseText, rebuilt);
+    CrcCheck check;
+    const bool applied = applyNodediff(scan, nodediff.item, baseText, rebuilt, &check);
     consume(scan.candidates[base]);
     if (!isHeld) keepIfNeeded(scan, base, older);
     if (!applied) {
@@ -196,7 +202,7 @@ void applyNodediffs(HistoryScan& scan, const std::vector<NodediffItem>& nodediff
     candidate.base = static_cast<int>(base);
     candidate.nodediff = true;
     const size_t made = scan.candidates.size();
-    if (!addCandidate(scan, std::move(candidate), rebuilt)) continue;
+    if (!addCandidate(scan, std::move(candidate), rebuilt, &check)) continue;
     // The text it makes is held in memory; the one held before waits in the
     // scratch file where a nodediff still applies to it.
     if (held.candidate >= 0) keepIfNeeded(scan, static_cast<size_t>(held.candidate), held.bytes);
@@ -251,7 +257,7 @@ void candidateText(HistoryScan& scan, size_t k, std::string& bytes, const HeldTe
   for (size_t step = chain.size(); step-- > 0;) {
     const size_t at = chain[step];
     HistoryCandidate& candidate = scan.candidates[at];
-    if (!applyNodediff(scan, candidate.item, text, made, false)) abortChangedText(scan, at);
+    if (!applyNodediff(scan, candidate.item, text, made, nullptr)) abortChangedText(scan, at);
     consume(scan.candidates[static_cast<size_t>(candidate.base)]);
     std::swap(from, made);
     text = from;
