@@ -2,7 +2,7 @@
 // near one without.
 #include <gtest/gtest.h>
 
-#include "report/faults.h"
+#include "nodelist/faults.h"
 
 namespace {
 

@@ -1,16 +1,17 @@
 #!/bin/sh
 # The source folders form a stack: a file includes only files of its own
 # folder or of folders below it, and no two files include each other, even
-# by way of others.
+# by way of others. Folders at one level ("report|history") stand side by
+# side and include neither of each other.
 #     sh tests/layers_test.sh [SOURCE-FOLDER]
 set -eu
 src=${1:-$(dirname "$0")/../src}
-layers="base platform console nodelist report run"
+layers="base platform console nodelist documents report|history run"
 
 rank() {
   r=0
   for layer in $layers; do
-    [ "$layer" = "$1" ] && { echo $r; return; }
+    case "|$layer|" in *"|$1|"*) echo $r; return ;; esac
     r=$((r + 1))
   done
   echo "unknown folder $1" >&2
@@ -31,6 +32,9 @@ for file in */*.h */*.cpp; do
     folder=${included%%/*}
     if [ "$(rank "$folder")" -gt "$(rank "$own")" ]; then
       echo "upward include: $file includes $included"
+      failed=1
+    elif [ "$folder" != "$own" ] && [ "$(rank "$folder")" -eq "$(rank "$own")" ]; then
+      echo "sideways include: $file includes $included"
       failed=1
     fi
   done

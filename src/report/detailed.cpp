@@ -4,7 +4,7 @@
 #include "report/detailed.h"
 
 #include "console/console.h"
-#include "report/fields.h"
+#include "nodelist/fields.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "documents/report_file.h"
 #include "report/differences.h"
-#include "report/report_file.h"
 
 // Every field that changed, subsection by subsection, from the line change
 // records' lines split, with a progress counter for each changed line.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nodelist/entry_counts.h"
 #include "nodelist/flags.h"
 #include "nodelist/index.h"
 #include "nodelist/line.h"
@@ -31,55 +32,6 @@ enum class DifferenceKind {
 };
 
 inline size_t indexOf(DifferenceKind kind) { return static_cast<size_t>(kind); }
-
-// What the summary by net counts of a net's entries, or of all, in one
-// edition.
-struct EntryCounts {
-  uint32_t entries = 0;
-  uint32_t down = 0;
-  uint32_t hold = 0;
-  uint32_t pvt = 0;
-  uint32_t hub = 0;
-  uint32_t cm = 0;
-  uint32_t internet = 0;  // entries with an endpoint that has a host
-};
-
-// What the summary by net counts of a line: its status and its flags'
-// facts.
-struct LineFacts {
-  NodeStatus status = None;
-  FlagFacts flags;
-};
-inline LineFacts factsOf(std::string_view line) { return {statusOf(line), flagFacts(line)}; }
-
-// Counts one entry's line, by its status and its flags' facts.
-inline void countEntry(EntryCounts& counts, const LineFacts& facts) {
-  ++counts.entries;
-  counts.down += facts.status == Down;
-  counts.hold += facts.status == Hold;
-  counts.pvt += facts.status == Pvt;
-  counts.hub += facts.status == Hub;
-  counts.cm += facts.flags.cm;
-  counts.internet += facts.flags.internet;
-}
-
-// The seven counts of the summary, each with its label (the report's and
-// the page's) and its JSON name: one table for the text, the JSON, the page
-// and the totals.
-struct CountRow {
-  const char* label;
-  const char* jsonName;
-  uint32_t EntryCounts::*member;
-};
-inline constexpr CountRow countRows[] = {
-    {"Entries", "entries", &EntryCounts::entries},
-    {"Down", "down", &EntryCounts::down},
-    {"Hold", "hold", &EntryCounts::hold},
-    {"Pvt", "pvt", &EntryCounts::pvt},
-    {"Hub", "hub", &EntryCounts::hub},
-    {"CM", "cm", &EntryCounts::cm},
-    {"Internet", "internet", &EntryCounts::internet},
-};
 
 // A node that one edition has and the other lacks, or that changed, and
 // the sections that explain one.

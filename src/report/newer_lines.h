@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "nodelist/edition.h"
+#include "nodelist/faults.h"
 #include "report/compare.h"
-#include "report/faults.h"
 #include "report/scans.h"
 
 // A line's fault, as found in its edition.

@@ -4,12 +4,9 @@
 
 #include "base/format.h"
 #include "console/console.h"
-#include "console/fatal.h"
-#include "report/json_writer.h"
+#include "documents/outputs.h"
 #include "report/newer_lines.h"
-#include "report/report_file.h"
 #include "report/report_text.h"
-#include "report/web_page.h"
 
 namespace {
 
@@ -24,37 +21,6 @@ ReportTextSettings textSettingsOf(const ReportOptions& options, const Edition& n
           .nodeNumbersOnly = options.nodeNumbersOnly,
           .briefReport = options.briefReport,
           .detailedReport = options.detailedReport};
-}
-
-[[noreturn]] void refuseOverwrite(const char* what, const std::string& path, const std::string& nodelist) {
-  consolePrintf("%s %s would overwrite nodelist file %s\n\r", what, visibleText(path).c_str(),
-                visibleText(nodelist).c_str());
-  abortRun(exitRefused);
-}
-
-// Puts the finished outputs in place (one for standard output has no name
-// to take). Every name is looked at first, and a name that has come to
-// hold a nodelist or a folder ends the run before any output takes its
-// name, so that last week's files stay together. Only a rename that fails
-// even so leaves some replaced, and the console names them.
-void putInPlace(const std::vector<Output*>& outputs, const std::vector<FileIdentity>& kept,
-                const std::vector<std::string>& keptPaths) {
-  for (const Output* output : outputs) {
-    size_t keptAt = 0;
-    const Commit look = checkReplaced(output->file, kept, &keptAt);
-    if (look == Commit::WouldOverwrite) refuseOverwrite(output->kind->what, output->path, keptPaths[keptAt]);
-    if (look == Commit::Failed) abortWriteError(output->path, reasonOf(errno));
-  }
-  std::string replaced;
-  for (Output* output : outputs) {
-    size_t keptAt = 0;
-    const Commit commit = commitReplaced(output->file, kept, &keptAt);
-    if (commit != Commit::Done && !replaced.empty())
-      consolePrintf("Files already replaced: %s\n\r", visibleText(replaced).c_str());
-    if (commit == Commit::Failed) abortWriteError(output->path, reasonOf(output->file.error));
-    if (commit == Commit::WouldOverwrite) refuseOverwrite(output->kind->what, output->path, keptPaths[keptAt]);
-    if (!output->file.inPlace) replaced += (replaced.empty() ? "" : ", ") + output->path;
-  }
 }
 
 // Whether a section is scanned: it is on, every section whose records it
@@ -95,11 +61,11 @@ void writePageSections(WebPage& page, const std::vector<bool>& scanned, const st
 
 void writeReport(const ReportOptions& options, const Edition& newer, const Edition& older) {
   if (options.hooks.beforeReport) options.hooks.beforeReport();
-  ReportFile report;
-  JsonReport json;
-  WebPage page;
-  Output* const outputs[outputCount] = {&report, &json.output, &page.output};
-  openOutputs(outputs, options.outputs, options.hooks.unnamedFiles);
+  Documents documents;
+  ReportFile& report = documents.report;
+  JsonReport& json = documents.json;
+  WebPage& page = documents.page;
+  openOutputs(documents, options.outputs, options.hooks.unnamedFiles);
   if (options.wants(jsonOutput)) beginJsonReport(json, newer, older, options.range);
   if (options.wants(pageOutput)) beginWebPage(page, newer, older, options.range);
   const ReportTextSettings text = textSettingsOf(options, newer, older);
@@ -157,30 +123,5 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   if (options.wants(jsonOutput)) endJsonReport(json);
   if (options.wants(pageOutput)) endWebPage(page);
   // No nodelist is overwritten, whatever became of the names meanwhile.
-  finishOutputs(outputs, options.outputs, {newer.identity, older.identity}, {newer.path, older.path});
-}
-
-void openOutputs(Output* const (&outputs)[outputCount], const std::array<OutputRequest, outputCount>& requests,
-                 bool unnamedFiles) {
-  for (size_t k = 0; k < outputCount; ++k) {
-    const OutputIndex index = static_cast<OutputIndex>(k);
-    if (requests[k].wanted && !openOutput(*outputs[k], index, requests[k], unnamedFiles))
-      abortOpenError(outputs[k]->path, reasonOf(errno));
-  }
-}
-
-void finishOutputs(Output* const (&outputs)[outputCount], const std::array<OutputRequest, outputCount>& requests,
-                   const std::vector<FileIdentity>& kept, const std::vector<std::string>& keptPaths) {
-  // Every output's last block goes out first, so that the disk takes them
-  // all while the first is made ready.
-  for (size_t k = 0; k < outputCount; ++k)
-    if (requests[k].wanted) flushOutput(*outputs[k]);
-  std::vector<Output*> named;
-  for (size_t k = 0; k < outputCount; ++k) {
-    if (!requests[k].wanted) continue;
-    int error = 0;
-    if (!finishOutput(*outputs[k], error)) abortWriteError(outputs[k]->path, reasonOf(error));
-    if (!outputs[k]->toStandardOutput) named.push_back(outputs[k]);
-  }
-  putInPlace(named, kept, keptPaths);
+  finishOutputs(documents, options.outputs, {newer.identity, older.identity}, {newer.path, older.path});
 }

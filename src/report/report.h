@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "documents/output.h"
 #include "nodelist/edition.h"
 #include "nodelist/range.h"
-#include "report/output.h"
 #include "report/sections.h"
 
 // What tests ask of a run besides its command line.
@@ -54,13 +54,3 @@ struct ReportOptions {
 // for), writes the header and every enabled section, each after its scan,
 // and puts them all in place.
 void writeReport(const ReportOptions& options, const Edition& newer, const Edition& older);
-
-// The outputs asked for, opened; one that cannot be ends the run.
-void openOutputs(Output* const (&outputs)[outputCount], const std::array<OutputRequest, outputCount>& requests,
-                 bool unnamedFiles);
-
-// The outputs asked for, finished, what goes to standard output written,
-// then put in place: none takes the name of a kept file (a nodelist read),
-// whatever became of the names meanwhile.
-void finishOutputs(Output* const (&outputs)[outputCount], const std::array<OutputRequest, outputCount>& requests,
-                   const std::vector<FileIdentity>& kept, const std::vector<std::string>& keptPaths);

@@ -17,14 +17,6 @@ void writeReportHeader(ReportFile& report, const ReportTextSettings& settings) {
   reportWrite(report, rangeText(settings.range) + "\n");
 }
 
-std::string rangeText(const SearchRange& range) {
-  std::string searched;
-  if (range.zone != 0) searched += "Zone " + std::to_string(static_cast<uint32_t>(range.zone)) + " ";
-  if (range.region != 0) searched += "Region " + std::to_string(static_cast<uint32_t>(range.region)) + " ";
-  if (range.net != 0) searched += "Net " + std::to_string(static_cast<uint32_t>(range.net));
-  return searched;
-}
-
 void writeSectionHeading(ReportFile& report, const ReportTextSettings& settings, const char* heading) {
   reportPrintf(report, heading, settings.newerName.c_str(), settings.olderName.c_str());
 }

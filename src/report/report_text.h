@@ -7,10 +7,10 @@
 #include <ctime>
 #include <string>
 
+#include "documents/report_file.h"
 #include "nodelist/range.h"
 #include "nodelist/stated_date.h"
 #include "report/differences.h"
-#include "report/report_file.h"
 
 // The names and dates of the two editions, and what the report shows.
 struct ReportTextSettings {
@@ -25,10 +25,6 @@ struct ReportTextSettings {
   bool briefReport = false;
   bool detailedReport = false;
 };
-
-// "Zone 2 Region 24 Net 240", the parts given, each followed by a blank
-// but the net: as the header's search range reads.
-std::string rangeText(const SearchRange& range);
 
 // The six lines of the header.
 void writeReportHeader(ReportFile& report, const ReportTextSettings& settings);

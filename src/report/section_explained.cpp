@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "nodelist/fields.h"
 #include "nodelist/flags.h"
 #include "nodelist/stated_date.h"
 #include "nodelist/text_line.h"
-#include "report/fields.h"
 #include "report/newer_lines.h"
 #include "report/sections.h"
 

@@ -1,12 +1,12 @@
 // The faults new in the newer edition: the checks of each line in range
-// (report/faults.cpp) over both editions, and which of the newer's faults
+// (nodelist/faults.cpp) over both editions, and which of the newer's faults
 // are new this week.
 #include <algorithm>
 #include <unordered_set>
 
+#include "nodelist/faults.h"
 #include "nodelist/line.h"
 #include "nodelist/text_line.h"
-#include "report/faults.h"
 #include "report/newer_lines.h"
 #include "report/sections.h"
 

@@ -2,9 +2,9 @@
 // and in the detailed report field by field; in the JSON and on the page
 // with their fields and flags.
 #include "console/console.h"
+#include "nodelist/fields.h"
 #include "nodelist/text_line.h"
 #include "report/detailed.h"
-#include "report/fields.h"
 #include "report/sections.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "base/letter_case.h"
 #include "base/node_address.h"
+#include "nodelist/fields.h"
 #include "nodelist/line.h"
 #include "nodelist/text_line.h"
-#include "report/fields.h"
 #include "report/sections.h"
 
 namespace {

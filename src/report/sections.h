@@ -9,11 +9,11 @@
 #include <optional>
 #include <vector>
 
+#include "documents/json_writer.h"
+#include "documents/web_page.h"
 #include "report/differences.h"
-#include "report/json_writer.h"
 #include "report/report_text.h"
 #include "report/scans.h"
-#include "report/web_page.h"
 
 struct Section {
   // The section's records' kind; the rows stand in the order of the kinds.

@@ -12,6 +12,7 @@
 #include "base/version.h"
 #include "console/console.h"
 #include "console/fatal.h"
+#include "documents/outputs.h"
 #include "platform/files.h"
 
 namespace {
@@ -195,14 +196,13 @@ bool sameFile(const std::string& a, const std::string& b) {
   struct stat second {};
   return statPath(a, first) && statPath(b, second) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
-
-// Ends the run when a file the run writes ("Report file", "JSON file", "Web
+// Ends the run when a file the run writes (the report, the JSON, the web
+// page) is either nodelist.
 // page") is either nodelist.
-void refuseNodelist(const RunOptions& options, const char* what, const std::string& path) {
+void refuseNodelist(const RunOptions& options, OutputIndex index, const std::string& path) {
   for (const std::string* nodelist : {&options.newerPath, &options.olderPath}) {
     if (!sameFile(path, *nodelist)) continue;
-    consolePrintf("%s %s would overwrite nodelist file %s\n\r", what, visibleText(path).c_str(),
-                  visibleText(*nodelist).c_str());
+    tellWouldOverwrite(index, path, "nodelist file %s", *nodelist);
     refuseCommandLine(options, exitRefused);
   }
 }
@@ -290,13 +290,13 @@ void validateOptions(RunOptions& options) {
     if (!output.wanted) continue;
     toStandardOutput += output.toStandardOutput;
     if (output.toStandardOutput) continue;
-    const OutputKind& kind = outputKind(static_cast<OutputIndex>(k));
-    refuseNodelist(options, kind.what, output.path);
+    const OutputIndex index = static_cast<OutputIndex>(k);
+    refuseNodelist(options, index, output.path);
     for (size_t earlier = 0; earlier < k; ++earlier) {
       const OutputRequest& other = outputs[earlier];
       if (!other.wanted || other.toStandardOutput || !samePlace(output.path, other.path)) continue;
-      consolePrintf("%s %s would overwrite %s file %s\n\r", kind.what, visibleText(output.path).c_str(),
-                    outputKind(static_cast<OutputIndex>(earlier)).shortName, visibleText(other.path).c_str());
+      const std::string what = std::string(outputKind(static_cast<OutputIndex>(earlier)).shortName) + " file %s";
+      tellWouldOverwrite(index, output.path, what.c_str(), other.path);
       refuseCommandLine(options, exitRefused);
     }
   }

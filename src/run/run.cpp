@@ -6,16 +6,17 @@
 #include "base/version.h"
 #include "console/console.h"
 #include "console/fatal.h"
+#include "documents/outputs.h"
+#include "history/history.h"
+#include "history/history_source.h"
 #include "nodelist/edition.h"
 #include "nodelist/edition_crc.h"
-#include "nodelist/history_source.h"
 #include "nodelist/loader.h"
 #include "nodelist/nodediff.h"
 #include "nodelist/packed_edition.h"
 #include "nodelist/stated_date.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "report/history.h"
 #include "report/report.h"
 
 namespace {
@@ -166,9 +167,7 @@ void refuseSourceFiles(const RunOptions& options, const HistorySource& source) {
     const std::string real = resolvePath(output.path);
     const std::string file = sourceFileAt(source, real);
     if (file.empty() || isHistoryOutput(static_cast<OutputIndex>(k), fileHead(real, 1000))) continue;
-    consolePrintf("%s %s would overwrite %s, a file of the history's source\n\r",
-                  outputKind(static_cast<OutputIndex>(k)).what, visibleText(output.path).c_str(),
-                  visibleText(file).c_str());
+    tellWouldOverwrite(static_cast<OutputIndex>(k), output.path, "%s, a file of the history's source", file);
     abortRun(exitRefused);
   }
 }
@@ -210,8 +209,7 @@ void refuseSourceFiles(const RunOptions& options, const HistorySource& source) {
     if (!output.wanted || output.toStandardOutput || !statPath(output.path, status)) continue;
     for (size_t i = 0; i < history.filesRead.size(); ++i) {
       if (history.filesRead[i].device != status.st_dev || history.filesRead[i].inode != status.st_ino) continue;
-      consolePrintf("%s %s would overwrite nodelist file %s\n\r", outputKind(static_cast<OutputIndex>(k)).what,
-                    visibleText(output.path).c_str(), visibleText(history.filesReadShown[i]).c_str());
+      tellWouldOverwrite(static_cast<OutputIndex>(k), output.path, "nodelist file %s", history.filesReadShown[i]);
       abortRun(exitRefused);
     }
   }

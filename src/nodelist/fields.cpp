@@ -1,4 +1,4 @@
-#include "report/fields.h"
+#include "nodelist/fields.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The first pass: each item read once, told apart by its text, nodediffs
 // applied once each as soon as their base is known; and the text of a
 // candidate had again, read, taken from the scratch file or made.
-#include "report/history_candidates.h"
+#include "history/history_candidates.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,7 +1,7 @@
 // A history's candidates: every text of its source that may be one of its
-// editions, as the first pass finds them (report/history_candidates.cpp),
-// the one kept of each day (report/history_versions.cpp), and what the
-// second pass (report/history_scan.cpp) needs to have each text again.
+// editions, as the first pass finds them (history/history_candidates.cpp),
+// the one kept of each day (history/history_versions.cpp), and what the
+// second pass (history/history_scan.cpp) needs to have each text again.
 #pragma once
 
 #include <cstddef>
@@ -12,11 +12,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "nodelist/history_source.h"
+#include "history/history.h"
+#include "history/history_source.h"
 #include "nodelist/loader.h"
 #include "nodelist/packed_edition.h"
 #include "platform/scratch_file.h"
-#include "report/history.h"
 
 // A text that may be an edition of the history.
 struct HistoryCandidate {

@@ -1,4 +1,4 @@
-#include "report/json_writer.h"
+#include "documents/json_writer.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "report/faults.h"
+#include "nodelist/faults.h"
 
 #include <algorithm>
 #include <array>

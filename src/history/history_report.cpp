@@ -6,10 +6,9 @@
 #include "base/cp437.h"
 #include "base/format.h"
 #include "base/version.h"
-#include "report/history.h"
-#include "report/history_sections.h"
-#include "report/report.h"
-#include "report/report_text.h"
+#include "documents/outputs.h"
+#include "history/history.h"
+#include "history/history_sections.h"
 
 namespace {
 
@@ -92,11 +91,11 @@ bool isHistoryOutput(OutputIndex kind, std::string_view head) {
 }
 
 void writeHistory(const History& history, const std::array<OutputRequest, outputCount>& requests, bool unnamedFiles) {
-  ReportFile report;
-  JsonReport json;
-  WebPage page;
-  Output* const outputs[outputCount] = {&report, &json.output, &page.output};
-  openOutputs(outputs, requests, unnamedFiles);
+  Documents documents;
+  ReportFile& report = documents.report;
+  JsonReport& json = documents.json;
+  WebPage& page = documents.page;
+  openOutputs(documents, requests, unnamedFiles);
   writeTextHeader(report, history);
   if (requests[jsonOutput].wanted) beginHistoryJson(json, history);
   const HistorySection sections[] = {historyEditionsSection(), historyNodesSection()};
@@ -120,5 +119,5 @@ void writeHistory(const History& history, const std::array<OutputRequest, output
   }
   if (requests[jsonOutput].wanted) endJsonReport(json);
   if (requests[pageOutput].wanted) endWebPage(page);
-  finishOutputs(outputs, requests, history.filesRead, history.filesReadShown);
+  finishOutputs(documents, requests, history.filesRead, history.filesReadShown);
 }

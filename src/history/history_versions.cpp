@@ -4,10 +4,10 @@
 
 #include "base/format.h"
 #include "console/console.h"
+#include "history/history_candidates.h"
 #include "nodelist/loader.h"
 #include "nodelist/text_line.h"
 #include "platform/clock.h"
-#include "report/history_candidates.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "base/cp437.h"
 #include "base/format.h"
+#include "history/history_sections.h"
 #include "platform/clock.h"
-#include "report/history_sections.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The history's scan. A first pass reads every item once and keeps only
-// what tells its edition apart (report/history_candidates.cpp); one
-// edition a day is kept (report/history_versions.cpp); the editions kept
+// what tells its edition apart (history/history_candidates.cpp); one
+// edition a day is kept (history/history_versions.cpp); the editions kept
 // are then read again one by one, in date order, each indexed once and
 // compared with the one before. Memory holds two editions and the
 // records; an edition rebuilt from a nodediff that is needed again later
@@ -13,12 +13,12 @@
 #include "base/format.h"
 #include "console/console.h"
 #include "console/fatal.h"
+#include "history/history.h"
+#include "history/history_candidates.h"
+#include "nodelist/fields.h"
 #include "nodelist/flags.h"
 #include "nodelist/loader.h"
 #include "nodelist/text_line.h"
-#include "report/fields.h"
-#include "report/history.h"
-#include "report/history_candidates.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "report/report_file.h"
+#include "documents/report_file.h"
 
 #include <cstdarg>
 

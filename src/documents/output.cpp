@@ -1,4 +1,4 @@
-#include "report/output.h"
+#include "documents/output.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "nodelist/history_source.h"
+#include "history/history_source.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,13 +1,13 @@
-#include "report/web_page.h"
+#include "documents/web_page.h"
 
 #include <algorithm>
 
 #include "base/cp437.h"
 #include "base/version.h"
 #include "nodelist/line.h"
+#include "nodelist/range.h"
 #include "nodelist/stated_date.h"
 #include "platform/clock.h"
-#include "report/report_text.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-// The sections of a history, each one file (report/history_*.cpp) and one
+// The sections of a history, each one file (history/history_*.cpp) and one
 // row: its report heading, its JSON members, its page section and the
 // renderers of each.
 #pragma once
 
 #include <vector>
 
-#include "report/history.h"
-#include "report/json_writer.h"
-#include "report/report_file.h"
-#include "report/web_page.h"
+#include "documents/json_writer.h"
+#include "documents/report_file.h"
+#include "documents/web_page.h"
+#include "history/history.h"
 
 struct HistorySection {
   const char* heading;  // the report's, "\n\xFE ...:\n\n"

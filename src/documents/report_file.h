@@ -1,4 +1,4 @@
-// The report stream: an output (report/output.h) whose text has CR LF line
+// The report stream: an output (documents/output.h) whose text has CR LF line
 // ends, written in large blocks. A failed write ends the run. The text is
 // written aside and takes the report's name only when it is complete: a
 // run that fails leaves the previous report as it was.
@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/node_address.h"
-#include "report/output.h"
+#include "documents/output.h"
 
 using ReportFile = Output;
 

@@ -4,7 +4,7 @@
 // sections share; each section writes its own table (report/section_*.cpp).
 // Every text that comes from a nodelist is read as UTF-8 or code page 437
 // and escaped; nothing on the page makes a browser fetch anything. The page
-// goes out in blocks through its output (report/output.h), aside as the
+// goes out in blocks through its output (documents/output.h), aside as the
 // report is: its head, the contents once every section is known, then each
 // section whole as it ends.
 #pragma once
@@ -14,9 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "documents/output.h"
 #include "nodelist/edition.h"
 #include "nodelist/range.h"
-#include "report/output.h"
 
 // A section as the contents list it: its id, title and count.
 struct PageSectionHead {

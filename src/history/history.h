@@ -1,8 +1,8 @@
-// History: every edition of a source (nodelist/history_source.h) at once,
+// History: every edition of a source (history/history_source.h) at once,
 // in date order, and what happened to each node from one to the next. The
 // scan reads each edition once in order and compares it with the one
 // before by FTN address; its records are what the report, the JSON and the
-// page of a history render (report/history_*.cpp).
+// page of a history render (history/history_*.cpp).
 #pragma once
 
 #include <array>
@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "base/node_address.h"
+#include "documents/output.h"
+#include "history/history_source.h"
 #include "nodelist/edition.h"
-#include "nodelist/history_source.h"
+#include "nodelist/entry_counts.h"
 #include "nodelist/range.h"
-#include "report/differences.h"
-#include "report/output.h"
 
 // What kept an edition over the other versions of its day, in the order
 // the evidence is weighed; None where it had no other.

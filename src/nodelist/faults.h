@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/differences.h"
+#include "nodelist/entry_counts.h"
 
 struct LineFault {
   const char* kind;    // "keyword", "number", ..., "no_address", "endpoint"

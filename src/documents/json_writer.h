@@ -2,7 +2,7 @@
 // written by a JSON library from the same difference records. This is the
 // document's frame and the pieces its sections share; each section writes
 // its own member (report/section_*.cpp). The document is an output
-// (report/output.h): for a file it goes out section by section, aside
+// (documents/output.h): for a file it goes out section by section, aside
 // until the run completes; for standard output, or a file that cannot be
 // written aside (a pipe, a device), it is held and written whole at the
 // end.
@@ -14,11 +14,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "documents/output.h"
 #include "nodelist/edition.h"
+#include "nodelist/entry_counts.h"
 #include "nodelist/flags.h"
 #include "nodelist/range.h"
-#include "report/differences.h"
-#include "report/output.h"
 
 using Json = nlohmann::ordered_json;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/cp437.h"
-#include "report/history_sections.h"
+#include "history/history_sections.h"
 
 namespace {
 

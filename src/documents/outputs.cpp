@@ -1,0 +1,78 @@
+#include "documents/outputs.h"
+
+#include <cerrno>
+
+#include "base/format.h"
+#include "console/console.h"
+#include "console/fatal.h"
+
+namespace {
+
+[[noreturn]] void refuseOverwrite(const Output& output, const std::string& nodelist) {
+  tellWouldOverwrite(static_cast<OutputIndex>(output.kind - &outputKind(reportOutput)), output.path, "nodelist file %s",
+                     nodelist);
+  abortRun(exitRefused);
+}
+
+// Puts the finished outputs in place (one for standard output has no name
+// to take). Every name is looked at first, and a name that has come to
+// hold a nodelist or a folder ends the run before any output takes its
+// name, so that last week's files stay together. Only a rename that fails
+// even so leaves some replaced, and the console names them.
+void putInPlace(const std::vector<Output*>& outputs, const std::vector<FileIdentity>& kept,
+                const std::vector<std::string>& keptPaths) {
+  for (const Output* output : outputs) {
+    size_t keptAt = 0;
+    const Commit look = checkReplaced(output->file, kept, &keptAt);
+    if (look == Commit::WouldOverwrite) refuseOverwrite(*output, keptPaths[keptAt]);
+    if (look == Commit::Failed) abortWriteError(output->path, reasonOf(errno));
+  }
+  std::string replaced;
+  for (Output* output : outputs) {
+    size_t keptAt = 0;
+    const Commit commit = commitReplaced(output->file, kept, &keptAt);
+    if (commit != Commit::Done && !replaced.empty())
+      consolePrintf("Files already replaced: %s\n\r", visibleText(replaced).c_str());
+    if (commit == Commit::Failed) abortWriteError(output->path, reasonOf(output->file.error));
+    if (commit == Commit::WouldOverwrite) refuseOverwrite(*output, keptPaths[keptAt]);
+    if (!output->file.inPlace) replaced += (replaced.empty() ? "" : ", ") + output->path;
+  }
+}
+
+}  // namespace
+
+std::array<Output*, outputCount> outputsOf(Documents& documents) {
+  return {&documents.report, &documents.json.output, &documents.page.output};
+}
+
+void openOutputs(Documents& documents, const std::array<OutputRequest, outputCount>& requests, bool unnamedFiles) {
+  const std::array<Output*, outputCount> outputs = outputsOf(documents);
+  for (size_t k = 0; k < outputCount; ++k) {
+    const OutputIndex index = static_cast<OutputIndex>(k);
+    if (requests[k].wanted && !openOutput(*outputs[k], index, requests[k], unnamedFiles))
+      abortOpenError(outputs[k]->path, reasonOf(errno));
+  }
+}
+
+void finishOutputs(Documents& documents, const std::array<OutputRequest, outputCount>& requests,
+                   const std::vector<FileIdentity>& kept, const std::vector<std::string>& keptPaths) {
+  const std::array<Output*, outputCount> outputs = outputsOf(documents);
+  // Every output's last block goes out first, so that the disk takes them
+  // all while the first is made ready.
+  for (size_t k = 0; k < outputCount; ++k)
+    if (requests[k].wanted) flushOutput(*outputs[k]);
+  std::vector<Output*> named;
+  for (size_t k = 0; k < outputCount; ++k) {
+    if (!requests[k].wanted) continue;
+    int error = 0;
+    if (!finishOutput(*outputs[k], error)) abortWriteError(outputs[k]->path, reasonOf(error));
+    if (!outputs[k]->toStandardOutput) named.push_back(outputs[k]);
+  }
+  putInPlace(named, kept, keptPaths);
+}
+
+void tellWouldOverwrite(OutputIndex index, const std::string& path, const char* what, const std::string& file) {
+  consolePrintf("%s %s would overwrite ", outputKind(index).what, visibleText(path).c_str());
+  consolePrintf(what, visibleText(file).c_str());
+  consolePrintf("\n\r");
+}

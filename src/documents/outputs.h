@@ -1,0 +1,38 @@
+// The run's documents together, the comparison's and the history's alike:
+// the report, the JSON and the web page, each an output of its kind
+// (documents/output.h), opened as the command line asks, finished and put
+// in place together. Every refusal to overwrite a file is worded here.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "documents/json_writer.h"
+#include "documents/output.h"
+#include "documents/report_file.h"
+#include "documents/web_page.h"
+
+struct Documents {
+  ReportFile report;
+  JsonReport json;
+  WebPage page;
+};
+
+// Each document's output, by its kind's index.
+std::array<Output*, outputCount> outputsOf(Documents& documents);
+
+// The outputs asked for, opened; one that cannot be ends the run.
+void openOutputs(Documents& documents, const std::array<OutputRequest, outputCount>& requests, bool unnamedFiles);
+
+// The outputs asked for, finished, what goes to standard output written,
+// then put in place: none takes the name of a kept file (a nodelist read),
+// whatever became of the names meanwhile.
+void finishOutputs(Documents& documents, const std::array<OutputRequest, outputCount>& requests,
+                   const std::vector<FileIdentity>& kept, const std::vector<std::string>& keptPaths);
+
+// "Report file PATH would overwrite nodelist file FILE" on the console: an
+// output of kind `index` whose target is a file the run keeps. `what` says
+// what the file is, its name standing for "%s": "nodelist file %s", "%s, a
+// file of the history's source", "JSON file %s".
+void tellWouldOverwrite(OutputIndex index, const std::string& path, const char* what, const std::string& file);
