@@ -21,7 +21,7 @@ struct Classifier {
     std::vector<Indexed> indexed;
     for (const std::string& line : lines)
       if (classifyLine(line + "\n", range, address, filter) == 0)
-        indexed.push_back({address.zone, address.region, address.net, address.node, address.hub});
+        indexed.push_back({address.numbers.zone, address.numbers.region, address.numbers.net, address.numbers.node, address.hub});
     return indexed;
   }
 };
@@ -171,8 +171,8 @@ TEST(Classifier, LinesAreTakenByTheirLeadingCharactersAndFirstComma) {
     classifyLine("Zone,1,Z\n", zone, address, filter);
     classifyLine("Host,5,H\n", zone, address, filter);
     EXPECT_EQ(classifyLine(c.line, zone, address, filter), c.result) << c.what;
-    EXPECT_EQ(address.net, c.net) << c.what;
-    EXPECT_EQ(address.node, c.node) << c.what;
+    EXPECT_EQ(address.numbers.net, c.net) << c.what;
+    EXPECT_EQ(address.numbers.node, c.node) << c.what;
     EXPECT_EQ(address.hub, c.hub) << c.what;
     if (c.result == 0) {
       EXPECT_EQ(address.kind, c.kind) << c.what;

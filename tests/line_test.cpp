@@ -1,6 +1,9 @@
 // Splitting a changed line into the fields of the detailed report.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "nodelist/line.h"
 
 namespace {
@@ -36,28 +39,39 @@ TEST(FieldSplit, CutsTheLineAtItsCommas) {
       {"blanks and case stay as they are", ",1, My BBS ,city,SYSOP,Ph,300\n", None, " My BBS ", "city", "SYSOP", "Ph",
        "300"},
   };
-  const NodeAddress address{1, 2, 3, 4};
   for (const auto& c : cases) {
-    LineFields fields = splitLine(c.line, address);
+    const LineFields fields = splitLine(c.line);
     EXPECT_EQ(fields.status, c.status) << c.what;
-    EXPECT_EQ(fields.name, c.name) << c.what;
-    EXPECT_EQ(fields.site, c.site) << c.what;
-    EXPECT_EQ(fields.sysop, c.sysop) << c.what;
-    EXPECT_EQ(fields.phone, c.phone) << c.what;
-    EXPECT_EQ(fields.flags, c.flags) << c.what;
-    EXPECT_EQ(fields.address, address) << c.what;
+    EXPECT_EQ(fields.field(systemField), c.name) << c.what;
+    EXPECT_EQ(fields.field(siteField), c.site) << c.what;
+    EXPECT_EQ(fields.field(sysopField), c.sysop) << c.what;
+    EXPECT_EQ(fields.field(phoneField), c.phone) << c.what;
+    EXPECT_EQ(fields.of(*reportedField("flags")), c.flags) << c.what;
   }
 }
 
-TEST(FieldSplit, EachLineTakesTheNumbersOfItsOwnEntry) {
-  const LineFields older = splitLine("Pvt,2,A,B,C,D,300\n", NodeAddress{0, 7, 5, 2});
-  const LineFields newer = splitLine(",2,X,B,C,D,300\n", NodeAddress{0, 0, 5, 2});
-  EXPECT_EQ(older.name, "A");
-  EXPECT_EQ(newer.name, "X");
-  EXPECT_EQ(older.status, Pvt);
-  EXPECT_EQ(older.address.region, 7);
-  EXPECT_EQ(newer.address.region, 0);
-  EXPECT_EQ(newer.status, None);
+// The reports' "flags" begin at the baud rate; the history's at the first
+// flag, with the baud rate its "speed". Each reader's compared fields name
+// the same parts of a line.
+TEST(FieldSplit, TheComparedFieldsOfTheReportsAndOfTheHistory) {
+  const LineFields fields = splitLine(",7,Sys,Place,Op,1-2-3,33600,CM,IBN:x.example\r\n");
+  std::vector<std::string> reports, history;
+  for (const ComparedField& compared : comparedFields) {
+    const std::string shown = std::string(compared.name) + "=" + std::string(fields.of(compared));
+    if (compared.inReports) reports.push_back(shown);
+    if (compared.inHistory) history.push_back(shown);
+  }
+  EXPECT_EQ(reports, (std::vector<std::string>{"name=Sys", "site=Place", "sysop=Op", "phone=1-2-3",
+                                               "flags=33600,CM,IBN:x.example\r"}));
+  EXPECT_EQ(history, (std::vector<std::string>{"name=Sys", "site=Place", "sysop=Op", "phone=1-2-3", "speed=33600",
+                                               "flags=CM,IBN:x.example\r"}));
+  // A line that ends at its baud rate has flags of neither kind; one that
+  // ends after its comma has an empty one.
+  EXPECT_EQ(splitLine(",7,S,P,O,1,300").from(firstFlagField), "");
+  EXPECT_EQ(splitLine(",7,S,P,O,1,300").from(speedField), "300");
+  EXPECT_EQ(splitLine(",7,S,P,O,1,300,").count, 8u);
+  EXPECT_EQ(fieldAt(",7,S,P,O,1,300,CM", firstFlagField), "CM");
+  EXPECT_EQ(fieldsFrom(",7,S,P,O,1,300,CM", speedField), "300,CM");
 }
 
 }  // namespace

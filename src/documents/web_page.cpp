@@ -216,19 +216,20 @@ void appendPhone(std::string& out, std::string_view phone) {
 // A node's fields as cells: status, system, location, sysop, phone, flags;
 // read from the line where they stand, as splitLine reads them.
 void appendFieldCells(std::string& out, std::string_view line) {
-  const LineFieldViews fields = fieldViewsOf(line);
+  const LineFields fields = splitLine(line);
   out += "<td>";
   out += statusName(fields.status);
   out += "</td>";
-  for (const std::string_view text : {fields.name, fields.site, fields.sysop}) {
+  for (const FieldNumber k : {systemField, siteField, sysopField}) {
+    const std::string_view text = fields.field(k);
     out += "<td>";
     appendEscaped(out, text);
     out += "</td>";
   }
   out += "<td>";
-  appendPhone(out, fields.phone);
+  appendPhone(out, fields.field(phoneField));
   out += "</td><td>";
-  appendFlags(out, fields.flags);
+  appendFlags(out, fields.from(speedField));
   out += "</td>";
 }
 

@@ -49,21 +49,12 @@ struct HistoryEdition {
 
 enum class HistoryEventKind { New, Gone, Back, Changed, Coordinator, Reassigned };
 
-// What differs in a changed line, by field, in the order of the line.
-enum HistoryField : uint8_t {
-  statusField = 1,
-  nameField = 2,
-  siteField = 4,
-  sysopField = 8,
-  phoneField = 16,
-  speedField = 32,
-  flagsField = 64,
-};
-
 struct HistoryEvent {
   uint32_t edition = 0;  // its index in the history's editions
   HistoryEventKind kind = HistoryEventKind::New;
-  uint8_t fields = 0;       // a changed line's (HistoryField bits)
+  // What differs in a changed line: bit 0 its status, then a bit for each
+  // of the history's compared fields (nodelist/line.h), in their order.
+  uint8_t fields = 0;
   bool reassigned = false;  // a "back": its line is another system than the node's last before it went
   std::string line;         // the line then, without its line end; for "gone" the last line seen
 };

@@ -90,15 +90,16 @@ std::vector<NodeLine> linesOf(std::string_view bytes, const SearchRange& range, 
   return lines;
 }
 
-uint8_t changedFields(std::string_view older, std::string_view newer, const LineFields& was, const LineFields& is) {
-  uint8_t fields = 0;
-  if (was.status != is.status || keywordAt(older) != keywordAt(newer)) fields |= statusField;
-  if (was.name != is.name) fields |= nameField;
-  if (was.site != is.site) fields |= siteField;
-  if (was.sysop != is.sysop) fields |= sysopField;
-  if (was.phone != is.phone) fields |= phoneField;
-  if (fieldAt(older, 6) != fieldAt(newer, 6)) fields |= speedField;
-  if (fieldsFrom(older, 7) != fieldsFrom(newer, 7)) fields |= flagsField;
+// The status (its keyword too: a Host line that became a Region line)
+// is bit 0, the history's compared fields the bits after it.
+uint8_t changedFields(const LineFields& was, const LineFields& is) {
+  uint8_t fields = was.status != is.status || keywordAt(was.text) != keywordAt(is.text) ? 1 : 0;
+  uint8_t bit = 2;
+  for (const ComparedField& compared : comparedFields) {
+    if (!compared.inHistory) continue;
+    if (was.of(compared) != is.of(compared)) fields |= bit;
+    bit = static_cast<uint8_t>(bit << 1);
+  }
   return fields;
 }
 
@@ -117,20 +118,19 @@ void arrived(History& history, uint32_t at, NodeLine& line, NodesSeen& seen) {
   line.index = known->second;
   std::vector<HistoryEvent>& events = history.nodes[line.index].events;
   // A number back may be another system's: against the line it went with.
-  const bool reassigned = !added && !events.empty() &&
-                          isReassigned(splitLine(events.back().line, line.address), splitLine(line.line, line.address));
+  const bool reassigned =
+      !added && !events.empty() && isReassigned(splitLine(events.back().line), splitLine(line.line));
   events.push_back({at, added ? HistoryEventKind::New : HistoryEventKind::Back, 0, reassigned, std::string(line.line)});
   ++(added ? edition.added : edition.back);
 }
 
 // A line that differs as text from the node's line the edition before.
 void changed(History& history, uint32_t at, const NodeLine& was, const NodeLine& line) {
-  const LineFields older = splitLine(was.line, line.address), newer = splitLine(line.line, line.address);
+  const LineFields older = splitLine(was.line), newer = splitLine(line.line);
   const HistoryEventKind kind = isCoordinatorChange(older, newer) ? HistoryEventKind::Coordinator
                                 : isReassigned(older, newer)      ? HistoryEventKind::Reassigned
                                                                   : HistoryEventKind::Changed;
-  history.nodes[line.index].events.push_back(
-      {at, kind, changedFields(was.line, line.line, older, newer), false, std::string(line.line)});
+  history.nodes[line.index].events.push_back({at, kind, changedFields(older, newer), false, std::string(line.line)});
   ++history.editions[at].changed;
 }
 
@@ -212,10 +212,14 @@ History scanHistory(const HistorySource& source, const std::vector<std::string>&
 }
 
 std::vector<const char*> historyFieldNames(uint8_t fields) {
-  static const char* const names[] = {"status", "name", "site", "sysop", "phone", "speed", "flags"};
   std::vector<const char*> shown;
-  for (size_t k = 0; k < std::size(names); ++k)
-    if (fields & (1u << k)) shown.push_back(names[k]);
+  if (fields & 1u) shown.push_back("status");
+  unsigned bit = 2;
+  for (const ComparedField& compared : comparedFields) {
+    if (!compared.inHistory) continue;
+    if (fields & bit) shown.push_back(compared.name);
+    bit <<= 1;
+  }
   return shown;
 }
 

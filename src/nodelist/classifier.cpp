@@ -5,21 +5,21 @@
 int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter) {
   line = untilNul(line);
   if (line.find(';') != std::string_view::npos) return 1;
-  const size_t comma = line.find(',');
-  if (comma == std::string_view::npos && line.find('\n') == std::string_view::npos) return 1;
+  const LineHead head = lineHead(line);
+  if (!head.hasComma && line.find('\n') == std::string_view::npos) return 1;
   // The number field starts after the first comma; a line without one has
   // none and is skipped where its number would be read.
-  const bool hasNumber = comma != std::string_view::npos;
-  const std::string_view numberField = hasNumber ? line.substr(comma + 1) : std::string_view();
+  const bool hasNumber = head.hasComma;
+  const std::string_view number = head.rest;
   const int32_t Z = range.zone, R = range.region, N = range.net;
 
   const NodeStatus keyword = keywordAt(line);
   address.kind = None;
   if (keyword == Zone) {
     if (!hasNumber) return 1;
-    int32_t k = readNumber(numberField);
-    address.zone = k;
-    address.region = address.net = address.node = address.hub = 0;
+    int32_t k = readNumber(number);
+    address.numbers.zone = k;
+    address.numbers.region = address.numbers.net = address.numbers.node = address.hub = 0;
     address.ftnZone = address.ftnNet = k;
     filter.skipZone = Z != 0 && k != Z;
     if (R != 0 || N != 0) filter.awaitRegion = true;
@@ -29,11 +29,11 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
 
   if (keyword == Region) {
     if (!hasNumber) return 1;
-    int32_t k = readNumber(numberField);
-    address.region = k;
-    address.net = address.node = address.hub = 0;
+    int32_t k = readNumber(number);
+    address.numbers.region = k;
+    address.numbers.net = address.numbers.node = address.hub = 0;
     address.ftnNet = k;
-    if (Z == 0) address.zone = 0;
+    if (Z == 0) address.numbers.zone = 0;
     filter.skipRegion = R != 0 && k != R;
     if (N != 0) filter.awaitNet = true;
     if (filter.regionFound) filter.skipRegion = true;
@@ -47,12 +47,12 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
 
   if (keyword == Host) {
     if (!hasNumber) return 1;
-    address.node = address.hub = 0;
-    int32_t k = readNumber(numberField);
-    address.net = k;
+    address.numbers.node = address.hub = 0;
+    int32_t k = readNumber(number);
+    address.numbers.net = k;
     address.ftnNet = k;
-    if (Z == 0) address.zone = 0;
-    if (Z == 0 && R == 0) address.region = 0;
+    if (Z == 0) address.numbers.zone = 0;
+    if (Z == 0 && R == 0) address.numbers.region = 0;
     filter.skipNet = N != 0 && k != N;
     if (filter.netFound) filter.skipNet = true;
     if (N != 0 && k == N) filter.netFound = true;
@@ -66,13 +66,13 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
   if (filter.awaitNet || filter.awaitRegion) return 1;
 
   if (address.kind != None) {
-    address.node = 0;
+    address.numbers.node = 0;
     address.hub = 0;
     return 0;
   }
   if (!hasNumber) return 1;
-  int32_t k = readNumber(numberField);
-  address.node = k;
+  int32_t k = readNumber(number);
+  address.numbers.node = k;
   if (keyword == Hub) {
     address.kind = Hub;
     address.hub = k;

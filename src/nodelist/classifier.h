@@ -9,15 +9,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/node_address.h"
 #include "nodelist/line.h"
 #include "nodelist/range.h"
 
 // Where the current line belongs.
 struct CurrentAddress {
-  int32_t zone = 0;
-  int32_t region = 0;
-  int32_t net = 0;
-  int32_t node = 0;
+  NodeAddress numbers;  // as the list stands: the node's zone, region, net and number
   int32_t hub = 0;
   NodeStatus kind = None;
   // The FTN address's parts, whatever the range: the number of the last

@@ -48,19 +48,19 @@ void splitStored(std::string_view text, StoredFields& line) {
   FieldCursor cursor{text};
   std::string_view field;
   while (cursor.next(field)) {
-    const size_t index = cursor.index - 1;
-    if (index == 0) line.keyword = field;
-    if (index == 1) line.number = field;
-    if (index == 2) line.system = field;
-    if (index == 5) line.phone = field;
-    if (index >= 7 && line.factsReader) noteFlag(*line.factsReader, field);
-    if (index >= 7 && !field.empty() && line.flagCount < mostFlagsChecked) {
+    const size_t index = cursor.index();
+    if (index == keywordField) line.keyword = field;
+    if (index == numberField) line.number = field;
+    if (index == systemField) line.system = field;
+    if (index == phoneField) line.phone = field;
+    if (index >= firstFlagField && line.factsReader) noteFlag(*line.factsReader, field);
+    if (index >= firstFlagField && !field.empty() && line.flagCount < mostFlagsChecked) {
       const size_t at = static_cast<size_t>(field.data() - text.data());
       line.flagSpans[line.flagCount++] = {at, field.size()};
       line.flagsEnd = at + field.size();
     }
   }
-  line.fields = cursor.index;
+  line.fields = cursor.given;
 }
 
 std::string quoted(std::string_view text) { return '"' + shownPart(text) + '"'; }
@@ -100,14 +100,14 @@ bool duplicateFault(uint32_t earlierLine, std::string& detail) {
 }
 
 bool fieldsFault(const StoredFields& line, std::string& detail) {
-  if (line.fields >= 7) return false;
+  if (line.fields > speedField) return false;
   detail = std::to_string(line.fields) + " fields, fewer than seven";
   return true;
 }
 
 // "-Unpublished-", or groups of digits joined by single dashes.
 bool phoneFault(const StoredFields& line, std::string& detail) {
-  if (line.fields < 6) return false;
+  if (line.fields <= phoneField) return false;
   const std::string_view phone = line.phone;
   if (phone == "-Unpublished-") return false;
   bool fits = !phone.empty() && phone.front() != '-' && phone.back() != '-';

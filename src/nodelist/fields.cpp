@@ -44,7 +44,7 @@ void forEachWord(std::initializer_list<std::string_view> texts, Take take) {
   }
 }
 
-bool samePublishedPhone(const std::string& older, const std::string& newer) {
+bool samePublishedPhone(std::string_view older, std::string_view newer) {
   return older == newer && !older.empty() && older != "-Unpublished-";
 }
 
@@ -64,12 +64,15 @@ bool shareWord(std::initializer_list<std::string_view> one, std::initializer_lis
 // still "AL".
 bool isReassigned(const LineFields& older, const LineFields& newer) {
   if (older.coordinator || newer.coordinator) return false;
-  if (equalIgnoringCase(older.name, newer.name) || equalIgnoringCase(older.sysop, newer.sysop)) return false;
-  return !shareWord({older.name, older.sysop}, {newer.name, newer.sysop}) &&
-         !samePublishedPhone(older.phone, newer.phone);
+  const std::string_view olderName = older.field(systemField), newerName = newer.field(systemField);
+  const std::string_view olderSysop = older.field(sysopField), newerSysop = newer.field(sysopField);
+  if (equalIgnoringCase(olderName, newerName) || equalIgnoringCase(olderSysop, newerSysop)) return false;
+  return !shareWord({olderName, olderSysop}, {newerName, newerSysop}) &&
+         !samePublishedPhone(older.field(phoneField), newer.field(phoneField));
 }
 
 bool isCoordinatorChange(const LineFields& older, const LineFields& newer) {
-  return (older.coordinator || newer.coordinator) && !equalIgnoringCase(older.sysop, newer.sysop) &&
-         !shareWord({older.sysop}, {newer.sysop});
+  const std::string_view olderSysop = older.field(sysopField), newerSysop = newer.field(sysopField);
+  return (older.coordinator || newer.coordinator) && !equalIgnoringCase(olderSysop, newerSysop) &&
+         !shareWord({olderSysop}, {newerSysop});
 }

@@ -15,13 +15,13 @@ struct Protocol {
 constexpr Protocol protocols[] = {{"IBN", 24554}, {"IFC", 60179}, {"IFT", 21}, {"ITN", 23}, {"IVM", 3141}};
 
 // Calls `each` with every flag of a text, in order: every field after the
-// seventh (the baud rate) that is not empty.
+// baud rate that is not empty.
 template <typename Each>
 void forEachFlag(std::string_view text, Each each) {
   FieldCursor cursor{text};
   std::string_view field;
   while (cursor.next(field))
-    if (cursor.index > 7 && !field.empty()) each(field);
+    if (cursor.index() >= firstFlagField && !field.empty()) each(field);
 }
 
 char upperOf(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -121,7 +121,7 @@ std::string_view fallbackHost(std::string_view text) {
     ina = inaHostOf(flag);
   });
   if (!ina.empty()) return ina;
-  const std::string_view system = fieldAt(text, 2);
+  const std::string_view system = fieldAt(text, systemField);
   return isHostName(system) ? system : std::string_view();
 }
 
@@ -243,8 +243,8 @@ FlagFacts flagFacts(std::string_view line) {
   FieldCursor cursor{lineText(line)};
   std::string_view value;
   while (cursor.next(value)) {
-    if (cursor.index == 3) system = value;
-    if (cursor.index >= 8) noteFlag(reader, value);
+    if (cursor.index() == systemField) system = value;
+    if (cursor.index() >= firstFlagField) noteFlag(reader, value);
   }
   return flagFactsOf(reader, system);
 }

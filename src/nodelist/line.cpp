@@ -35,16 +35,25 @@ std::string_view fieldAt(std::string_view text, size_t k) {
   FieldCursor cursor{text};
   std::string_view field;
   while (cursor.next(field))
-    if (cursor.index == k + 1) return field;
+    if (cursor.index() == k) return field;
   return {};
 }
 
 std::string_view fieldsFrom(std::string_view text, size_t k) {
   FieldCursor cursor{text};
   std::string_view field;
-  while (cursor.index < k && cursor.next(field)) {
+  while (cursor.given < k && cursor.next(field)) {
   }
-  return cursor.index == k && !cursor.ended ? cursor.rest() : std::string_view();
+  return cursor.given == k && !cursor.ended ? cursor.rest() : std::string_view();
+}
+
+LineHead lineHead(std::string_view line) {
+  FieldCursor cursor{line};
+  LineHead head;
+  cursor.next(head.keyword);
+  head.hasComma = !cursor.ended;
+  head.rest = cursor.rest();
+  return head;
 }
 
 const char* statusName(NodeStatus status) {
@@ -54,34 +63,15 @@ const char* statusName(NodeStatus status) {
 
 NodeStatus statusOf(std::string_view line) { return statusOfKeyword(keywordAt(untilNul(line))); }
 
-LineFieldViews fieldViewsOf(std::string_view line) {
-  LineFieldViews fields;
-  const std::string_view text = lineText(line);
-  const NodeStatus keyword = keywordAt(text);
+LineFields splitLine(std::string_view line) {
+  LineFields fields;
+  fields.text = lineText(line);
+  const NodeStatus keyword = keywordAt(fields.text);
   fields.status = statusOfKeyword(keyword);
   fields.coordinator = keyword == Zone || keyword == Region || keyword == Host;
-  // Fields 0 and 1 (keyword and number) are passed over; fields 2 to 5 are
-  // the texts; after the sixth comma comes everything else. A field the line
-  // does not reach stays empty.
-  std::string_view* texts[4] = {&fields.name, &fields.site, &fields.sysop, &fields.phone};
-  FieldCursor cursor{text};
+  FieldCursor cursor{fields.text};
   std::string_view field;
-  while (cursor.index < 6 && cursor.next(field))
-    if (cursor.index > 2) *texts[cursor.index - 3] = field;
-  if (!cursor.ended) fields.flags = cursor.rest();
-  return fields;
-}
-
-LineFields splitLine(std::string_view line, const NodeAddress& address) {
-  const LineFieldViews views = fieldViewsOf(line);
-  LineFields fields;
-  fields.address = address;
-  fields.status = views.status;
-  fields.coordinator = views.coordinator;
-  fields.name = views.name;
-  fields.site = views.site;
-  fields.sysop = views.sysop;
-  fields.phone = views.phone;
-  fields.flags = views.flags;
+  while (cursor.given <= firstFlagField && cursor.next(field)) fields.fields[cursor.index()] = field;
+  fields.count = cursor.given;
   return fields;
 }

@@ -33,12 +33,26 @@ NodeStatus keywordAt(std::string_view line);
 // case: Zone, Region, Host, Hub, Pvt, Hold, Down.
 bool isNodelistKeyword(std::string_view field);
 
+// The fields of a node line by number, as every reader counts them: the
+// keyword, the node's number, its system name, place, sysop and phone, the
+// baud rate, then the flags, each a field of its own.
+enum FieldNumber : size_t {
+  keywordField = 0,
+  numberField = 1,
+  systemField = 2,
+  siteField = 3,
+  sysopField = 4,
+  phoneField = 5,
+  speedField = 6,
+  firstFlagField = 7,
+};
+
 // A line's fields one after the other, each found once: the text between
-// commas, the first the keyword (field 0).
+// commas.
 struct FieldCursor {
   std::string_view text;
   size_t at = 0;       // where the next field starts
-  size_t index = 0;    // the number of the next field
+  size_t given = 0;    // how many fields were given
   bool ended = false;  // the last field was given
 
   // The next field; false once the text has none left.
@@ -48,30 +62,74 @@ struct FieldCursor {
     ended = comma == std::string_view::npos;
     field = text.substr(at, ended ? std::string_view::npos : comma - at);
     at = ended ? text.size() : comma + 1;
-    ++index;
+    ++given;
     return true;
   }
+
+  // The number of the field that `next` gave last.
+  size_t index() const { return given - 1; }
 
   // The rest of the text, from the next field on.
   std::string_view rest() const { return text.substr(at); }
 };
 
-// Field k of a line's text (0 the keyword), and the text from field k on;
-// empty where the text ends before it. Field 6 is the baud rate, and the
-// flags are the fields from 7 on.
+// Field k of a line's text, and the text from field k on; empty where the
+// text ends before it.
 std::string_view fieldAt(std::string_view text, size_t k);
 std::string_view fieldsFrom(std::string_view text, size_t k);
 
-// The fields of a node line, as the reports show them.
+// A line's first field, and the text after its first comma (`hasComma`
+// false where it has none): what tells a line's kind and its number.
+struct LineHead {
+  std::string_view keyword;
+  std::string_view rest;
+  bool hasComma = false;
+};
+LineHead lineHead(std::string_view line);
+
+// A field that the detailed report, the comparison's JSON and the history
+// compare between two lines: its name there, the field it begins at, and
+// whether it runs to the line's end. The reports' "flags" begin at the
+// baud rate; the history's at the first flag, the baud rate its "speed".
+struct ComparedField {
+  const char* name;
+  FieldNumber first;
+  bool toEnd;
+  bool inReports;  // the detailed report's and the comparison JSON's
+  bool inHistory;
+};
+inline constexpr ComparedField comparedFields[] = {
+    {"name", systemField, false, true, true},     {"site", siteField, false, true, true},
+    {"sysop", sysopField, false, true, true},     {"phone", phoneField, false, true, true},
+    {"speed", speedField, false, false, true},    {"flags", speedField, true, true, false},
+    {"flags", firstFlagField, true, false, true},
+};
+
+// The reports' field of that name.
+constexpr const ComparedField* reportedField(std::string_view name) {
+  for (const ComparedField& compared : comparedFields)
+    if (compared.inReports && name == compared.name) return &compared;
+  return nullptr;
+}
+
+// A node line's fields where they stand in its text (up to a NUL byte,
+// without its line feed), found in one pass; a field the line does not
+// reach is empty.
 struct LineFields {
-  std::string name;          // third field
-  std::string site;          // fourth
-  std::string sysop;         // fifth
-  std::string phone;         // sixth
-  std::string flags;         // everything after the sixth comma, less a final "\n"
-  NodeStatus status = None;  // Hub, Down, Hold, Pvt or None
-  bool coordinator = false;  // a Zone, Region or Host line
-  NodeAddress address;
+  std::string_view text;
+  std::string_view fields[firstFlagField + 1];  // fields 0 to 7, each alone
+  size_t count = 0;                             // how many of those the line has
+  NodeStatus status = None;                     // Hub, Down, Hold, Pvt or None
+  bool coordinator = false;                     // a Zone, Region or Host line
+
+  std::string_view field(FieldNumber k) const { return fields[k]; }
+  // The text from field k on.
+  std::string_view from(FieldNumber k) const {
+    return k < count ? text.substr(static_cast<size_t>(fields[k].data() - text.data())) : std::string_view();
+  }
+  std::string_view of(const ComparedField& compared) const {
+    return compared.toEnd ? from(compared.first) : field(compared.first);
+  }
 };
 
 // The text of a status as the detailed report prints it: "None", "Hub",
@@ -81,14 +139,6 @@ const char* statusName(NodeStatus status);
 // The status a line's keyword gives (its text ends at a NUL byte).
 NodeStatus statusOf(std::string_view line);
 
-// Splits one line (its text ends at a NUL byte) of the node at `address`.
-LineFields splitLine(std::string_view line, const NodeAddress& address);
-
-// The same fields where they stand in the line, for a reader that copies
-// none of them.
-struct LineFieldViews {
-  std::string_view name, site, sysop, phone, flags;
-  NodeStatus status = None;
-  bool coordinator = false;  // a Zone, Region or Host line
-};
-LineFieldViews fieldViewsOf(std::string_view line);
+// Splits one line (its text ends at a NUL byte; a final line feed is no
+// part of it). The fields point into `line`.
+LineFields splitLine(std::string_view line);

@@ -15,12 +15,9 @@ namespace {
 // seven keywords, and its second field beginning with a digit. A PDF or a
 // README given by mistake has none.
 bool isNodelistEntry(std::string_view line) {
-  line = untilNul(line);
-  const size_t comma = line.find(',');
-  if (comma == std::string_view::npos || comma + 1 >= line.size()) return false;
-  if (line[comma + 1] < '0' || line[comma + 1] > '9') return false;
-  const std::string_view first = line.substr(0, comma);
-  return first.empty() || isNodelistKeyword(first);
+  const LineHead head = lineHead(untilNul(line));
+  if (!head.hasComma || head.rest.empty() || head.rest[0] < '0' || head.rest[0] > '9') return false;
+  return head.keyword.empty() || isNodelistKeyword(head.keyword);
 }
 
 // A line that would be an entry but for a ";" after its first character is
@@ -42,8 +39,7 @@ void noteSemicolonLine(NodeList& list, std::string_view text, std::string_view l
   if (classifyLine(withoutSemicolons, range, at, probe) != 0) return;
   const uint32_t offset = static_cast<uint32_t>(position);
   const uint32_t length = static_cast<uint32_t>(wholeLine(text, position).size());
-  list.semicolonLines.push_back(
-      {{{at.zone, at.region, at.net, at.node}, at.hub, offset, length, lineNumber}, {offset, at.ftnZone, at.ftnNet}});
+  list.semicolonLines.push_back({{at.numbers, at.hub, offset, length, lineNumber}, {offset, at.ftnZone, at.ftnNet}});
 }
 
 // The physical line the last long read stood in: where it is stored up to
@@ -125,11 +121,8 @@ bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
       list.ftnNets.push_back(ftn);
     }
     if (skipped == 0) {
-      list.entries.push_back({{address.zone, address.region, address.net, address.node},
-                              address.hub,
-                              static_cast<uint32_t>(position),
-                              wholeLength(text, position, next, count, longLine),
-                              lineNumber});
+      list.entries.push_back({address.numbers, address.hub, static_cast<uint32_t>(position),
+                              wholeLength(text, position, next, count, longLine), lineNumber});
       showEntryProgress(list.entries.back().address);
     } else if (startsLine(text, position)) {
       noteSemicolonLine(list, text, std::string_view(buffer, count), position, lineNumber, range, address, filter);

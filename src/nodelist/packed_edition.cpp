@@ -227,9 +227,8 @@ constexpr size_t memberHead = 4096;
 // header fails that).
 bool beginsAsNodelist(std::string_view head) {
   if (head.empty()) return false;
-  const size_t comma = head.find(',');
-  const bool nodelistStart =
-      head[0] == ';' || head[0] == ',' || (comma != std::string_view::npos && isNodelistKeyword(head.substr(0, comma)));
+  const LineHead line = lineHead(head);
+  const bool nodelistStart = head[0] == ';' || head[0] == ',' || (line.hasComma && isNodelistKeyword(line.keyword));
   if (!nodelistStart) return false;
   return std::none_of(head.begin(), head.end(), [](char c) {
     const unsigned char byte = static_cast<unsigned char>(c);

@@ -14,15 +14,15 @@ struct Subsection {
   const char* heading;
   const char* olderLabel;
   const char* newerLabel;
-  const std::string LineFields::*field;  // null: the status
+  const ComparedField* field;  // null: the status
 };
 
 const Subsection subsections[6] = {
-    {"\xFE\xFE\xFE Changes in node names:\n\n", "Old Name: ", "   New Name: ", &LineFields::name},
-    {"\n\xFE\xFE\xFE Changes in site names:\n\n", "Old Site: ", "   New Site: ", &LineFields::site},
-    {"\n\xFE\xFE\xFE Changes in sysop names:\n\n", "Old Sysop: ", "   New Sysop: ", &LineFields::sysop},
-    {"\n\xFE\xFE\xFE Changes in phone numbers:\n\n", "Old Phone: ", "   New Phone: ", &LineFields::phone},
-    {"\n\xFE\xFE\xFE Changes in node flags:\n\n", "Old Flags: ", "   New Flags: ", &LineFields::flags},
+    {"\xFE\xFE\xFE Changes in node names:\n\n", "Old Name: ", "   New Name: ", reportedField("name")},
+    {"\n\xFE\xFE\xFE Changes in site names:\n\n", "Old Site: ", "   New Site: ", reportedField("site")},
+    {"\n\xFE\xFE\xFE Changes in sysop names:\n\n", "Old Sysop: ", "   New Sysop: ", reportedField("sysop")},
+    {"\n\xFE\xFE\xFE Changes in phone numbers:\n\n", "Old Phone: ", "   New Phone: ", reportedField("phone")},
+    {"\n\xFE\xFE\xFE Changes in node flags:\n\n", "Old Flags: ", "   New Flags: ", reportedField("flags")},
     {"\n\xFE\xFE\xFE Changes in node status:\n\n", "Old Status: ", "   New Status: ", nullptr},
 };
 
@@ -34,21 +34,19 @@ void writeDetailedReport(ReportFile& report, bool nodeNumbersOnly, const std::ve
   // Each line split once, for all the subsections.
   std::vector<std::pair<LineFields, LineFields>> fields;
   fields.reserve(changes.size());
-  for (const Difference& change : changes)
-    fields.emplace_back(splitLine(change.olderLine, change.olderEntry.address),
-                        splitLine(change.line, change.entry.address));
+  for (const Difference& change : changes) fields.emplace_back(splitLine(change.olderLine), splitLine(change.line));
   for (const Subsection& subsection : subsections) {
     reportWrite(report, subsection.heading);
     bool noneFound = true;
-    for (const auto& [older, newer] : fields) {
-      // Texts compare as C strings would; a field holds no NUL byte.
-      const char* olderValue = subsection.field ? (older.*subsection.field).c_str() : statusName(older.status);
-      const char* newerValue = subsection.field ? (newer.*subsection.field).c_str() : statusName(newer.status);
-      bool differs =
-          subsection.field ? older.*subsection.field != newer.*subsection.field : older.status != newer.status;
+    for (size_t k = 0; k < fields.size(); ++k) {
+      const auto& [older, newer] = fields[k];
+      // A field holds no NUL byte: the line's text ends at the first.
+      const std::string_view olderValue = subsection.field ? older.of(*subsection.field) : statusName(older.status);
+      const std::string_view newerValue = subsection.field ? newer.of(*subsection.field) : statusName(newer.status);
+      const bool differs = subsection.field ? olderValue != newerValue : older.status != newer.status;
       if (differs) {
         noneFound = false;
-        reportNodeName(report, older.address);
+        reportNodeName(report, changes[k].olderEntry.address);
         reportWrite(report, ": ");
         if (!nodeNumbersOnly) {
           reportWrite(report, subsection.olderLabel);
@@ -58,7 +56,7 @@ void writeDetailedReport(ReportFile& report, bool nodeNumbersOnly, const std::ve
         }
         reportWrite(report, "\n");
       }
-      showEntryProgress(newer.address);
+      showEntryProgress(changes[k].entry.address);
     }
     if (noneFound) reportWrite(report, "No matching entries found\n");
   }

@@ -143,8 +143,7 @@ SectionRecords scanEndpointChanges(const ScanInput& input) {
 // The changed Zone, Region and Host lines whose sysops share no word.
 SectionRecords scanCoordinatorChanges(const ScanInput& input) {
   return {changedLinesWhere(input, DifferenceKind::CoordinatorChange, [&](const Difference& change) {
-    return startsLines(input, change) && isCoordinatorChange(splitLine(change.olderLine, change.olderEntry.address),
-                                                             splitLine(change.line, change.entry.address));
+    return startsLines(input, change) && isCoordinatorChange(splitLine(change.olderLine), splitLine(change.line));
   })};
 }
 
@@ -153,8 +152,7 @@ SectionRecords scanCoordinatorChanges(const ScanInput& input) {
 // system.
 SectionRecords scanReassignments(const ScanInput& input) {
   return {changedLinesWhere(input, DifferenceKind::Reassignment, [&](const Difference& change) {
-    return startsLines(input, change) && isReassigned(splitLine(change.olderLine, change.olderEntry.address),
-                                                      splitLine(change.line, change.entry.address));
+    return startsLines(input, change) && isReassigned(splitLine(change.olderLine), splitLine(change.line));
   })};
 }
 
@@ -176,8 +174,9 @@ void writeEndpoints(ReportFile& report, const std::vector<Endpoint>& endpoints) 
 
 // "Old System: X, Sysop: Y" for one side of a reassigned number.
 void writeNames(ReportFile& report, const char* label, std::string_view line) {
-  const LineFields fields = splitLine(line, {});
-  reportPrintf(report, "%s System: %s, Sysop: %s", label, fields.name.c_str(), fields.sysop.c_str());
+  const LineFields fields = splitLine(line);
+  reportPrintf(report, "%s System: %s, Sysop: %s", label, std::string(fields.field(systemField)).c_str(),
+               std::string(fields.field(sysopField)).c_str());
 }
 
 // "Entries 5 (+1), Down 0 (0), ...".
@@ -255,8 +254,9 @@ void writeCoordinatorChangesText(ReportFile& report, const ReportTextSettings&, 
   const std::vector<Difference>& changes = records.differences;
   for (const Difference& change : changes) {
     reportNodeName(report, change.entry.address);
-    reportPrintf(report, ": Old Sysop: %s   New Sysop: %s\n", splitLine(change.olderLine, {}).sysop.c_str(),
-                 splitLine(change.line, {}).sysop.c_str());
+    reportPrintf(report, ": Old Sysop: %s   New Sysop: %s\n",
+                 std::string(splitLine(change.olderLine).field(sysopField)).c_str(),
+                 std::string(splitLine(change.line).field(sysopField)).c_str());
   }
   if (changes.empty()) writeNoneFound(report);
 }
@@ -431,8 +431,8 @@ void writeCoordinatorChangesPage(WebPage& page, const SectionRecords& records) {
   openTable(page.text, {"Address", "Old sysop", "New sysop"});
   for (const Difference& change : records.differences) {
     openNodeRow(page, change.entry, page.newer->list);
-    appendCell(page.text, "<del>" + escapedText(splitLine(change.olderLine, {}).sysop) + "</del>");
-    appendCell(page.text, "<ins>" + escapedText(splitLine(change.line, {}).sysop) + "</ins>");
+    appendCell(page.text, "<del>" + escapedText(splitLine(change.olderLine).field(sysopField)) + "</del>");
+    appendCell(page.text, "<ins>" + escapedText(splitLine(change.line).field(sysopField)) + "</ins>");
     page.text += "</tr>";
   }
   closeTable(page.text);
@@ -443,9 +443,11 @@ void writeReassignmentsPage(WebPage& page, const SectionRecords& records) {
   openTable(page.text, {"Address", "Old system, sysop", "New system, sysop"});
   for (const Difference& change : records.differences) {
     openNodeRow(page, change.entry, page.newer->list);
-    const LineFields older = splitLine(change.olderLine, {}), newer = splitLine(change.line, {});
-    appendCell(page.text, "<del>" + escapedText(older.name) + ", " + escapedText(older.sysop) + "</del>");
-    appendCell(page.text, "<ins>" + escapedText(newer.name) + ", " + escapedText(newer.sysop) + "</ins>");
+    const LineFields older = splitLine(change.olderLine), newer = splitLine(change.line);
+    appendCell(page.text, "<del>" + escapedText(older.field(systemField)) + ", " +
+                              escapedText(older.field(sysopField)) + "</del>");
+    appendCell(page.text, "<ins>" + escapedText(newer.field(systemField)) + ", " +
+                              escapedText(newer.field(sysopField)) + "</ins>");
     page.text += "</tr>";
   }
   closeTable(page.text);

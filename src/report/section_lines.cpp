@@ -75,18 +75,10 @@ void writeLinesText(ReportFile& report, const ReportTextSettings& settings, cons
 // The fields that differ, each with its old and new value.
 void setFields(Json& fields, const LineFields& older, const LineFields& newer) {
   fields = Json::object();
-  const struct {
-    const char* name;
-    const std::string LineFields::*field;
-  } texts[] = {{"name", &LineFields::name},
-               {"site", &LineFields::site},
-               {"sysop", &LineFields::sysop},
-               {"phone", &LineFields::phone},
-               {"flags", &LineFields::flags}};
-  for (const auto& text : texts) {
-    if (older.*text.field == newer.*text.field) continue;
-    setText(fields[text.name]["old"], older.*text.field);
-    setText(fields[text.name]["new"], newer.*text.field);
+  for (const ComparedField& compared : comparedFields) {
+    if (!compared.inReports || older.of(compared) == newer.of(compared)) continue;
+    setText(fields[compared.name]["old"], older.of(compared));
+    setText(fields[compared.name]["new"], newer.of(compared));
   }
   if (older.status != newer.status) {
     setText(fields["status"]["old"], statusName(older.status));
@@ -105,13 +97,12 @@ void setLineMeaning(Json& element, const Difference& change, const LineFields& o
   if (element.contains("flag_changes")) flagChanges = std::move(element["flag_changes"]);
   for (const char* member : {"speed", "flag_changes", "endpoints", "reassigned", "coordinator_change"})
     element.erase(member);
-  const std::string_view olderText = lineText(change.olderLine), newerText = lineText(change.line);
-  const std::string_view olderSpeed = fieldAt(olderText, 6), newerSpeed = fieldAt(newerText, 6);
+  const std::string_view olderSpeed = older.field(speedField), newerSpeed = newer.field(speedField);
   if (olderSpeed != newerSpeed) {
     setText(element["speed"]["old"], olderSpeed);
     setText(element["speed"]["new"], newerSpeed);
   }
-  if (fieldsFrom(olderText, 7) != fieldsFrom(newerText, 7)) {
+  if (older.from(firstFlagField) != newer.from(firstFlagField)) {
     const std::vector<std::string_view> olderFlags = lineFlags(change.olderLine), newerFlags = lineFlags(change.line);
     Json& changes = element["flag_changes"] = std::move(flagChanges);
     setFlagList(changes["added"], flagsLacking(newerFlags, olderFlags));
@@ -164,7 +155,8 @@ void appendChange(std::string& out, std::string_view older, std::string_view new
 void appendFlagsChange(std::string& out, std::string_view olderLine, std::string_view newerLine) {
   const std::vector<std::string_view> older = lineFlags(olderLine), newer = lineFlags(newerLine);
   const std::vector<std::string_view> added = flagsLacking(newer, older), removed = flagsLacking(older, newer);
-  const std::string_view olderSpeed = fieldAt(lineText(olderLine), 6), newerSpeed = fieldAt(lineText(newerLine), 6);
+  const std::string_view olderSpeed = fieldAt(lineText(olderLine), speedField),
+                         newerSpeed = fieldAt(lineText(newerLine), speedField);
   appendChangeText(out, olderSpeed, newerSpeed, appendEscaped);
   // The flags gained are some of the new ones, in their order.
   size_t next = 0;
@@ -185,16 +177,15 @@ void appendFlagsChange(std::string& out, std::string_view olderLine, std::string
 
 void appendChangedRow(WebPage& page, const Difference& change) {
   openNodeRow(page, change.entry, page.newer->list);
-  const LineFieldViews older = fieldViewsOf(change.olderLine), newer = fieldViewsOf(change.line);
+  const LineFields older = splitLine(change.olderLine), newer = splitLine(change.line);
   std::string& out = page.text;
   appendChange(out, statusName(older.status), statusName(newer.status), appendEscaped);
-  appendChange(out, older.name, newer.name, appendEscaped);
-  appendChange(out, older.site, newer.site, appendEscaped);
-  appendChange(out, older.sysop, newer.sysop, appendEscaped);
-  appendChange(out, older.phone, newer.phone, appendPhone);
-  if (older.flags == newer.flags) {
+  for (const FieldNumber k : {systemField, siteField, sysopField})
+    appendChange(out, older.field(k), newer.field(k), appendEscaped);
+  appendChange(out, older.field(phoneField), newer.field(phoneField), appendPhone);
+  if (older.from(speedField) == newer.from(speedField)) {
     out += "<td>";
-    appendFlags(out, newer.flags);
+    appendFlags(out, newer.from(speedField));
     out += "</td>";
   } else {
     out += "<td>";
@@ -217,8 +208,7 @@ void setChangedLineJson(Json& element, const Difference& change, const JsonRepor
   setAddress(element, change.entry, *document.newer);
   setLine(element["old_line"], change.olderLine);
   setLine(element["new_line"], change.line);
-  const LineFields older = splitLine(change.olderLine, change.olderEntry.address);
-  const LineFields newer = splitLine(change.line, change.entry.address);
+  const LineFields older = splitLine(change.olderLine), newer = splitLine(change.line);
   setFields(element["fields"], older, newer);
   setLineMeaning(element, change, older, newer);
 }

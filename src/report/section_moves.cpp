@@ -16,9 +16,9 @@ namespace {
 // and fifth fields of its line, in capitals and joined by a NUL.
 std::string moveNames(std::string_view line) {
   const std::string_view text = lineText(line);
-  std::string names(fieldAt(text, 2));
+  std::string names(fieldAt(text, systemField));
   names += '\0';
-  names += fieldAt(text, 4);
+  names += fieldAt(text, sysopField);
   return upperCased(std::move(names));
 }
 
@@ -86,9 +86,9 @@ void appendMoveRow(WebPage& page, const Difference& move) {
   const std::string to = addressCell(page, move.entry, page.newer->list, toId);
   openRow(page, fromId.empty() ? toId : fromId);
   page.text += from + to;
-  const LineFields fields = splitLine(move.line, {});
-  appendCell(page.text, escapedText(fields.name));
-  appendCell(page.text, escapedText(fields.sysop));
+  const LineFields fields = splitLine(move.line);
+  appendCell(page.text, escapedText(fields.field(systemField)));
+  appendCell(page.text, escapedText(fields.field(sysopField)));
   page.text += "</tr>";
 }
 

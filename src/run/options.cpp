@@ -185,7 +185,10 @@ namespace {
 [[noreturn]] void refuseCommandLine(const RunOptions& options, ExitCode code) {
   if (!options.ignored.empty()) {
     std::string shown;
-    for (const std::string& argument : options.ignored) shown += (shown.empty() ? "" : " ") + visibleText(argument);
+    for (const std::string& argument : options.ignored) {
+      if (!shown.empty()) shown += ' ';
+      shown += visibleText(argument);
+    }
     consolePrintf("Not understood, so ignored: %s\n\r", shown.c_str());
   }
   abortRun(code);

@@ -58,7 +58,7 @@ void fuzzNodelist(const uint8_t* data, size_t size) {
     for (const NodeEntry& entry : list.entries) {
       char line[lineBufferSize];
       const std::string_view shown = lineAt(text, entry.lineOffset, line);
-      const LineFields fields = splitLine(shown, entry.address);
+      splitLine(shown);
       // The summary's quick reading agrees with the full one.
       const FlagFacts facts = flagFacts(shown);
       bool internet = false, hostless = false;
@@ -119,10 +119,20 @@ void fuzzFieldSplit(const uint8_t* data, size_t size) {
   size_t half = bytes.find('\n');
   std::string older(bytes.substr(0, half == std::string_view::npos ? bytes.size() : half + 1));
   std::string newer(half == std::string_view::npos ? std::string_view() : bytes.substr(half + 1));
-  const LineFields f = splitLine(older.c_str(), NodeAddress{});
-  splitLine(newer.c_str(), NodeAddress{});
-  if (f.name.size() + f.site.size() + f.sysop.size() + f.phone.size() + f.flags.size() > older.size())
-    __builtin_trap();  // the fields are parts of the line
+  const LineFields f = splitLine(older);
+  splitLine(newer);
+  // The fields are parts of the line, one after the other, and the text
+  // from a field on is that field and what follows it.
+  size_t sum = 0;
+  for (size_t k = 0; k < f.count; ++k) {
+    const FieldNumber number = static_cast<FieldNumber>(k);
+    if (f.field(number).data() < f.text.data() ||
+        f.field(number).data() + f.field(number).size() > f.text.data() + f.text.size())
+      __builtin_trap();
+    if (!f.from(number).starts_with(f.field(number))) __builtin_trap();
+    sum += f.field(number).size();
+  }
+  if (sum > older.size()) __builtin_trap();
 }
 
 void fuzzOutputs(const uint8_t* data, size_t size) {
