@@ -27,67 +27,47 @@ namespace {
 // each typed as its header declares it.
 // clang-format off
 #define ZELKA_GIT_CALLS(X) \
-  X(blob_free) \
-  X(blob_lookup) \
-  X(blob_rawcontent) \
-  X(blob_rawsize) \
-  X(commit_free) \
-  X(commit_lookup) \
-  X(commit_parent_id) \
-  X(commit_parentcount) \
-  X(commit_time) \
-  X(commit_tree_id) \
-  X(error_last) \
-  X(libgit2_init) \
-  X(libgit2_shutdown) \
-  X(object_free) \
-  X(object_id) \
-  X(odb_free) \
-  X(odb_read_header) \
-  X(oid_fromstr) \
-  X(oid_tostr) \
-  X(reference_free) \
-  X(reference_iterator_free) \
-  X(reference_iterator_new) \
-  X(reference_name_to_id) \
-  X(reference_next) \
-  X(reference_peel) \
-  X(repository_free) \
-  X(repository_is_shallow) \
-  X(repository_odb) \
-  X(repository_open_ext) \
-  X(repository_path) \
-  X(tree_entry_byindex) \
-  X(tree_entry_filemode) \
-  X(tree_entry_id) \
-  X(tree_entry_name) \
-  X(tree_entry_type) \
-  X(tree_entrycount) \
-  X(tree_free) \
-  X(tree_lookup)
+  X(git_, blob_free) \
+  X(git_, blob_lookup) \
+  X(git_, blob_rawcontent) \
+  X(git_, blob_rawsize) \
+  X(git_, commit_free) \
+  X(git_, commit_lookup) \
+  X(git_, commit_parent_id) \
+  X(git_, commit_parentcount) \
+  X(git_, commit_time) \
+  X(git_, commit_tree_id) \
+  X(git_, error_last) \
+  X(git_, libgit2_init) \
+  X(git_, libgit2_shutdown) \
+  X(git_, object_free) \
+  X(git_, object_id) \
+  X(git_, odb_free) \
+  X(git_, odb_read_header) \
+  X(git_, oid_fromstr) \
+  X(git_, oid_tostr) \
+  X(git_, reference_free) \
+  X(git_, reference_iterator_free) \
+  X(git_, reference_iterator_new) \
+  X(git_, reference_name_to_id) \
+  X(git_, reference_next) \
+  X(git_, reference_peel) \
+  X(git_, repository_free) \
+  X(git_, repository_is_shallow) \
+  X(git_, repository_odb) \
+  X(git_, repository_open_ext) \
+  X(git_, repository_path) \
+  X(git_, tree_entry_byindex) \
+  X(git_, tree_entry_filemode) \
+  X(git_, tree_entry_id) \
+  X(git_, tree_entry_name) \
+  X(git_, tree_entry_type) \
+  X(git_, tree_entrycount) \
+  X(git_, tree_free) \
+  X(git_, tree_lookup)
 // clang-format on
 
-struct GitCalls {
-#define ZELKA_GIT_CALL(name) decltype(&::git_##name) name = nullptr;
-  ZELKA_GIT_CALLS(ZELKA_GIT_CALL)
-#undef ZELKA_GIT_CALL
-};
-
-// The calls, filled once loadGit has loaded them.
-GitCalls& git() {
-  static GitCalls calls;
-  return calls;
-}
-
-// Loads libgit2 on the first call; false, with the loader's reason, where it
-// cannot be had.
-bool loadGit(std::string& reason) {
-#define ZELKA_GIT_LOOKUP(name) LibraryCall{"git_" #name, &git().name},
-  static const std::string failure = loadLibrary("libgit2.so." LIBGIT2_SOVERSION, {ZELKA_GIT_CALLS(ZELKA_GIT_LOOKUP)});
-#undef ZELKA_GIT_LOOKUP
-  reason = failure;
-  return failure.empty();
-}
+ZELKA_LIBRARY(GitCalls, git, loadGit, "libgit2.so." LIBGIT2_SOVERSION, ZELKA_GIT_CALLS)
 
 }  // namespace
 

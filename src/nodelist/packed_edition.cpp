@@ -49,60 +49,39 @@ constexpr rlim_t childSeconds = 60;
 // "errno").
 // clang-format off
 #define ZELKA_ARCHIVE_CALLS(X) \
-  X(archive_entry_filetype) \
-  X(archive_entry_is_encrypted) \
-  X(archive_entry_mtime) \
-  X(archive_entry_mtime_is_set) \
-  X(archive_entry_pathname) \
-  X(archive_entry_size) \
-  X(archive_entry_size_is_set) \
-  X(archive_errno) \
-  X(archive_error_string) \
-  X(archive_filter_code) \
-  X(archive_filter_count) \
-  X(archive_read_data) \
-  X(archive_read_free) \
-  X(archive_read_new) \
-  X(archive_read_next_header) \
-  X(archive_read_open_memory) \
-  X(archive_read_support_filter_all) \
-  X(archive_read_support_format_7zip) \
-  X(archive_read_support_format_ar) \
-  X(archive_read_support_format_cab) \
-  X(archive_read_support_format_cpio) \
-  X(archive_read_support_format_iso9660) \
-  X(archive_read_support_format_lha) \
-  X(archive_read_support_format_rar) \
-  X(archive_read_support_format_rar5) \
-  X(archive_read_support_format_raw) \
-  X(archive_read_support_format_tar) \
-  X(archive_read_support_format_warc) \
-  X(archive_read_support_format_xar) \
-  X(archive_read_support_format_zip)
+  X(, archive_entry_filetype) \
+  X(, archive_entry_is_encrypted) \
+  X(, archive_entry_mtime) \
+  X(, archive_entry_mtime_is_set) \
+  X(, archive_entry_pathname) \
+  X(, archive_entry_size) \
+  X(, archive_entry_size_is_set) \
+  X(, archive_errno) \
+  X(, archive_error_string) \
+  X(, archive_filter_code) \
+  X(, archive_filter_count) \
+  X(, archive_read_data) \
+  X(, archive_read_free) \
+  X(, archive_read_new) \
+  X(, archive_read_next_header) \
+  X(, archive_read_open_memory) \
+  X(, archive_read_support_filter_all) \
+  X(, archive_read_support_format_7zip) \
+  X(, archive_read_support_format_ar) \
+  X(, archive_read_support_format_cab) \
+  X(, archive_read_support_format_cpio) \
+  X(, archive_read_support_format_iso9660) \
+  X(, archive_read_support_format_lha) \
+  X(, archive_read_support_format_rar) \
+  X(, archive_read_support_format_rar5) \
+  X(, archive_read_support_format_raw) \
+  X(, archive_read_support_format_tar) \
+  X(, archive_read_support_format_warc) \
+  X(, archive_read_support_format_xar) \
+  X(, archive_read_support_format_zip)
 // clang-format on
 
-struct ArchiveCalls {
-#define ZELKA_ARCHIVE_CALL(name) decltype(&::name) name = nullptr;
-  ZELKA_ARCHIVE_CALLS(ZELKA_ARCHIVE_CALL)
-#undef ZELKA_ARCHIVE_CALL
-};
-
-// The calls, filled once loadArchive has loaded them.
-ArchiveCalls& la() {
-  static ArchiveCalls calls;
-  return calls;
-}
-
-// Loads libarchive on the first call; false, with the loader's reason, where
-// it cannot be had.
-bool loadArchive(std::string& reason) {
-#define ZELKA_ARCHIVE_LOOKUP(name) LibraryCall{#name, &la().name},
-  static const std::string failure =
-      loadLibrary("libarchive.so." LIBARCHIVE_SOVERSION, {ZELKA_ARCHIVE_CALLS(ZELKA_ARCHIVE_LOOKUP)});
-#undef ZELKA_ARCHIVE_LOOKUP
-  reason = failure;
-  return failure.empty();
-}
+ZELKA_LIBRARY(ArchiveCalls, la, loadArchive, "libarchive.so." LIBARCHIVE_SOVERSION, ZELKA_ARCHIVE_CALLS)
 
 using Archive = std::unique_ptr<archive, int (*)(archive*)>;
 
