@@ -39,7 +39,7 @@ struct HistoryEdition {
   std::string name;   // the first item's base name, upper-cased
   std::string shown;  // the first item's path, or "commit:path"
   EditionOrigin origin = EditionOrigin::Bare;
-  bool fromGit = false;
+  const char* from = "";  // its first item's kind of origin: "file", "git"
   CrcCheck crc;
   VersionChoice chosenBy = VersionChoice::None;
   std::vector<HistoryVersion> others;  // the other versions of its day, not taken

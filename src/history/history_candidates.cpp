@@ -63,11 +63,11 @@ ItemText itemText(HistoryScan& scan, size_t k, std::string& bytes, EditionOrigin
     case Unpacking::Unpacked:
       bytes = std::move(member.bytes);
       origin = EditionOrigin::Packed;
-      // A file's member has its own time; a blob's is its commit's.
+      // A file's member has its own time; a committed item's is its commit's.
       if (dating && member.dated) {
         dating->archived = true;
         dating->archiveTime = member.modified;
-        if (scan.source.kind == SourceKind::Folder) {
+        if (!scan.items[k].committed) {
           dating->time = member.modified;
           dating->timed = true;
         }
@@ -150,12 +150,12 @@ HistoryCandidate candidateOf(const HistoryScan& scan, size_t k, EditionOrigin or
   candidate.edition.timed = dating.timed;
   candidate.archived = dating.archived;
   candidate.archiveTime = dating.archiveTime;
-  candidate.filed = scan.source.kind == SourceKind::Folder && item.timed;
+  candidate.filed = !item.committed && item.timed;
   candidate.fileTime = item.time;
   candidate.edition.name = item.name;
   candidate.edition.shown = item.shown;
   candidate.edition.origin = origin;
-  candidate.edition.fromGit = scan.source.kind == SourceKind::Git;
+  candidate.edition.from = item.from;
   return candidate;
 }
 
@@ -283,7 +283,7 @@ void findCandidates(HistoryScan& scan) {
       ++(got == ItemText::NotEdition ? scan.history.skipped.notEdition : scan.history.skipped.unreadable);
       continue;
     }
-    if (scan.source.kind == SourceKind::Folder) {
+    if (scan.items[k].isFile) {
       scan.history.filesRead.push_back(scan.items[k].identity);
       scan.history.filesReadShown.push_back(scan.items[k].shown);
     }

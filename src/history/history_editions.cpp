@@ -85,7 +85,7 @@ void writeEditionsJson(JsonReport& json, const History& history) {
       version["time"] = other.timed ? Json(utcTimeText(other.time)) : Json(nullptr);
     }
     element["source"] = origins[static_cast<int>(edition.origin)];
-    element["from"] = edition.fromGit ? "git" : "file";
+    element["from"] = edition.from;
     element["crc"] = crcJson(edition.crc);
     element["counts"] = countsJson(edition.counts);
     element["new"] = edition.added;

@@ -1,8 +1,8 @@
 // Where a history's editions come from: a folder (every regular file below
 // it) or a git repository (every blob of every commit reachable from a
-// ref). Each reader lists its items and reads one again when asked; the
-// history knows no more of them, so another reader (a tar of editions, a
-// mirror) is one more pair of these.
+// ref). Each kind of source lists its items and reads one again when
+// asked; the history knows no more of them than the items say, so another
+// kind (a tar of editions, a mirror) is one more file and one row.
 #pragma once
 
 #include <ctime>
@@ -12,26 +12,29 @@
 
 #include "platform/files.h"
 
-enum class SourceKind { Folder, Git };
+struct SourceKind;
 
-struct GitRepository;  // libgit2's, held while the source is open
-struct GitRepositoryClose {
-  void operator()(GitRepository* repository) const;
-};
-
+// A source opened: its kind, and what the kind holds while it is open (a
+// repository).
 struct HistorySource {
   std::string path;  // as typed
-  SourceKind kind = SourceKind::Folder;
-  std::unique_ptr<GitRepository, GitRepositoryClose> repository;
+  const SourceKind* kind = nullptr;
+  std::shared_ptr<void> handle;
 };
 
-// One file, or one blob, of the source.
+// One item of the source (a file, a blob), with what the history needs to
+// know of it beside its bytes.
 struct SourceItem {
   std::string shown;      // as the console and the outputs name it: the file's path, or "commit:path"
   std::string name;       // its base name, upper-cased, as reports show editions
-  time_t time = 0;        // the file's time of last write; a blob's earliest commit's committer time
+  const char* from = "";  // its kind of origin, as the JSON names it: "file", "git"
+  time_t time = 0;        // a file's time of last write; a blob's earliest commit's committer time
   bool timed = false;     // `time` is one (in the years 1970 to 9999)
-  std::string path;       // a file: its path; a blob: its object id, in hex
+  // Its time is a commit's: no archive member's time stands for it, and
+  // it tells two versions of a day apart before their texts do.
+  bool committed = false;
+  bool isFile = false;    // a file of the system: no output may take its place
+  std::string path;       // where the kind finds it again: a file's path, a blob's object id in hex
   FileIdentity identity;  // a file's, once read
   FileState state;        // a file's when it was first read
   bool read = false;      // read before: a file read again must be as it was
@@ -43,11 +46,37 @@ struct SourceFailure {
   std::string reason;
 };
 
-enum class SourceOpening { Opened, Neither, GitFailed };
+enum class SourceOpening { Opened, NotOfKind, Failed };
 
-// Opens a source: a git repository where the folder is one (it holds .git,
-// or is a bare repository), else a folder. Neither: no folder stands
-// there. GitFailed: libgit2 could not open the repository (`reason`).
+enum class ItemRead { Read, Failed, Changed };
+
+// A kind of source, one row each: how one is opened, its items listed,
+// and one read again. Kinds are tried in turn (history_source.cpp);
+// each stands in a file of its own (history/source_*.cpp).
+struct SourceKind {
+  // As a failure to open it reads: "Cannot open git repository %s: %s";
+  // none where it never fails.
+  const char* openFailure;
+  // Opens the source at its real path: NotOfKind where it is none of
+  // this kind; Failed, with the reason, where it means to be and cannot be
+  // read.
+  SourceOpening (*open)(HistorySource& source, const std::string& real, std::string& reason);
+  // As listHistoryItems below, for this kind; `folder` is the source's
+  // real path.
+  bool (*list)(const HistorySource& source, const std::string& folder, const std::vector<std::string>& leftOut,
+               std::vector<SourceItem>& items, std::vector<SourceFailure>& failures, std::string& broken);
+  // As readHistoryItem below.
+  ItemRead (*read)(const HistorySource& source, SourceItem& item, std::string& bytes, std::string& reason);
+  // Whether the source lacks the history before its oldest items (a
+  // shallow clone); none: it never does.
+  bool (*shallow)(const HistorySource& source);
+};
+
+// Opens a source, by the first kind that takes it: a git repository
+// where the folder is one (it holds .git, or is a bare repository), else
+// a folder. NotOfKind: no kind takes it (no folder stands there). Failed:
+// the kind that means to read it cannot (`reason`; its `openFailure`
+// says so).
 SourceOpening openHistorySource(HistorySource& source, const std::string& path, std::string& reason);
 
 // Every item of the source. A folder's in order of their paths, symbolic
@@ -69,8 +98,6 @@ bool isShallowSource(const HistorySource& source);
 // its .git included): the source's path as typed joined to the file's path
 // below it; "" where it stands elsewhere or does not exist.
 std::string sourceFileAt(const HistorySource& source, const std::string& realPath);
-
-enum class ItemRead { Read, Failed, Changed };
 
 // Reads an item's bytes; Failed with the reason (nothing larger than the
 // largest edition is read). Changed: a file read before is not as it was

@@ -26,7 +26,7 @@ std::pair<VersionChoice, bool> weigh(const HistoryScan& scan, const Version& a, 
   const HistoryCandidate &x = scan.candidates[a.candidate], &y = scan.candidates[b.candidate];
   if (x.edition.crc.passes() != y.edition.crc.passes()) return {VersionChoice::Crc, x.edition.crc.passes()};
   if (x.nodediff != y.nodediff) return {VersionChoice::Nodediff, x.nodediff};
-  if (scan.source.kind == SourceKind::Git && x.edition.time != y.edition.time)
+  if (scan.items[x.item].committed && scan.items[y.item].committed && x.edition.time != y.edition.time)
     return {VersionChoice::Commit, x.edition.time > y.edition.time};
   if (a.distance >= 0 && b.distance >= 0 && a.distance != b.distance)
     return {VersionChoice::NextEdition, a.distance < b.distance};

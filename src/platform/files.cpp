@@ -209,3 +209,10 @@ std::string absolutePath(const std::string& realPath) {
   }
   return result.empty() ? std::string("/") : result;
 }
+
+std::string realFolder(const std::string& realPath) {
+  char* real = realpath(realPath.c_str(), nullptr);
+  const std::string result = real ? real : realPath;
+  std::free(real);
+  return result;
+}

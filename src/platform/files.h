@@ -25,6 +25,10 @@ std::string resolvePath(const std::string& path);
 // dropped; symbolic links and ".." kept.
 std::string absolutePath(const std::string& realPath);
 
+// A real path with every symbolic link and ".." resolved (realpath(3)), or
+// the path as it is where it cannot be.
+std::string realFolder(const std::string& realPath);
+
 // open(2) on the real path of a stored path.
 int openPath(const std::string& path, int flags, mode_t mode = 0);
 

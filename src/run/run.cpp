@@ -180,11 +180,11 @@ void refuseSourceFiles(const RunOptions& options, const HistorySource& source) {
   HistorySource source;
   std::string reason;
   switch (openHistorySource(source, typed, reason)) {
-    case SourceOpening::Neither:
+    case SourceOpening::NotOfKind:
       consolePrintf("History source %s is neither a folder nor a git repository\n\r", visibleText(typed).c_str());
       abortRun(exitFileError);
-    case SourceOpening::GitFailed:
-      consolePrintf("Cannot open git repository %s: %s\n\r", visibleText(typed).c_str(), visibleText(reason).c_str());
+    case SourceOpening::Failed:
+      consolePrintf(source.kind->openFailure, visibleText(typed).c_str(), visibleText(reason).c_str());
       abortRun(exitFileError);
     case SourceOpening::Opened:
       break;
