@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 
 #include "nodelist/classifier.h"
 #include "nodelist/flags.h"
+#include "nodelist/text_line.h"
 
 namespace {
 
@@ -249,4 +251,111 @@ std::vector<LineFault> lineFaults(std::string_view stored, uint32_t earlierLine,
   check("no_address", noAddressFault(line, detail));
   check("endpoint", endpointFault(line, detail));
   return faults;
+}
+
+namespace {
+
+// The faults of the entries' lines, in line order.
+void addLineFaults(std::string_view bytes, const NodeList& list, const FaultReading& reading,
+                   std::vector<Fault>& faults) {
+  const std::vector<uint32_t>* firstOf = reading.firstOf;
+  const auto* only = reading.only;
+  // The first entry of entry k's address, which is k itself where it is the
+  // first: looked up only for the entries that repeat an address.
+  const auto isFirst = [&](size_t k) { return firstOf ? (*firstOf)[k] == k : isFirstOfAddress(list, k); };
+  const auto firstEntry = [&](size_t k) -> const NodeEntry& {
+    return firstOf ? list.entries[(*firstOf)[k]] : *findNodeEntry(list, list.entries[k].address);
+  };
+  if (reading.facts) reading.facts->assign(list.entries.size(), LineFacts{});
+  // The first entry of each address asked about, found in the lookup: the
+  // set is asked only of the entries that repeat an address.
+  std::vector<bool> firstAsked(only ? list.entries.size() : 0, false);
+  if (only)
+    for (const NodeAddress& address : *only)
+      if (const NodeEntry* first = findNodeEntry(list, address))
+        firstAsked[static_cast<size_t>(first - list.entries.data())] = true;
+  for (size_t k = 0; k < list.entries.size(); ++k) {
+    const NodeEntry& entry = list.entries[k];
+    if (only && !(isFirst(k) ? firstAsked[k] : only->count(entry.address) != 0)) continue;
+    if (!startsLine(bytes, entry.lineOffset)) continue;
+    const uint32_t earlierLine = isFirst(k) ? 0 : firstEntry(k).lineNumber;
+    const std::string_view stored = untilNul(wholeLineOf(bytes, entry));
+    for (LineFault& found : lineFaults(stored, earlierLine, reading.facts ? &(*reading.facts)[k] : nullptr)) {
+      Fault& fault = faults.emplace_back();
+      fault.kind = found.kind;
+      fault.isNew = true;
+      fault.entry = entry;
+      fault.address = ftnAddressOf(list, entry);
+      fault.lineNumber = entry.lineNumber;
+      // A line cut short says how long it is.
+      fault.line = shownPart(stored);
+      fault.detail = std::move(found.detail);
+      if (stored.size() > mostShownBytes && std::string_view(fault.kind) != "length")
+        fault.detail += ", in a line of " + std::to_string(stored.size()) + " characters";
+    }
+  }
+}
+
+// The lines that a ";" made comments, as faults of their own.
+void addSemicolonFaults(std::string_view bytes, const NodeList& list, const FaultReading& reading,
+                        std::vector<Fault>& faults) {
+  for (const auto& [line, ftn] : list.semicolonLines) {
+    if (reading.only && !reading.only->count(line.address)) continue;
+    Fault& fault = faults.emplace_back();
+    fault.kind = "semicolon";
+    fault.isNew = true;
+    fault.entry = line;
+    fault.address = ftnAddressText(ftn.zone, ftn.net, line.address.node);
+    fault.lineNumber = line.lineNumber;
+    fault.line = shownPart(untilNul(wholeLineOf(bytes, line)));
+    fault.detail = "a \";\" makes the line a comment to every reader";
+  }
+}
+
+// A fault's kind at an address, to tell one edition's from another's.
+struct FaultKey {
+  std::string_view kind;
+  NodeAddress address;
+  bool operator==(const FaultKey&) const = default;
+};
+
+struct FaultKeyHash {
+  size_t operator()(const FaultKey& key) const {
+    return NodeAddressHash{}(key.address) ^ std::hash<std::string_view>{}(key.kind);
+  }
+};
+
+}  // namespace
+
+std::vector<Fault> editionFaults(std::string_view bytes, const NodeList& list, const CrcCheck& crc,
+                                 const FaultReading& reading) {
+  std::vector<Fault> faults;
+  if (!crc.passes()) {
+    Fault& fault = faults.emplace_back();
+    fault.kind = "crc";
+    fault.isNew = true;
+    fault.detail = crcFailure(crc);
+  }
+  addLineFaults(bytes, list, reading, faults);
+  if (!list.semicolonLines.empty()) {
+    addSemicolonFaults(bytes, list, reading, faults);
+    // The edition's own fault (line 0) first, then line by line.
+    std::stable_sort(faults.begin(), faults.end(),
+                     [](const Fault& a, const Fault& b) { return a.lineNumber < b.lineNumber; });
+  }
+  return faults;
+}
+
+void markNewFaults(std::vector<Fault>& faults, const std::vector<Fault>& older) {
+  std::unordered_set<FaultKey, FaultKeyHash> known;
+  for (const Fault& fault : older)
+    if (fault.lineNumber != 0) known.insert({fault.kind, fault.entry.address});
+  for (Fault& fault : faults) fault.isNew = fault.lineNumber == 0 || !known.count({fault.kind, fault.entry.address});
+}
+
+std::unordered_set<NodeAddress, NodeAddressHash> faultAddresses(const std::vector<Fault>& faults) {
+  std::unordered_set<NodeAddress, NodeAddressHash> addresses;
+  for (const Fault& fault : faults)
+    if (fault.lineNumber != 0) addresses.insert(fault.entry.address);
+  return addresses;
 }

@@ -1,13 +1,19 @@
 // The checks a nodelist line must pass, one small function for each kind of
-// fault, on the line as stored.
+// fault, on the line as stored; and an edition's faults, of its lines, of
+// the lines a ";" made comments and of its CRC, as the documents show
+// them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "base/node_address.h"
+#include "nodelist/edition_crc.h"
 #include "nodelist/entry_counts.h"
+#include "nodelist/index.h"
 
 struct LineFault {
   const char* kind;    // "keyword", "number", ..., "no_address", "endpoint"
@@ -29,3 +35,45 @@ std::string shownPart(std::string_view text);
 // address, 0 where there is none. With `facts`, what the summary counts of
 // the line is noted there from the same reading.
 std::vector<LineFault> lineFaults(std::string_view stored, uint32_t earlierLine, LineFacts* facts = nullptr);
+
+// A fault of an edition: its kind ("keyword", ..., "semicolon", "crc"),
+// whether the edition it is compared with lacks a fault of that kind at the
+// address (the edition's own CRC fault is always new), its entry and FTN
+// address and its line's number (1-based; 0 for the edition's own CRC),
+// its stored line (up to a NUL byte, without its line end, cut after 1000
+// bytes with "...", the detail then giving its length) and what is wrong.
+struct Fault {
+  const char* kind = nullptr;
+  bool isNew = false;
+  NodeEntry entry;
+  std::string address;  // its FTN address; empty for the edition's own fault
+  uint32_t lineNumber = 0;
+  std::string line;
+  std::string detail;
+};
+
+// How an edition's faults are read beyond the checks themselves.
+struct FaultReading {
+  // The first entry of each entry's address, by index (as
+  // firstNewerEntries gives them); none: found in the list's lookup.
+  const std::vector<uint32_t>* firstOf = nullptr;
+  // Filled, by entry, with what the summary counts of each entry's line
+  // from the same reading.
+  std::vector<LineFacts>* facts = nullptr;
+  // Only the entries of these addresses are checked (the list must have
+  // its lookup): all an older edition is read for is whether a fault is
+  // new.
+  const std::unordered_set<NodeAddress, NodeAddressHash>* only = nullptr;
+};
+
+// Every fault of an edition (its text as stored, its entries in range and
+// their lines): its CRC's first, then its lines' in line order, each new.
+std::vector<Fault> editionFaults(std::string_view bytes, const NodeList& list, const CrcCheck& crc,
+                                 const FaultReading& reading = {});
+
+// Marks each fault new unless `older` (the other edition's faults) has one
+// of its kind at its address; the edition's own CRC fault stays new.
+void markNewFaults(std::vector<Fault>& faults, const std::vector<Fault>& older);
+
+// The addresses of the faults of the lines.
+std::unordered_set<NodeAddress, NodeAddressHash> faultAddresses(const std::vector<Fault>& faults);

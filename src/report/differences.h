@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nodelist/entry_counts.h"
+#include "nodelist/faults.h"
 #include "nodelist/flags.h"
 #include "nodelist/index.h"
 #include "nodelist/line.h"
@@ -79,22 +80,6 @@ struct NetMove {
   // lines differ: line changes, as the report's own sections cannot see
   // them across two regions.
   std::vector<Difference> changedLines = {};
-};
-
-// A fault of the newer edition: its kind ("keyword", ..., "crc"), whether
-// the older edition lacks a fault of that kind at the address, its entry
-// and FTN address
-// and its line's number (1-based; 0 for the edition's own CRC), its stored
-// line (up to a NUL byte, without its line end, cut after 1000 bytes with
-// "...", the detail then giving its length) and what is wrong.
-struct Fault {
-  const char* kind = nullptr;
-  bool isNew = false;
-  NodeEntry entry;
-  std::string address;  // its FTN address; empty for the edition's own fault
-  uint32_t lineNumber = 0;
-  std::string line;
-  std::string detail;
 };
 
 // What one section's scan found, in file order: its differences; the

@@ -2,7 +2,6 @@
 // (nodelist/faults.cpp) over both editions, and which of the newer's faults
 // are new this week.
 #include <algorithm>
-#include <unordered_set>
 
 #include "nodelist/faults.h"
 #include "nodelist/line.h"
@@ -12,77 +11,15 @@
 
 namespace {
 
-// A fault's kind at an address, to tell the older edition's from new ones.
-struct FaultKey {
-  std::string_view kind;
-  NodeAddress address;
-  bool operator==(const FaultKey&) const = default;
-};
-
-struct FaultKeyHash {
-  size_t operator()(const FaultKey& key) const {
-    return NodeAddressHash{}(key.address) ^ std::hash<std::string_view>{}(key.kind);
-  }
-};
-
-// The lines that a ";" made comments, as faults of their own, each at its
-// place in line order: new unless the older edition has such a line at the
-// same address.
-void addSemicolonFaults(const ScanInput& input, std::vector<Fault>& faults) {
-  const auto& lines = input.newer.list.semicolonLines;
-  if (lines.empty()) return;
-  std::unordered_set<NodeAddress, NodeAddressHash> older;
-  for (const auto& line : input.older.list.semicolonLines) older.insert(line.entry.address);
-  const std::string_view bytes = input.newer.bytes;
-  for (const auto& [line, ftn] : lines) {
-    Fault& fault = faults.emplace_back();
-    fault.kind = "semicolon";
-    fault.isNew = !older.count(line.address);
-    fault.entry = line;
-    fault.address = ftnAddressText(ftn.zone, ftn.net, line.address.node);
-    fault.lineNumber = line.lineNumber;
-    fault.line = shownPart(untilNul(wholeLineOf(bytes, line)));
-    fault.detail = "a \";\" makes the line a comment to every reader";
-  }
-  // The edition's own fault (line 0) first, then line by line.
-  std::stable_sort(faults.begin(), faults.end(),
-                   [](const Fault& a, const Fault& b) { return a.lineNumber < b.lineNumber; });
-}
-
 // The faults of the newer edition's lines in range, and of the edition's
 // CRC, in line order (the CRC first); a line's fault is new unless the
 // older edition has a fault of that kind at the same address.
 SectionRecords scanFaults(const ScanInput& input) {
-  std::vector<Fault> faults;
-  const CrcCheck& crc = input.newer.crc;
-  if (!crc.passes()) {
-    Fault& fault = faults.emplace_back();
-    fault.kind = "crc";
-    fault.isNew = true;
-    fault.detail = crcFailure(crc);
-  }
+  std::vector<Fault> faults = newerLines(input).faults;
   // The older edition is checked only where the newer has a fault: that is
   // all that tells a new fault from an old one.
-  const std::vector<FoundFault>& newer = newerLines(input).faults;
-  std::unordered_set<NodeAddress, NodeAddressHash> faulty;
-  for (const FoundFault& found : newer) faulty.insert(input.newer.list.entries[found.entry].address);
-  std::unordered_set<FaultKey, FaultKeyHash> older;
-  for (const FoundFault& found : editionFaults(input.older, nullptr, nullptr, &faulty))
-    older.insert({found.fault.kind, input.older.list.entries[found.entry].address});
-  for (const FoundFault& found : newer) {
-    Fault& fault = faults.emplace_back();
-    fault.entry = input.newer.list.entries[found.entry];
-    fault.address = ftnAddressOf(input.newer.list, fault.entry);
-    fault.kind = found.fault.kind;
-    fault.detail = found.fault.detail;
-    fault.lineNumber = found.lineNumber;
-    // A line cut short says how long it is.
-    fault.line = shownPart(found.line);
-    if (found.line.size() > mostShownBytes && std::string_view(fault.kind) != "length")
-      fault.detail += ", in a line of " + std::to_string(found.line.size()) + " characters";
-    fault.isNew = !older.count({fault.kind, fault.entry.address});
-  }
-  addSemicolonFaults(input, faults);
+  const auto faulty = faultAddresses(faults);
+  markNewFaults(faults, editionFaults(input.older.bytes, input.older.list, input.older.crc, {.only = &faulty}));
   return {.faults = std::move(faults)};
 }
 
