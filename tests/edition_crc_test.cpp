@@ -78,6 +78,28 @@ TEST(EditionCrc, CountsEveryLineEndAsCrLfUpToTheCtrlZ) {
   EXPECT_TRUE(checkText(";A Head without a CRC\r\n" + body).passes());
 }
 
+// Lines of every length, LF and CR LF mixed, so that line ends fall at
+// every place of the sixteen-byte blocks the CRC takes at once, and a CR
+// ends one block where its LF begins the next: the text counts as its copy
+// with CR LF throughout, and the edition's identity is that copy's.
+TEST(EditionCrc, ABareLineFeedCountsAsCrLfWhereverItFalls) {
+  std::mt19937 random(2027);
+  for (int round = 0; round < 200; ++round) {
+    std::string mixed, crLf;
+    const int lines = 1 + static_cast<int>(random() % 12);
+    for (int k = 0; k < lines; ++k) {
+      const std::string line(random() % 40, static_cast<char>('a' + random() % 26));
+      const bool bare = random() % 2 != 0;
+      mixed += line + (bare ? "\n" : "\r\n");
+      crLf += line + "\r\n";
+    }
+    EXPECT_EQ(checkText(";A Head : 1\n" + mixed).computed, crc16(0, crLf)) << mixed;
+    EXPECT_EQ(editionIdentity(";A Head : 1\r\n" + mixed), editionIdentity(";A Head : 1\r\n" + crLf)) << mixed;
+  }
+  // An empty line right after the first, and a lone CR, stay as they are.
+  EXPECT_EQ(checkText(";A Head : 1\n\nA\rB\n").computed, crc16(0, "\r\nA\rB\r\n"));
+}
+
 // Only the end of a first line states a CRC, however long the line.
 TEST(EditionCrc, AFirstLineOfAnyLengthStatesItAtItsEnd) {
   const std::string body = "Zone,1,Z\r\n,1,Alpha\r\n";

@@ -1,6 +1,8 @@
 #include "nodelist/edition_crc.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -8,8 +10,7 @@
 namespace {
 
 // Tables for sixteen bytes at a time: tables[k][v] is the CRC of the byte v
-// followed by k zero bytes. Since the CRC is linear, sixteen bytes' CRC is
-// the sum of their parts, the register folded into the first two.
+// followed by k zero bytes.
 constexpr size_t sliceBytes = 16;
 using CrcTables = std::array<std::array<uint16_t, 256>, sliceBytes>;
 
@@ -34,20 +35,70 @@ inline uint16_t crcByte(uint16_t crc, unsigned char byte) {
   return static_cast<uint16_t>((crc << 8) ^ tables[0][((crc >> 8) ^ byte) & 0xFF]);
 }
 
-// The CRC of the lines of a text up to its Ctrl-Z, each line end counted as
-// CR LF: runs of lines that end in CR LF go through the CRC whole, and a CR
-// is put before each bare LF.
-uint16_t crcOfLines(std::string_view text) {
-  text = text.substr(0, text.find('\x1a'));
+// Sixteen bytes through the tables at once: their CRC is the sum of their
+// parts, the register folded into the first two.
+inline uint16_t crcSlice(uint16_t crc, const unsigned char* p) {
+  uint16_t sum =
+      static_cast<uint16_t>(tables[sliceBytes - 1][p[0] ^ (crc >> 8)] ^ tables[sliceBytes - 2][p[1] ^ (crc & 0xFF)]);
+  for (size_t k = 2; k < sliceBytes; ++k) sum ^= tables[sliceBytes - 1 - k][p[k]];
+  return sum;
+}
+
+// Whether a text has a line feed with no CR right before it. Every byte
+// is looked at, in blocks, none branched on: the loop the compiler can
+// widen.
+bool hasBareLineFeed(std::string_view text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  if (size == 0) return false;
+  unsigned bare = p[0] == '\n';
+  size_t k = 1;
+  for (; k + 64 <= size; k += 64) {
+    unsigned block = 0;
+    for (size_t j = 0; j < 64; ++j) block |= unsigned(p[k + j] == '\n') & unsigned(p[k + j - 1] != '\r');
+    bare |= block;
+    if (bare) return true;
+  }
+  for (; k < size; ++k) bare |= unsigned(p[k] == '\n') & unsigned(p[k - 1] != '\r');
+  return bare != 0;
+}
+
+// The CRC of a text with a CR counted before each bare line feed, in one
+// pass: the text, its CRs put in, goes through a small buffer that the CRC
+// takes whole, sixteen bytes at a time, not line by line.
+uint16_t crcCountingCrLf(std::string_view text) {
+  char buffer[16 * 1024];
+  size_t used = 0;
   uint16_t crc = 0;
+  const auto put = [&](std::string_view bytes) {
+    while (!bytes.empty()) {
+      const size_t taken = std::min(bytes.size(), sizeof buffer - used);
+      std::memcpy(buffer + used, bytes.data(), taken);
+      used += taken;
+      bytes.remove_prefix(taken);
+      if (used == sizeof buffer) {
+        crc = crc16(crc, std::string_view(buffer, used));
+        used = 0;
+      }
+    }
+  };
   size_t run = 0;
   for (size_t lineFeed = text.find('\n'); lineFeed != std::string_view::npos;
        lineFeed = text.find('\n', lineFeed + 1)) {
     if (lineFeed > 0 && text[lineFeed - 1] == '\r') continue;
-    crc = crcByte(crcByte(crc16(crc, text.substr(run, lineFeed - run)), '\r'), '\n');
+    put(text.substr(run, lineFeed - run));
+    put("\r\n");
     run = lineFeed + 1;
   }
-  return crc16(crc, text.substr(run));
+  put(text.substr(run));
+  return crc16(crc, std::string_view(buffer, used));
+}
+
+// The CRC of the lines of a text up to its Ctrl-Z, each line end counted as
+// CR LF: a text of CR LF lines goes through the CRC whole.
+uint16_t crcOfLines(std::string_view text) {
+  text = text.substr(0, text.find('\x1a'));
+  return hasBareLineFeed(text) ? crcCountingCrLf(text) : crc16(0, text);
 }
 
 }  // namespace
@@ -55,12 +106,7 @@ uint16_t crcOfLines(std::string_view text) {
 uint16_t crc16(uint16_t crc, std::string_view bytes) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t left = bytes.size();
-  for (; left >= sliceBytes; left -= sliceBytes, p += sliceBytes) {
-    uint16_t sum =
-        static_cast<uint16_t>(tables[sliceBytes - 1][p[0] ^ (crc >> 8)] ^ tables[sliceBytes - 2][p[1] ^ (crc & 0xFF)]);
-    for (size_t k = 2; k < sliceBytes; ++k) sum ^= tables[sliceBytes - 1 - k][p[k]];
-    crc = sum;
-  }
+  for (; left >= sliceBytes; left -= sliceBytes, p += sliceBytes) crc = crcSlice(crc, p);
   for (; left > 0; --left) crc = crcByte(crc, *p++);
   return crc;
 }
@@ -99,11 +145,7 @@ CrcCheck checkEditionCrc(std::string_view text) {
 uint64_t editionIdentity(std::string_view text) {
   text = text.substr(0, text.find('\x1a'));
   const std::hash<std::string_view> hash;
-  bool bareLineFeed = false;
-  for (size_t lineFeed = text.find('\n'); lineFeed != std::string_view::npos && !bareLineFeed;
-       lineFeed = text.find('\n', lineFeed + 1))
-    bareLineFeed = lineFeed == 0 || text[lineFeed - 1] != '\r';
-  if (!bareLineFeed) return hash(text);
+  if (!hasBareLineFeed(text)) return hash(text);
   std::string withCrLf;
   withCrLf.reserve(text.size() + text.size() / 32);
   for (size_t k = 0; k < text.size(); ++k) {
