@@ -1,6 +1,8 @@
 #include "nodelist/edition.h"
 
 #include <cerrno>
+#include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,30 +18,57 @@ bool sameFileState(const struct stat& a, const struct stat& b) {
 }
 
 // Reads to the end of the file, however long it has grown meanwhile (the
-// check after the read tells).
-FileRead readAll(int fd, std::string& bytes, size_t expected) {
+// check after the read tells), into room that `room(size)` makes: a
+// string's, or a block's.
+template <typename Room>
+FileRead readAll(int fd, size_t expected, Room room) {
   // One byte more than expected, so that the end shows without a copy.
-  bytes.resize(expected + 1);
+  size_t size = expected + 1;
+  char* bytes = room(size, 0);
   size_t done = 0;
   for (;;) {
-    if (done == bytes.size()) {
-      if (bytes.size() > largestEdition) return FileRead::Changed;
-      bytes.resize(bytes.size() * 2);
+    if (done == size) {
+      if (size > largestEdition) return FileRead::Changed;
+      size *= 2;
+      bytes = room(size, done);
     }
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::read(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return FileRead::Failed;
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
-  bytes.resize(done);
+  room(done, done);
   return FileRead::Read;
 }
 
-}  // namespace
+FileRead readAll(int fd, std::string& bytes, size_t expected) {
+  return readAll(fd, expected, [&](size_t size, size_t) {
+    bytes.resize(size);
+    return bytes.data();
+  });
+}
 
-FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& modified, FileIdentity* identity,
-                         int* error, FileState* state) {
+// The block keeps what was read when it grows; its size is set at the end.
+FileRead readAll(int fd, TextBytes& text, size_t expected) {
+  return readAll(fd, expected, [&](size_t size, size_t kept) {
+    if (size <= text.blockRoom) {
+      text.blockSize = size;
+      return text.block.get();
+    }
+    TextBytes grown;
+    char* room = textRoom(grown, size);
+    if (!room) throw std::bad_alloc();
+    if (kept) std::memcpy(room, text.block.get(), kept);
+    grown.blockSize = size;
+    text = std::move(grown);
+    return room;
+  });
+}
+
+template <typename Bytes>
+FileRead readFile(const std::string& path, Bytes& bytes, time_t& modified, FileIdentity* identity, int* error,
+                  FileState* state) {
   int ignored = 0;
   int& failure = error ? *error : ignored;
   failure = 0;
@@ -68,4 +97,16 @@ FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& mo
   if (identity) *identity = {before.st_dev, before.st_ino};
   if (state) *state = fileStateOf(before);
   return result;
+}
+
+}  // namespace
+
+FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& modified, FileIdentity* identity,
+                         int* error, FileState* state) {
+  return readFile(path, bytes, modified, identity, error, state);
+}
+
+FileRead readEditionFile(const std::string& path, TextBytes& bytes, time_t& modified, FileIdentity* identity,
+                         int* error, FileState* state) {
+  return readFile(path, bytes, modified, identity, error, state);
 }

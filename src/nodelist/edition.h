@@ -12,6 +12,7 @@
 #include "nodelist/index.h"
 #include "nodelist/stated_date.h"
 #include "platform/files.h"
+#include "platform/text_bytes.h"
 
 // Where an edition's text came from.
 enum class EditionOrigin { Bare, Packed, Nodediff };
@@ -22,7 +23,7 @@ struct Edition {
   std::string openedPath;  // the file opened, absolute, each name as found on disk
   time_t date = 0;         // the file's time of last write, or the packed member's
   EditionOrigin origin = EditionOrigin::Bare;
-  std::string bytes;      // the text as stored
+  TextBytes bytes;        // the text as stored
   FileIdentity identity;  // the file it was read from
   CrcCheck crc;           // what its first line states, checked at the probe
   StatedDate stated;      // the date and day number its first line states
@@ -42,3 +43,6 @@ enum class FileRead { Read, NotOpened, Failed, Changed, TooLarge };
 // call failed; 0 where the file was no regular file or changed.
 FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& modified,
                          FileIdentity* identity = nullptr, int* error = nullptr, FileState* state = nullptr);
+// The same into a block of its own, as a comparison reads its editions.
+FileRead readEditionFile(const std::string& path, TextBytes& bytes, time_t& modified, FileIdentity* identity = nullptr,
+                         int* error = nullptr, FileState* state = nullptr);

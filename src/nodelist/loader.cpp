@@ -107,15 +107,16 @@ bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
   FtnNet ftn;
   list.entries.reserve(expectedEntries(text));
   const size_t limit = lineLimitOf(text.size());
+  const TextShape shape = textShape(text);
   char buffer[lineBufferSize];
   uint32_t lineNumber = 1;
   LongLine longLine;
   for (size_t position = 0; position < text.size();) {
-    size_t next = position;
-    const size_t count = readTextLine(text, position, limit, buffer, next);
+    size_t next = position, count = 0;
+    const std::string_view line = readLineInPlace(text, shape, position, limit, buffer, next, count);
     if (count == 0) break;
-    if (!holdsEntries) holdsEntries = isNodelistEntry(std::string_view(buffer, count));
-    const int skipped = classifyLine(std::string_view(buffer, count), range, address, filter);
+    if (!holdsEntries) holdsEntries = isNodelistEntry(line);
+    const int skipped = classifyLine(line, range, address, filter);
     if (address.ftnZone != ftn.zone || address.ftnNet != ftn.net) {
       ftn = {static_cast<uint32_t>(position), address.ftnZone, address.ftnNet};
       list.ftnNets.push_back(ftn);
@@ -125,7 +126,7 @@ bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
                               wholeLength(text, position, next, count, longLine), lineNumber});
       showEntryProgress(list.entries.back().address);
     } else if (startsLine(text, position)) {
-      noteSemicolonLine(list, text, std::string_view(buffer, count), position, lineNumber, range, address, filter);
+      noteSemicolonLine(list, text, line, position, lineNumber, range, address, filter);
     }
     // A read ends at the line feed it takes, if any.
     if (text[next - 1] == '\n') ++lineNumber;
@@ -152,13 +153,16 @@ EditionHolding editionHolding(std::string_view text, const SearchRange& range) {
   const size_t limit = lineLimitOf(text.size());
   char buffer[lineBufferSize];
   for (size_t position = 0; position < text.size() && !(holdsEntries && inRange);) {
+    // Most texts are told by their first lines: the whole text is not
+    // looked over first, as the loader does.
     size_t next = position;
     const size_t count = readTextLine(text, position, limit, buffer, next);
+    const std::string_view line(buffer, count);
     if (count == 0) break;
-    if (!holdsEntries) holdsEntries = isNodelistEntry(std::string_view(buffer, count));
+    if (!holdsEntries) holdsEntries = isNodelistEntry(line);
     // A text of no nodelist entry at all (a README) is no edition, whatever
     // the range makes of its lines, as a comparison has it.
-    if (classifyLine(std::string_view(buffer, count), range, address, filter) == 0) inRange = true;
+    if (classifyLine(line, range, address, filter) == 0) inRange = true;
     position = next;
   }
   if (!holdsEntries) return EditionHolding::NoEntries;

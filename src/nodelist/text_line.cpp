@@ -1,5 +1,7 @@
 #include "nodelist/text_line.h"
 
+#include <algorithm>
+
 #include "nodelist/line.h"
 
 size_t lineLimitOf(uint64_t length) {
@@ -45,6 +47,37 @@ size_t readTextLine(std::string_view text, size_t offset, size_t limit, char* bu
   buffer[count] = '\0';
   next = at;
   return count;
+}
+
+TextShape textShape(std::string_view text) {
+  TextShape shape;
+  shape.ctrlZ = std::min(text.find('\x1a'), text.size());
+  // Every byte looked at, none branched on: the loop the compiler widens.
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  uint8_t stray = !text.empty() && p[text.size() - 1] == '\r';
+  for (size_t k = 0; k + 1 < text.size(); ++k) stray |= static_cast<uint8_t>((p[k] == '\r') & (p[k + 1] != '\n'));
+  shape.strayCarriageReturn = stray != 0;
+  return shape;
+}
+
+std::string_view readLineInPlace(std::string_view text, const TextShape& shape, size_t offset, size_t limit,
+                                 char* buffer, size_t& next, size_t& count) {
+  // Where no CR stands but before a line feed, one search tells a plain
+  // line: its line feed, within a read's reach and before the Ctrl-Z.
+  if (!shape.strayCarriageReturn && offset < shape.ctrlZ) {
+    const std::string_view rest = text.substr(offset, limit + 1);
+    const size_t lineFeed = rest.find('\n');
+    if (lineFeed != std::string_view::npos && offset + lineFeed < shape.ctrlZ) {
+      const size_t length = lineFeed > 0 && rest[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
+      if (length + 1 <= limit) {
+        count = length + 1;
+        next = offset + lineFeed + 1;
+        return rest.substr(0, lineFeed + 1);
+      }
+    }
+  }
+  count = readTextLine(text, offset, limit, buffer, next);
+  return std::string_view(buffer, count);
 }
 
 std::string_view storedLine(std::string_view text, size_t offset) {

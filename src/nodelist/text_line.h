@@ -22,6 +22,23 @@ size_t lineLimitOf(uint64_t length);
 // text); `next` receives the offset of the byte after the last one taken.
 size_t readTextLine(std::string_view text, size_t offset, size_t limit, char* buffer, size_t& next);
 
+// What a text's reads must mind, found once for the whole text: where its
+// Ctrl-Z stands (its length where it has none), and whether a CR stands
+// anywhere but right before a line feed.
+struct TextShape {
+  size_t ctrlZ = 0;
+  bool strayCarriageReturn = false;
+};
+TextShape textShape(std::string_view text);
+
+// The same read for a reader of a line's fields, which a CR before its
+// line feed does not change: the line where it stands in the text (a CR
+// before its line feed kept) when its stored bytes are what the read
+// takes, as most lines' are; else the read, made in `buffer`. `count`
+// receives what readTextLine returns.
+std::string_view readLineInPlace(std::string_view text, const TextShape& shape, size_t offset, size_t limit,
+                                 char* buffer, size_t& next, size_t& count);
+
 // The bytes of the line at an offset as stored, up to and including its
 // line feed. Lines whose bytes are equal read equal.
 std::string_view storedLine(std::string_view text, size_t offset);
