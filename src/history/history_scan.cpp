@@ -50,14 +50,18 @@ struct NodeLine {
   NodeAddress address;
   std::string_view line;
   uint32_t index = 0;  // its node's in the history's nodes, once compared
+  LineFacts facts;     // what the counts take of it
 
   bool operator<(const NodeLine& other) const { return numericallyBefore(address, other.address); }
 };
 
 // An edition's lines in range by FTN address, sorted by it (of an address
-// given twice, the first line), its counts, and its nets' entries.
+// given twice, the first line), its counts, and its nets' entries. A line
+// that the edition before had as it is at its address keeps the facts read
+// of it then: most lines of a week are last week's.
 std::vector<NodeLine> linesOf(std::string_view bytes, const SearchRange& range, HistoryEdition& edition,
-                              std::map<std::pair<int32_t, int32_t>, EntryCounts>& nets) {
+                              std::map<std::pair<int32_t, int32_t>, EntryCounts>& nets,
+                              const std::vector<NodeLine>& before) {
   NodeList list;
   CurrentAddress address;
   RangeFilter filter;
@@ -66,24 +70,29 @@ std::vector<NodeLine> linesOf(std::string_view bytes, const SearchRange& range, 
   std::vector<NodeLine> lines;
   lines.reserve(list.entries.size());
   size_t net = 0;
-  std::pair<int32_t, int32_t> lastNet{-1, -1};
-  EntryCounts* netCounts = nullptr;
   for (const NodeEntry& entry : list.entries) {
     if (!startsLine(bytes, entry.lineOffset)) continue;
     while (net + 1 < list.ftnNets.size() && list.ftnNets[net + 1].lineOffset <= entry.lineOffset) ++net;
     const FtnNet ftn = list.ftnNets.empty() ? FtnNet{} : list.ftnNets[net];
-    const std::string_view line = wholeLineOf(bytes, entry);
-    // A net's lines mostly follow one another.
-    if (std::make_pair(ftn.zone, ftn.net) != lastNet) {
-      lastNet = {ftn.zone, ftn.net};
-      netCounts = &nets[lastNet];
-    }
-    const LineFacts facts = factsOf(line);
-    countEntry(edition.counts, facts);
-    countEntry(*netCounts, facts);
-    lines.push_back({{ftn.zone, 0, ftn.net, entry.address.node}, line, 0});
+    lines.push_back({{ftn.zone, 0, ftn.net, entry.address.node}, wholeLineOf(bytes, entry), 0, {}});
   }
   std::stable_sort(lines.begin(), lines.end());
+  std::pair<int32_t, int32_t> lastNet{-1, -1};
+  EntryCounts* netCounts = nullptr;
+  size_t k = 0;
+  for (NodeLine& line : lines) {
+    for (; k < before.size() && before[k] < line; ++k) {
+    }
+    const bool kept = k < before.size() && before[k].address == line.address && before[k].line == line.line;
+    line.facts = kept ? before[k].facts : factsOf(line.line);
+    // A net's lines follow one another.
+    if (std::make_pair(line.address.zone, line.address.net) != lastNet) {
+      lastNet = {line.address.zone, line.address.net};
+      netCounts = &nets[lastNet];
+    }
+    countEntry(edition.counts, line.facts);
+    countEntry(*netCounts, line.facts);
+  }
   lines.erase(std::unique(lines.begin(), lines.end(),
                           [](const NodeLine& a, const NodeLine& b) { return a.address == b.address; }),
               lines.end());
@@ -200,7 +209,7 @@ History scanHistory(const HistorySource& source, const std::vector<std::string>&
     const uint32_t at = static_cast<uint32_t>(history.editions.size());
     history.editions.push_back(scan.candidates[k].edition);
     std::map<std::pair<int32_t, int32_t>, EntryCounts> netCounts;
-    std::vector<NodeLine> lines = linesOf(bytes, options.range, history.editions.back(), netCounts);
+    std::vector<NodeLine> lines = linesOf(bytes, options.range, history.editions.back(), netCounts, before);
     for (const auto& [net, counts] : netCounts) nets[net].emplace_back(at, counts);
     compareEditions(history, at, lines, before, seen);
     before = std::move(lines);

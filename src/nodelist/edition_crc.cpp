@@ -51,15 +51,12 @@ bool hasBareLineFeed(std::string_view text) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
   if (size == 0) return false;
-  unsigned bare = p[0] == '\n';
+  uint8_t bare = p[0] == '\n';
   size_t k = 1;
-  for (; k + 64 <= size; k += 64) {
-    unsigned block = 0;
-    for (size_t j = 0; j < 64; ++j) block |= unsigned(p[k + j] == '\n') & unsigned(p[k + j - 1] != '\r');
-    bare |= block;
-    if (bare) return true;
-  }
-  for (; k < size; ++k) bare |= unsigned(p[k] == '\n') & unsigned(p[k - 1] != '\r');
+  constexpr size_t block = 1024;
+  for (; k + block <= size && !bare; k += block)
+    for (size_t j = 0; j < block; ++j) bare |= static_cast<uint8_t>((p[k + j] == '\n') & (p[k + j - 1] != '\r'));
+  for (; k < size && !bare; ++k) bare |= static_cast<uint8_t>((p[k] == '\n') & (p[k - 1] != '\r'));
   return bare != 0;
 }
 

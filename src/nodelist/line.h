@@ -4,6 +4,7 @@
 // field split read lines through these.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,9 +59,11 @@ struct FieldCursor {
   // The next field; false once the text has none left.
   bool next(std::string_view& field) {
     if (ended) return false;
-    const size_t comma = text.find(',', at);
-    ended = comma == std::string_view::npos;
-    field = text.substr(at, ended ? std::string_view::npos : comma - at);
+    // Fields are short: a plain loop finds their comma sooner than a
+    // call of the C library's search.
+    const size_t comma = static_cast<size_t>(std::find(text.begin() + at, text.end(), ',') - text.begin());
+    ended = comma == text.size();
+    field = text.substr(at, comma - at);
     at = ended ? text.size() : comma + 1;
     ++given;
     return true;
