@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times ZELKA's history (/T) on a real repository and on a made series.
 
-    history.py ZELKA [NODELISTS-FOLDER] [EDITIONS]
+    history.py ZELKA [NODELISTS-FOLDER] [EDITIONS] [--against OTHER-ZELKA]
     history.py ZELKA --hostile
 
 The real one: fsxNet's git history beside the project (cloned with git),
@@ -14,7 +14,9 @@ stating its date and CRC, in a folder of bare files. /T /Z1 on the whole
 series and on its first half (linear: the ratio is near 2), against
 ZELKA on each of its consecutive pairs (/Z1 /B, the default report), one
 process after the other. Peak memory of /T against the two editions'
-bytes. The series takes about 3 GB of disk, in a temporary folder.
+bytes. With --against, /T of another build (an older one) on the whole
+series, the two in turn three times, and the ratio of their medians. The
+series takes about 3 GB of disk, in a temporary folder.
 
 --hostile: sources made to hurt, each at growing sizes, with the time and
 the peak memory of /T /Z1 (the report alone): a repository holding one
@@ -219,12 +221,18 @@ def run(command, cwd):
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    zelka = os.path.abspath(sys.argv[1])
-    if sys.argv[2:] == ["--hostile"]:
+    args = sys.argv[1:]
+    other = None
+    if "--against" in args:
+        at = args.index("--against")
+        other = os.path.abspath(args[at + 1])
+        del args[at:at + 2]
+    zelka = os.path.abspath(args[0])
+    if args[1:] == ["--hostile"]:
         hostile_sources(zelka)
         return
-    shared = sys.argv[2] if len(sys.argv) > 2 else os.path.join(HERE, "..", "..", "shared", "nodelists")
-    count = int(sys.argv[3]) if len(sys.argv) > 3 else 1000
+    shared = args[1] if len(args) > 1 else os.path.join(HERE, "..", "..", "shared", "nodelists")
+    count = int(args[2]) if len(args) > 2 else 1000
     work = tempfile.mkdtemp(prefix="zelka-history-")
     try:
         clone = os.path.join(work, "fsxnet")
@@ -256,6 +264,14 @@ def main():
             pairs += run([zelka, "/1" + os.path.join(series, newer), "/2" + os.path.join(series, older), "/Z1", "/B",
                           "/F" + os.path.join(work, "p.res")], work)[0]
         print("series of %d editions, %.1f MB each on average" % (count, statistics.mean(sizes) / 1e6))
+        if other:
+            mine, theirs = [], []
+            for _ in range(3):
+                mine.append(run([zelka, "/T" + series, "/Z1", "/F" + os.path.join(work, "s.res")], work)[0])
+                theirs.append(run([other, "/T" + series, "/Z1", "/F" + os.path.join(work, "o.res")], work)[0])
+            print("  /T on all: %.2f s against the other build's %.2f s (%.2f x)" %
+                  (statistics.median(mine), statistics.median(theirs),
+                   statistics.median(mine) / statistics.median(theirs)))
         print("  /T on all: %.2f s; on the first half: %.2f s (ratio %.2f)" % (whole, halved, whole / halved))
         print("  each consecutive pair, one run after another: %.2f s; /T against them: %.2f x" %
               (pairs, whole / pairs))

@@ -2,10 +2,14 @@
 """Times ZELKA on the real world lists beside the project, each output
 against the plain run.
 
-    real.py ZELKA [NODELISTS-FOLDER]
+    real.py ZELKA [NODELISTS-FOLDER] [--against OTHER-ZELKA]
 
 The 1996/97 pair (NODELIST.003 newer, NODELIST.362 older, zone 1, /B /D):
-the plain run, /E, /J and /W, and GNU diff of the two files. The 2014/2025
+the plain run, /E, /J and /W, GNU diff of the two files, and the read
+floor: read_floor.c, built here with the C compiler, which only reads both
+files into fresh buffers and exits (no comparison can take less). With
+--against, the same four runs of another build (an older one) in the same
+rounds, and each run's ratio to its own. The 2014/2025
 pair (Z2DAILY.067 newer, NODELIST.122 older, zone 2, /B /E): the run, and
 the same with /W, whose page is also measured in bytes per table row.
 Every variant runs once a round, 25 rounds in turn, pinned to one processor
@@ -14,6 +18,7 @@ where taskset is at hand; the medians and their ratios are printed.
 import os
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 
@@ -34,8 +39,14 @@ def medians(variants, folder):
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    zelka = os.path.abspath(sys.argv[1])
-    shared = sys.argv[2] if len(sys.argv) > 2 else os.path.join(HERE, "..", "..", "shared", "nodelists")
+    args = sys.argv[1:]
+    other = None
+    if "--against" in args:
+        at = args.index("--against")
+        other = os.path.abspath(args[at + 1])
+        del args[at:at + 2]
+    zelka = os.path.abspath(args[0])
+    shared = args[1] if len(args) > 1 else os.path.join(HERE, "..", "..", "shared", "nodelists")
     world = os.path.join(shared, "world")
     taskset = shutil.which("taskset")
     pin = [taskset, "-c", "1"] if taskset else []
@@ -43,12 +54,15 @@ def main():
         for name in ("NODELIST.003", "NODELIST.362", "Z2DAILY.067", "NODELIST.122"):
             shutil.copyfile(os.path.join(world, name), os.path.join(folder, name))
         os.environ["ZELKA_PROGRAM_DIR"] = folder
+        floor = os.path.join(folder, "read_floor")
+        subprocess.run(["cc", "-O2", "-o", floor, os.path.join(HERE, "read_floor.c")], check=True)
         old = ["/1./NODELIST.003", "/2./NODELIST.362", "/Z1", "/B", "/D", "/Fp.res"]
-        variants = [("plain", pin + [zelka] + old),
-                    ("/E", pin + [zelka] + old + ["/E"]),
-                    ("/J", pin + [zelka] + old + ["/Jp.json"]),
-                    ("/W", pin + [zelka] + old + ["/Wp.html"]),
-                    ("diff", pin + ["/bin/sh", "-c", "diff NODELIST.362 NODELIST.003 >/dev/null; true"])]
+        runs = [("plain", []), ("/E", ["/E"]), ("/J", ["/Jp.json"]), ("/W", ["/Wp.html"])]
+        variants = [(name, pin + [zelka] + old + extra) for name, extra in runs]
+        if other:
+            variants += [("other " + name, pin + [other] + old + extra) for name, extra in runs]
+        variants += [("diff", pin + ["/bin/sh", "-c", "diff NODELIST.362 NODELIST.003 >/dev/null; true"]),
+                     ("floor", pin + [floor, "NODELIST.003", "NODELIST.362"])]
         # The copies are of one time: the dates the editions state decide,
         # and no question is asked.
         found = medians(variants, folder)
@@ -56,6 +70,10 @@ def main():
         for name in ("/E", "/J", "/W"):
             print("  %s %.2f x the plain run" % (name, found[name] / found["plain"]))
         print("  plain %.2f x GNU diff" % (found["plain"] / found["diff"]))
+        print("  plain %.2f x the read floor (%.1f ms)" % (found["plain"] / found["floor"], found["floor"] * 1000))
+        if other:
+            for name, _ in runs:
+                print("  %s %.2f x the other build's" % (name, found[name] / found["other " + name]))
         new = ["/1./Z2DAILY.067", "/2./NODELIST.122", "/Z2", "/B", "/E", "/Fq.res"]
         found = medians([("/E", pin + [zelka] + new), ("/E /W", pin + [zelka] + new + ["/Wq.html"])], folder)
         with open(os.path.join(folder, "q.html"), encoding="utf-8") as f:
