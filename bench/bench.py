@@ -32,6 +32,17 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 RUNS = 15
 
 
+def take_option(args, name):
+    """The value after `name` in args, both taken out of them; None where
+    it is not given."""
+    if name not in args:
+        return None
+    at = args.index(name)
+    value = args[at + 1]
+    del args[at:at + 2]
+    return os.path.abspath(value)
+
+
 def timed(command, cwd, env=None, stderr=None, terminal=False, columns=80):
     """Wall time, peak resident kilobytes and processor time (user plus
     system) of one run. Every variant is

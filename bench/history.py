@@ -40,7 +40,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from bench import run_any, timed  # noqa: E402
+from bench import run_any, take_option, timed  # noqa: E402
 
 
 def edition_text(day, number, lines):
@@ -222,11 +222,7 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     args = sys.argv[1:]
-    other = None
-    if "--against" in args:
-        at = args.index("--against")
-        other = os.path.abspath(args[at + 1])
-        del args[at:at + 2]
+    other = take_option(args, "--against")
     zelka = os.path.abspath(args[0])
     if args[1:] == ["--hostile"]:
         hostile_sources(zelka)

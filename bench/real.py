@@ -24,7 +24,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from bench import timed  # noqa: E402
+from bench import take_option, timed  # noqa: E402
 ROUNDS = 25
 
 
@@ -40,11 +40,7 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     args = sys.argv[1:]
-    other = None
-    if "--against" in args:
-        at = args.index("--against")
-        other = os.path.abspath(args[at + 1])
-        del args[at:at + 2]
+    other = take_option(args, "--against")
     zelka = os.path.abspath(args[0])
     shared = args[1] if len(args) > 1 else os.path.join(HERE, "..", "..", "shared", "nodelists")
     world = os.path.join(shared, "world")

@@ -99,17 +99,26 @@ std::vector<NodeLine> linesOf(std::string_view bytes, const SearchRange& range, 
   return lines;
 }
 
-// The status (its keyword too: a Host line that became a Region line)
-// is bit 0, the history's compared fields the bits after it.
-uint8_t changedFields(const LineFields& was, const LineFields& is) {
-  uint8_t fields = was.status != is.status || keywordAt(was.text) != keywordAt(is.text) ? 1 : 0;
-  uint8_t bit = 2;
+// The history's compared fields, each with its bit of an event's
+// `fields`: bit 0 is the status, the fields take the bits after it.
+template <typename Each>
+void forEachHistoryField(Each each) {
+  unsigned bit = 2;
   for (const ComparedField& compared : comparedFields) {
     if (!compared.inHistory) continue;
-    if (was.of(compared) != is.of(compared)) fields |= bit;
-    bit = static_cast<uint8_t>(bit << 1);
+    each(compared, bit);
+    bit <<= 1;
   }
-  return fields;
+}
+
+// The status counts its keyword too: a Host line that became a Region
+// line.
+uint8_t changedFields(const LineFields& was, const LineFields& is) {
+  unsigned fields = was.status != is.status || keywordAt(was.text) != keywordAt(is.text) ? 1 : 0;
+  forEachHistoryField([&](const ComparedField& compared, unsigned bit) {
+    if (was.of(compared) != is.of(compared)) fields |= bit;
+  });
+  return static_cast<uint8_t>(fields);
 }
 
 // Every node so far, with its index in the history's nodes.
@@ -223,12 +232,9 @@ History scanHistory(const HistorySource& source, const std::vector<std::string>&
 std::vector<const char*> historyFieldNames(uint8_t fields) {
   std::vector<const char*> shown;
   if (fields & 1u) shown.push_back("status");
-  unsigned bit = 2;
-  for (const ComparedField& compared : comparedFields) {
-    if (!compared.inHistory) continue;
+  forEachHistoryField([&](const ComparedField& compared, unsigned bit) {
     if (fields & bit) shown.push_back(compared.name);
-    bit <<= 1;
-  }
+  });
   return shown;
 }
 
