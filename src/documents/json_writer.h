@@ -1,7 +1,7 @@
 // The comparison as JSON, for scripts: one document beside the report,
 // written by a JSON library from the same difference records. This is the
 // document's frame and the pieces its sections share; each section writes
-// its own member (report/section_*.cpp). The document is an output
+// its own member (report/section_*.cpp, history/history_*.cpp). The document is an output
 // (documents/output.h): for a file it goes out section by section, aside
 // until the run completes; for standard output, or a file that cannot be
 // written aside (a pipe, a device), it is held and written whole at the

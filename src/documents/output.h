@@ -1,7 +1,7 @@
 // The run's three outputs, the report, the JSON and the web page, handled
 // alike: asked for on the command line, their targets told when the run
 // checks them, written aside in blocks or held whole, finished, looked at
-// and put in place together (report/report.cpp). What differs between them
+// and put in place together (documents/outputs.cpp). What differs between them
 // is one row each (`OutputKind`).
 #pragma once
 

@@ -1,7 +1,8 @@
 // The comparison as one web page, for people: a self-contained HTML5
 // document from the same difference records as the report and the JSON.
 // This is the page's frame, its escaping and the pieces of tables its
-// sections share; each section writes its own table (report/section_*.cpp).
+// sections share; each section writes its own table (report/section_*.cpp,
+// history/history_*.cpp).
 // Every text that comes from a nodelist is read as UTF-8 or code page 437
 // and escaped; nothing on the page makes a browser fetch anything. The page
 // goes out in blocks through its output (documents/output.h), aside as the
