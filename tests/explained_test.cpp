@@ -140,8 +140,14 @@ Json flagsField(const char* older, const char* newer) { return {{"flags", {{"old
 
 Json flagChanges(Json added, Json removed) { return {{"added", std::move(added)}, {"removed", std::move(removed)}}; }
 
-Json counts(int entries, int down, int cm, int internet) {
-  return {{"entries", entries}, {"down", down}, {"hold", 0}, {"pvt", 0}, {"hub", 0}, {"cm", cm}, {"internet", internet}};
+// The entries offering IBN, IFC, ITN, IFT, IVM and IPv6.
+Json protocols(int ibn = 0, int ifc = 0, int itn = 0, int ift = 0, int ivm = 0, int ipv6 = 0) {
+  return {{"IBN", ibn}, {"IFC", ifc}, {"ITN", itn}, {"IFT", ift}, {"IVM", ivm}, {"IPv6", ipv6}};
+}
+
+Json counts(int entries, int down, int cm, int internet, Json offered = protocols()) {
+  return {{"entries", entries}, {"down", down}, {"hold", 0},        {"pvt", 0},
+          {"hub", 0},           {"cm", cm},     {"internet", internet}, {"protocols", std::move(offered)}};
 }
 
 const Json none = Json::array();
@@ -200,15 +206,20 @@ Json expectedSummary() {
              {"region", 0},
              {"net", 50},
              {"address", "5:50/0"},
-             {"newer", counts(11, 1, 10, 6)},
-             {"older", counts(10, 1, 9, 5)}},
+             // Newer: IBN with a host of its own (6, 7, 8) or of its
+             // system name (2) or INA (3), IFC (8), ITN (3: 5 names a
+             // port only), IVM (10), IPv6 (7).
+             {"newer", counts(11, 1, 10, 6, protocols(5, 1, 1, 0, 1, 1))},
+             {"older", counts(10, 1, 9, 5, protocols(5, 0, 0, 0, 0, 1))}},
             {{"zone", 5},
              {"region", 0},
              {"net", 51},
              {"address", "5:51/0"},
              {"newer", nullptr},
-             {"older", counts(2, 0, 2, 1)}}}},
-          {"total", {{"newer", counts(12, 1, 11, 6)}, {"older", counts(13, 1, 12, 6)}}}};
+             {"older", counts(2, 0, 2, 1, protocols(1))}}}},
+          {"total",
+           {{"newer", counts(12, 1, 11, 6, protocols(5, 1, 1, 0, 1, 1))},
+            {"older", counts(13, 1, 12, 6, protocols(6, 0, 0, 0, 0, 1))}}}};
 }
 
 struct Folder : EditionPair {

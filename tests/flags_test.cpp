@@ -80,10 +80,49 @@ TEST(Flags, AreComparedAsMultisets) {
 void expectFactsAgree(std::string_view line) {
   const FlagFacts facts = flagFacts(line);
   bool cm = false, internet = false;
-  for (const std::string_view flag : lineFlags(line)) cm = cm || sameFlag(flag, "CM");
-  for (const Endpoint& endpoint : lineEndpoints(line)) internet = internet || !endpoint.host.empty();
+  unsigned protocols = 0;
+  for (const std::string_view flag : lineFlags(line)) {
+    cm = cm || sameFlag(flag, "CM");
+    if (sameFlag(flag, "INO4")) protocols |= 1u << ipv6Protocol;
+  }
+  for (const Endpoint& endpoint : lineEndpoints(line)) {
+    if (endpoint.host.empty()) continue;
+    internet = true;
+    for (size_t k = 0; k < ipv6Protocol; ++k)
+      if (endpoint.protocol == protocolNames[k]) protocols |= 1u << k;
+    if (endpoint.host.find(':') != std::string::npos) protocols |= 1u << ipv6Protocol;
+  }
   EXPECT_EQ(facts.cm, cm) << line;
   EXPECT_EQ(facts.internet, internet) << line;
+  EXPECT_EQ(facts.protocols, protocols) << line;
+}
+
+// Each protocol an entry offers by an endpoint with a host, its own or the
+// INA flag's or the system name's; IPv6 by a host so written or by INO4.
+TEST(Flags, TheProtocolsAnEntryOffers) {
+  const struct {
+    const char* line;
+    std::vector<const char*> offered;
+  } cases[] = {
+      {",1,S,T,U,V,300,IBN:a.example,ITN:a.example:2323,IFC", {"IBN", "ITN"}},
+      {",1,S,T,U,V,300,IBN,IFT,IVM,INA:b.example", {"IBN", "IFT", "IVM"}},
+      {",1,c.example,T,U,V,300,IFC", {"IFC"}},
+      {",1,S,T,U,V,300,IBN,ITN:23", {}},
+      {",1,S,T,U,V,300,IBN,INA:[2001:db8::1]", {"IBN", "IPv6"}},
+      {",1,S,T,U,V,300,ibn:[2001:db8::2]:24555", {"IBN", "IPv6"}},
+      {",1,S,T,U,V,300,IBN:d.example,INO4", {"IBN", "IPv6"}},
+      {",1,S,T,U,V,300,INO4", {"IPv6"}},
+      {",1,S,T,U,V,300,INA:[2001:db8::3]", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> offered;
+    for (size_t k = 0; k < protocolCount; ++k)
+      if (flagFacts(c.line).protocols & (1u << k)) offered.push_back(protocolNames[k]);
+    EXPECT_EQ(std::vector<std::string>(offered.begin(), offered.end()),
+              std::vector<std::string>(c.offered.begin(), c.offered.end()))
+        << c.line;
+    expectFactsAgree(c.line);
+  }
 }
 
 TEST(Flags, TheSummarysFactsAgreeWithTheFullReading) {

@@ -147,8 +147,14 @@ TEST(History, AFolderOfWeeksGivesEachEditionAndEachNodesEvents) {
     "out_of_range":1,"crc":0,"republished":1})"));
   // Each net's counts in the editions where it has entries.
   const auto counts = [](int entries, int cm) {
-    return nlohmann::json{{"entries", entries}, {"down", 0}, {"hold", 0}, {"pvt", 0},
-                          {"hub", 0},           {"cm", cm},  {"internet", 0}};
+    return nlohmann::json{{"entries", entries},
+                          {"down", 0},
+                          {"hold", 0},
+                          {"pvt", 0},
+                          {"hub", 0},
+                          {"cm", cm},
+                          {"internet", 0},
+                          {"protocols", {{"IBN", 0}, {"IFC", 0}, {"ITN", 0}, {"IFT", 0}, {"IVM", 0}, {"IPv6", 0}}}};
   };
   EXPECT_EQ(json["nets"], (nlohmann::json{{{"zone", 2},
                                            {"net", 2},

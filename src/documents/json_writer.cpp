@@ -119,3 +119,11 @@ void appendJson(JsonReport& json, const Json& value) {
 }
 
 void endJsonReport(JsonReport& json) { json.output.buffer += "}\n"; }
+
+Json countsJson(const EntryCounts& counts) {
+  Json object = Json::object();
+  for (const CountRow& row : countRows) object[row.jsonName] = counts.*row.member;
+  Json& protocols = object["protocols"] = Json::object();
+  for (size_t k = 0; k < protocolCount; ++k) protocols[protocolNames[k]] = counts.protocols[k];
+  return object;
+}

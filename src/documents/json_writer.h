@@ -80,5 +80,9 @@ void setAddress(Json& element, const NodeEntry& entry, const NodeList& list);
 // A node: its address, its line and the line's endpoints.
 void setNode(Json& element, const NodeEntry& entry, std::string_view line, const NodeList& list);
 
+// The counts of the summary: its seven rows, then "protocols", the
+// entries offering each protocol.
+Json countsJson(const EntryCounts& counts);
+
 // The document's end, before its output is finished.
 void endJsonReport(JsonReport& json);

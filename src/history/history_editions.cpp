@@ -59,12 +59,6 @@ void writeEditionsText(ReportFile& report, const History& history) {
   }
 }
 
-Json countsJson(const EntryCounts& counts) {
-  Json json = Json::object();
-  for (const CountRow& row : countRows) json[row.jsonName] = counts.*row.member;
-  return json;
-}
-
 void writeEditionsJson(JsonReport& json, const History& history) {
   static const char* const origins[] = {"bare", "packed", "nodediff"};
   beginJsonMember(json, "editions");

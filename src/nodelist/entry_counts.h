@@ -18,6 +18,9 @@ struct EntryCounts {
   uint32_t hub = 0;
   uint32_t cm = 0;
   uint32_t internet = 0;  // entries with an endpoint that has a host
+  // Entries offering each protocol, in the order of protocolNames: not
+  // among the rows of the text's summary.
+  uint32_t protocols[protocolCount] = {};
 };
 
 // What the summary by net counts of a line: its status and its flags'
@@ -37,6 +40,7 @@ inline void countEntry(EntryCounts& counts, const LineFacts& facts) {
   counts.hub += facts.status == Hub;
   counts.cm += facts.flags.cm;
   counts.internet += facts.flags.internet;
+  for (size_t k = 0; k < protocolCount; ++k) counts.protocols[k] += (facts.flags.protocols >> k) & 1u;
 }
 
 // The seven counts of the summary, each with its label (the report's and
@@ -56,3 +60,9 @@ inline constexpr CountRow countRows[] = {
     {"CM", "cm", &EntryCounts::cm},
     {"Internet", "internet", &EntryCounts::internet},
 };
+
+// Adds one set of counts to another: a total.
+inline void addCounts(EntryCounts& total, const EntryCounts& more) {
+  for (const CountRow& row : countRows) total.*row.member += more.*row.member;
+  for (size_t k = 0; k < protocolCount; ++k) total.protocols[k] += more.protocols[k];
+}

@@ -94,6 +94,17 @@ bool readProtocolFlag(std::string_view flag, const Protocol*& protocol, std::str
   return true;
 }
 
+// The protocol's place among protocolNames.
+size_t protocolIndex(const Protocol& protocol) {
+  for (size_t k = 0; k < ipv6Protocol; ++k)
+    if (protocol.name == protocolNames[k]) return k;
+  return 0;
+}
+
+// A host written as an IPv6 address: its colons tell it (a name or an
+// IPv4 address has none once its port is read off).
+bool isIpv6(std::string_view host) { return host.find(':') != std::string_view::npos; }
+
 // Letters, digits, "-" and ".", with a "." inside and neither at an end: a
 // system name that is a host name.
 bool isHostName(std::string_view name) {
@@ -215,23 +226,37 @@ void noteFlag(FlagFactsReader& reader, std::string_view flag) {
     reader.ina = inaHostOf(flag);
     return;
   }
+  if (equalIgnoringCase(flag, "INO4")) {
+    reader.facts.protocols |= 1u << ipv6Protocol;
+    return;
+  }
   const Protocol* protocol = nullptr;
   std::string_view host;
   uint32_t port = 0;
   if (readProtocolFlag(flag, protocol, host, port)) {
-    if (!host.empty())
+    const uint8_t bit = static_cast<uint8_t>(1u << protocolIndex(*protocol));
+    if (!host.empty()) {
       reader.facts.internet = true;
-    else
+      reader.facts.protocols |= bit;
+      if (isIpv6(host)) reader.facts.protocols |= 1u << ipv6Protocol;
+    } else {
       reader.hostless = true;
+      reader.hostlessProtocols |= bit;
+    }
   }
 }
 
 FlagFacts flagFactsOf(const FlagFactsReader& reader, std::string_view system) {
   FlagFacts facts = reader.facts;
   if (reader.hostless) {
-    const bool fallback = !reader.ina.empty() || isHostName(system);
-    facts.internet = facts.internet || fallback;
-    facts.hostless = !fallback;
+    // Their host is the first INA flag's, else the system name's.
+    const std::string_view fallback = !reader.ina.empty() ? reader.ina : isHostName(system) ? system : "";
+    facts.internet = facts.internet || !fallback.empty();
+    facts.hostless = fallback.empty();
+    if (!fallback.empty()) {
+      facts.protocols |= reader.hostlessProtocols;
+      if (isIpv6(fallback)) facts.protocols |= 1u << ipv6Protocol;
+    }
   }
   return facts;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,13 +55,22 @@ std::vector<Endpoint> lineEndpoints(std::string_view line);
 // Whether two lines' endpoints are the same set.
 bool sameEndpoints(const std::vector<Endpoint>& a, const std::vector<Endpoint>& b);
 
+// The internet protocols an entry may offer, as the counts name them:
+// those of the protocol flags, and IPv6 (an endpoint's host written as an
+// IPv6 address, or the flag INO4).
+inline constexpr const char* protocolNames[] = {"IBN", "IFC", "ITN", "IFT", "IVM", "IPv6"};
+inline constexpr size_t protocolCount = std::size(protocolNames);
+inline constexpr size_t ipv6Protocol = protocolCount - 1;
+
 // What the summary by net counts of a line: a CM flag, and an endpoint with
-// a host (an internet node); and whether an endpoint has none (the fault
-// checks ask). Read without building the lists above.
+// a host (an internet node), each protocol its endpoints with a host offer
+// (a bit each, in the order of protocolNames); and whether an endpoint has
+// none (the fault checks ask). Read without building the lists above.
 struct FlagFacts {
   bool cm = false;
   bool internet = false;
   bool hostless = false;  // an endpoint without a host
+  uint8_t protocols = 0;
 };
 FlagFacts flagFacts(std::string_view line);
 
@@ -71,7 +81,8 @@ struct FlagFactsReader {
   FlagFacts facts;
   std::string_view ina;  // the host of the first INA flag
   bool inaFound = false;
-  bool hostless = false;  // a protocol flag that names no host of its own
+  bool hostless = false;          // a protocol flag that names no host of its own
+  uint8_t hostlessProtocols = 0;  // the protocols of those
 };
 void noteFlag(FlagFactsReader& reader, std::string_view flag);
 FlagFacts flagFactsOf(const FlagFactsReader& reader, std::string_view system);

@@ -52,8 +52,7 @@ std::vector<Difference> changedLinesWhere(const ScanInput& input, DifferenceKind
 // The counts of the summary's nets added up, for one edition.
 EntryCounts totalOf(const std::vector<NetCounts>& nets, EntryCounts NetCounts::*edition) {
   EntryCounts total;
-  for (const NetCounts& net : nets)
-    for (const CountRow& row : countRows) total.*row.member += net.*edition.*row.member;
+  for (const NetCounts& net : nets) addCounts(total, net.*edition);
   return total;
 }
 
@@ -272,12 +271,6 @@ void writeReassignmentsText(ReportFile& report, const ReportTextSettings&, const
     reportWrite(report, "\n");
   }
   if (changes.empty()) writeNoneFound(report);
-}
-
-Json countsJson(const EntryCounts& counts) {
-  Json object = Json::object();
-  for (const CountRow& row : countRows) object[row.jsonName] = counts.*row.member;
-  return object;
 }
 
 // The summary by net: each net's counts in each edition (null where the

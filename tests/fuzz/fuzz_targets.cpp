@@ -62,8 +62,17 @@ void fuzzNodelist(const uint8_t* data, size_t size) {
       // The summary's quick reading agrees with the full one.
       const FlagFacts facts = flagFacts(shown);
       bool internet = false, hostless = false;
-      for (const Endpoint& endpoint : lineEndpoints(shown)) (endpoint.host.empty() ? hostless : internet) = true;
-      if (facts.internet != internet || facts.hostless != hostless) __builtin_trap();
+      unsigned protocols = 0;
+      for (const std::string_view flag : lineFlags(shown))
+        if (sameFlag(flag, "INO4")) protocols |= 1u << ipv6Protocol;
+      for (const Endpoint& endpoint : lineEndpoints(shown)) {
+        (endpoint.host.empty() ? hostless : internet) = true;
+        if (endpoint.host.empty()) continue;
+        for (size_t k = 0; k < ipv6Protocol; ++k)
+          if (endpoint.protocol == protocolNames[k]) protocols |= 1u << k;
+        if (endpoint.host.find(':') != std::string::npos) protocols |= 1u << ipv6Protocol;
+      }
+      if (facts.internet != internet || facts.hostless != hostless || facts.protocols != protocols) __builtin_trap();
       // The whole line and the number the loader noted are those its offset
       // leads to.
       if (wholeLineOf(text, entry) != wholeLine(text, entry.lineOffset)) __builtin_trap();
