@@ -265,8 +265,22 @@ TEST(RealNodelists, TheHistoryOfARealRepositoryIsTrueEditionByEdition) {
   EXPECT_NE(std::find(hub.begin(), hub.end(), "2026-03-20 reassigned"), hub.end());
   EXPECT_NE(std::find(hub.begin(), hub.end(), "2026-03-27 reassigned"), hub.end());
   const std::string report = readFile(dir / "HISTORY.RES");
-  EXPECT_NE(report.find("\r\n2026-08-21 FSXNET.233: 342 entries, +0 new, -2 gone, 2 changed, CRC ok\r\n"),
+  EXPECT_NE(report.find("\r\n2026-08-21 FSXNET.233: 342 entries, +0 new, -2 gone, 2 changed, faults 2 (+0, -0), "
+                        "CRC ok\r\n"),
             std::string::npos);
+  // Net 3's node 113 wrote its name with an HTML entity from 2025-10-17,
+  // whose ";" made its line a comment, and wrote it plainly again on
+  // 2025-11-07 (looked up in the commits around those dates).
+  EXPECT_NE(report.find("\r\n2025-10-17 21:3/113 semicolon: a \";\" makes the line a comment to every reader; "
+                        "mended 2025-11-07\r\n"),
+            std::string::npos);
+  const auto entity = std::find_if(history["faults"].begin(), history["faults"].end(), [](const nlohmann::json& f) {
+    return f["address"] == "21:3/113" && f["first"] == "2025-10-17";
+  });
+  ASSERT_NE(entity, history["faults"].end());
+  EXPECT_EQ((*entity)["last"], "2025-10-31");
+  EXPECT_EQ((*entity)["mended"], "2025-11-07");
+  EXPECT_EQ((*entity)["line"], ",113,Pweck&#039;s_Retreat_BBS,Omaha_NE_USA,Dean_Lodge,-Unpublished-,300,INA:pwecksretreat.com,IBN");
 
   // The three documents agree: each edition's line of the report is made
   // of its JSON's members, each node the report lists has a row under its
@@ -279,7 +293,10 @@ TEST(RealNodelists, TheHistoryOfARealRepositoryIsTrueEditionByEdition) {
                        std::to_string(edition["new"].get<int>()) + " new, -" +
                        std::to_string(edition["gone"].get<int>()) + " gone, ";
     if (edition["back"] != 0) line += std::string(1, '+') + std::to_string(edition["back"].get<int>()) + " back, ";
-    line += std::to_string(edition["changed"].get<int>()) + " changed, CRC ok";
+    const nlohmann::json& faults = edition["faults"];
+    line += std::to_string(edition["changed"].get<int>()) + " changed, faults " +
+            std::to_string(faults["count"].get<int>()) + " (+" + std::to_string(faults["new"].get<int>()) + ", -" +
+            std::to_string(faults["mended"].get<int>()) + "), CRC ok";
     // A day of several versions says which it kept, and why.
     if (!edition["chosen_by"].is_null()) {
       std::string why = edition["chosen_by"].get<std::string>();

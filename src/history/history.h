@@ -45,6 +45,9 @@ struct HistoryEdition {
   std::vector<HistoryVersion> others;  // the other versions of its day, not taken
   EntryCounts counts;                  // its lines in range
   uint32_t added = 0, gone = 0, back = 0, changed = 0;
+  // Its faults (each kind at each address once), those new in it and those
+  // of the edition before that it lacks.
+  uint32_t faults = 0, newFaults = 0, mendedFaults = 0;
 };
 
 enum class HistoryEventKind { New, Gone, Back, Changed, Coordinator, Reassigned };
@@ -73,6 +76,19 @@ struct HistoryNet {
   std::vector<std::pair<uint32_t, EntryCounts>> entries;
 };
 
+// A fault through the editions: its kind at its address, from the edition
+// that first has it to the one that first lacks it again. A fault that
+// comes back is another record.
+struct HistoryFault {
+  const char* kind = nullptr;
+  std::string address;  // its FTN address; empty for an edition's own CRC
+  NodeAddress at;       // the same in numbers (`region` 0), for their order
+  std::string detail;   // as its first edition words it
+  std::string line;     // its line there
+  uint32_t first = 0, last = 0;
+  int64_t mended = -1;  // the edition that lacks it again; -1: still there
+};
+
 // The items left out, by why.
 struct HistorySkipped {
   uint32_t unreadable = 0, notEdition = 0, noBase = 0, undated = 0, outOfRange = 0, crc = 0, republished = 0;
@@ -84,6 +100,7 @@ struct History {
   std::vector<HistoryEdition> editions;  // in date order
   std::vector<HistoryNet> nets;          // in order of zone, then net
   std::vector<HistoryNode> nodes;        // in order of zone, net, node
+  std::vector<HistoryFault> faults;      // in order of their first edition, then address
   HistorySkipped skipped;
   bool shallow = false;  // a shallow clone: what came before its oldest commits is not in it
   // The files read, and their paths: no output may take one's name.

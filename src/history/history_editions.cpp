@@ -43,7 +43,8 @@ void writeEditionsText(ReportFile& report, const History& history) {
     reportPrintf(report, "%s %s: %u entries, +%u new, -%u gone, ", edition.date.c_str(),
                  visibleText(edition.name).c_str(), edition.counts.entries, edition.added, edition.gone);
     if (edition.back != 0) reportPrintf(report, "+%u back, ", edition.back);
-    reportPrintf(report, "%u changed, %s", edition.changed, crcText(edition.crc));
+    reportPrintf(report, "%u changed, faults %u (+%u, -%u), %s", edition.changed, edition.faults, edition.newFaults,
+                 edition.mendedFaults, crcText(edition.crc));
     if (!edition.others.empty())
       reportPrintf(report, "; chosen by %s over %zu other version%s", choiceName(edition.chosenBy).text,
                    edition.others.size(), edition.others.size() == 1 ? "" : "s");
@@ -86,6 +87,7 @@ void writeEditionsJson(JsonReport& json, const History& history) {
     element["gone"] = edition.gone;
     element["back"] = edition.back;
     element["changed"] = edition.changed;
+    element["faults"] = {{"count", edition.faults}, {"new", edition.newFaults}, {"mended", edition.mendedFaults}};
   });
   beginJsonMember(json, "nets");
   appendJsonArray(json, history.nets, [](Json& element, const HistoryNet& net, const JsonReport&) {
@@ -225,7 +227,8 @@ void writeEditionsPage(WebPage& page, const History& history) {
   std::string& out = page.text;
   appendLineChart(out, history);
   appendNewAndGone(out, history);
-  static const char* const columns[] = {"Date", "Edition", "Entries", "New", "Gone", "Back", "Changed", "CRC"};
+  static const char* const columns[] = {"Date", "Edition", "Entries", "New", "Gone",
+                                        "Back", "Changed", "Faults",  "CRC"};
   openTable(out, {std::begin(columns), std::end(columns)}, "labelled");
   for (const HistoryEdition& edition : history.editions) {
     openRow(page);
@@ -238,7 +241,9 @@ void writeEditionsPage(WebPage& page, const History& history) {
     size_t column = 2;
     for (uint32_t count : {edition.counts.entries, edition.added, edition.gone, edition.back, edition.changed})
       cell(column++, std::to_string(count));
-    cell(7, crcText(edition.crc));
+    cell(7, std::to_string(edition.faults) + " (+" + std::to_string(edition.newFaults) + ", -" +
+                std::to_string(edition.mendedFaults) + ")");
+    cell(8, crcText(edition.crc));
     out += "</tr>";
   }
   closeTable(out);

@@ -98,7 +98,10 @@ void writeHistory(const History& history, const std::array<OutputRequest, output
   openOutputs(documents, requests, unnamedFiles);
   writeTextHeader(report, history);
   if (requests[jsonOutput].wanted) beginHistoryJson(json, history);
-  const HistorySection sections[] = {historyEditionsSection(), historyNodesSection()};
+  // The report and the page show the faults after the editions; the JSON
+  // keeps its members' order, the faults after the nodes.
+  const HistorySection sections[] = {historyEditionsSection(), historyFaultsSection(), historyNodesSection()};
+  const HistorySection* const jsonOrder[] = {&sections[0], &sections[2], &sections[1]};
   if (requests[pageOutput].wanted) {
     beginHistoryPage(page, history);
     std::vector<PageSectionHead> heads;
@@ -110,14 +113,16 @@ void writeHistory(const History& history, const std::array<OutputRequest, output
     reportWrite(report, section.heading);
     section.writeText(report, history);
     reportFlush(report);
-    if (requests[jsonOutput].wanted) section.writeJson(json, history);
     if (requests[pageOutput].wanted) {
       beginPageSection(page);
       section.writePage(page, history);
       endPageSection(page);
     }
   }
-  if (requests[jsonOutput].wanted) endJsonReport(json);
+  if (requests[jsonOutput].wanted) {
+    for (const HistorySection* section : jsonOrder) section->writeJson(json, history);
+    endJsonReport(json);
+  }
   if (requests[pageOutput].wanted) endWebPage(page);
   finishOutputs(documents, requests, history.filesRead, history.filesReadShown);
 }

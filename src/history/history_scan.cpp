@@ -15,6 +15,8 @@
 #include "console/fatal.h"
 #include "history/history.h"
 #include "history/history_candidates.h"
+#include "history/history_fault_scan.h"
+#include "history/history_lines.h"
 #include "nodelist/fields.h"
 #include "nodelist/flags.h"
 #include "nodelist/loader.h"
@@ -34,35 +36,14 @@ void countUses(HistoryScan& scan, const std::vector<size_t>& chosen) {
   }
 }
 
-// FTN addresses in numeric order of zone, net and node, each number
-// unsigned as the report prints it.
-bool numericallyBefore(const NodeAddress& a, const NodeAddress& b) {
-  const auto order = [](const NodeAddress& address) {
-    return std::make_tuple(static_cast<uint32_t>(address.zone), static_cast<uint32_t>(address.net),
-                           static_cast<uint32_t>(address.node));
-  };
-  return order(a) < order(b);
-}
-
-// A node's line in one edition, by its FTN address (`region` 0), and the
-// node it is.
-struct NodeLine {
-  NodeAddress address;
-  std::string_view line;
-  uint32_t index = 0;  // its node's in the history's nodes, once compared
-  LineFacts facts;     // what the counts take of it
-
-  bool operator<(const NodeLine& other) const { return numericallyBefore(address, other.address); }
-};
-
-// An edition's lines in range by FTN address, sorted by it (of an address
-// given twice, the first line), its counts, and its nets' entries. A line
-// that the edition before had as it is at its address keeps the facts read
-// of it then: most lines of a week are last week's.
-std::vector<NodeLine> linesOf(std::string_view bytes, const SearchRange& range, HistoryEdition& edition,
+// An edition's lines in range by FTN address, sorted by it, every line of
+// an address kept, in its list (loaded here), each marked where its
+// address's lines differ from the edition before's; its counts, its nets'
+// entries, and the addresses only the edition before had. The lines of an address that are the edition before's keep
+// the facts read of them then: most lines of a week are last week's.
+std::vector<NodeLine> linesOf(std::string_view bytes, const SearchRange& range, NodeList& list, HistoryEdition& edition,
                               std::map<std::pair<int32_t, int32_t>, EntryCounts>& nets,
-                              const std::vector<NodeLine>& before) {
-  NodeList list;
+                              const std::vector<NodeLine>& before, std::vector<NodeAddress>& goneAddresses) {
   CurrentAddress address;
   RangeFilter filter;
   loadNodelist(list, bytes, range, address, filter);
@@ -70,33 +51,45 @@ std::vector<NodeLine> linesOf(std::string_view bytes, const SearchRange& range, 
   std::vector<NodeLine> lines;
   lines.reserve(list.entries.size());
   size_t net = 0;
-  for (const NodeEntry& entry : list.entries) {
+  for (size_t k = 0; k < list.entries.size(); ++k) {
+    const NodeEntry& entry = list.entries[k];
     if (!startsLine(bytes, entry.lineOffset)) continue;
     while (net + 1 < list.ftnNets.size() && list.ftnNets[net + 1].lineOffset <= entry.lineOffset) ++net;
     const FtnNet ftn = list.ftnNets.empty() ? FtnNet{} : list.ftnNets[net];
-    lines.push_back({{ftn.zone, 0, ftn.net, entry.address.node}, wholeLineOf(bytes, entry), 0, {}});
+    lines.push_back(
+        {{ftn.zone, 0, ftn.net, entry.address.node}, wholeLineOf(bytes, entry), static_cast<uint32_t>(k), 0, {}});
   }
   std::stable_sort(lines.begin(), lines.end());
   std::pair<int32_t, int32_t> lastNet{-1, -1};
   EntryCounts* netCounts = nullptr;
-  size_t k = 0;
-  for (NodeLine& line : lines) {
-    for (; k < before.size() && before[k] < line; ++k) {
+  forEachAddress(lines, before, [&](NodeLine* now, size_t count, const NodeLine* was, size_t, bool same) {
+    if (count == 0) {
+      goneAddresses.push_back(was[0].address);
+      return;
     }
-    const bool kept = k < before.size() && before[k].address == line.address && before[k].line == line.line;
-    line.facts = kept ? before[k].facts : factsOf(line.line);
     // A net's lines follow one another.
-    if (std::make_pair(line.address.zone, line.address.net) != lastNet) {
-      lastNet = {line.address.zone, line.address.net};
+    if (std::make_pair(now[0].address.zone, now[0].address.net) != lastNet) {
+      lastNet = {now[0].address.zone, now[0].address.net};
       netCounts = &nets[lastNet];
     }
-    countEntry(edition.counts, line.facts);
-    countEntry(*netCounts, line.facts);
-  }
-  lines.erase(std::unique(lines.begin(), lines.end(),
-                          [](const NodeLine& a, const NodeLine& b) { return a.address == b.address; }),
-              lines.end());
+    for (size_t k = 0; k < count; ++k) {
+      NodeLine& line = now[k];
+      line.facts = same ? was[k].facts : factsOf(line.line);
+      line.differs = !same;
+      countEntry(edition.counts, line.facts);
+      countEntry(*netCounts, line.facts);
+    }
+  });
   return lines;
+}
+
+// The first line of each address, as the events compare them.
+std::vector<NodeLine> firstOfEachAddress(const std::vector<NodeLine>& lines) {
+  std::vector<NodeLine> first;
+  first.reserve(lines.size());
+  for (const NodeLine& line : lines)
+    if (first.empty() || !(first.back().address == line.address)) first.push_back(line);
+  return first;
 }
 
 // The history's compared fields, each with its bit of an event's
@@ -205,7 +198,8 @@ History scanHistory(const HistorySource& source, const std::vector<std::string>&
   // The lines of the edition before stand in its text, kept until the next
   // one is compared.
   std::string texts[2];
-  std::vector<NodeLine> before;
+  std::vector<NodeLine> before, allBefore;
+  FaultTracking faults;
   HeldText held;
   for (size_t i = 0; i < chosen.size(); ++i) {
     const size_t k = chosen[i];
@@ -218,11 +212,18 @@ History scanHistory(const HistorySource& source, const std::vector<std::string>&
     const uint32_t at = static_cast<uint32_t>(history.editions.size());
     history.editions.push_back(scan.candidates[k].edition);
     std::map<std::pair<int32_t, int32_t>, EntryCounts> netCounts;
-    std::vector<NodeLine> lines = linesOf(bytes, options.range, history.editions.back(), netCounts, before);
+    NodeList list;
+    std::vector<NodeAddress> gone;
+    std::vector<NodeLine> all =
+        linesOf(bytes, options.range, list, history.editions.back(), netCounts, allBefore, gone);
     for (const auto& [net, counts] : netCounts) nets[net].emplace_back(at, counts);
+    trackFaults(history, at, bytes, list, all, gone, faults);
+    std::vector<NodeLine> lines = firstOfEachAddress(all);
     compareEditions(history, at, lines, before, seen);
     before = std::move(lines);
+    allBefore = std::move(all);
   }
+  orderFaults(history);
   for (auto& [net, entries] : nets) history.nets.push_back({net.first, net.second, std::move(entries)});
   std::sort(history.nodes.begin(), history.nodes.end(),
             [](const HistoryNode& a, const HistoryNode& b) { return numericallyBefore(a.address, b.address); });

@@ -21,6 +21,7 @@ struct HistorySection {
 };
 
 HistorySection historyEditionsSection();
+HistorySection historyFaultsSection();
 HistorySection historyNodesSection();
 
 // A node's id on the page: "n21-1-100".

@@ -277,6 +277,7 @@ void addLineFaults(std::string_view bytes, const NodeList& list, const FaultRead
   for (size_t k = 0; k < list.entries.size(); ++k) {
     const NodeEntry& entry = list.entries[k];
     if (only && !(isFirst(k) ? firstAsked[k] : only->count(entry.address) != 0)) continue;
+    if (reading.checked && !(*reading.checked)[k]) continue;
     if (!startsLine(bytes, entry.lineOffset)) continue;
     const uint32_t earlierLine = isFirst(k) ? 0 : firstEntry(k).lineNumber;
     const std::string_view stored = untilNul(wholeLineOf(bytes, entry));

@@ -64,6 +64,10 @@ struct FaultReading {
   // its lookup): all an older edition is read for is whether a fault is
   // new.
   const std::unordered_set<NodeAddress, NodeAddressHash>* only = nullptr;
+  // Only the entries marked, by index, are checked (the lines a history
+  // has not seen before at their address); the lines a ";" made comments
+  // all are.
+  const std::vector<bool>* checked = nullptr;
 };
 
 // Every fault of an edition (its text as stored, its entries in range and

@@ -1,0 +1,89 @@
+#include "history/history_fault_scan.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+
+#include "nodelist/faults.h"
+
+namespace {
+
+// The numbers of an FTN address as ftnAddressText writes it, "2:240/5".
+NodeAddress numbersOf(const std::string& address) {
+  unsigned zone = 0, net = 0, node = 0;
+  std::sscanf(address.c_str(), "%u:%u/%u", &zone, &net, &node);
+  return {static_cast<int32_t>(zone), 0, static_cast<int32_t>(net), static_cast<int32_t>(node)};
+}
+
+bool isSemicolon(std::string_view kind) { return kind == "semicolon"; }
+bool isCrc(std::string_view kind) { return kind == "crc"; }
+
+}  // namespace
+
+void trackFaults(History& history, uint32_t at, std::string_view bytes, const NodeList& list,
+                 const std::vector<NodeLine>& lines, const std::vector<NodeAddress>& gone, FaultTracking& tracking) {
+  // The lines of an address that differ from the edition before's are
+  // checked, each repeated address's earlier line its first of the same
+  // listed address.
+  std::vector<bool> checked(list.entries.size(), false);
+  std::vector<uint32_t> firstOf(list.entries.size());
+  std::unordered_set<NodeAddress, NodeAddressHash> differing(gone.begin(), gone.end());
+  for (size_t k = 0, begins = 0; k < lines.size(); ++k) {
+    if (k == 0 || !(lines[k].address == lines[k - 1].address)) begins = k;
+    if (!lines[k].differs) continue;
+    differing.insert(lines[k].address);
+    const uint32_t entry = lines[k].entry;
+    checked[entry] = true;
+    firstOf[entry] = entry;
+    for (size_t earlier = begins; earlier < k; ++earlier)
+      if (list.entries[lines[earlier].entry].address == list.entries[entry].address) {
+        firstOf[entry] = lines[earlier].entry;
+        break;
+      }
+  }
+  HistoryEdition& edition = history.editions[at];
+  std::vector<Fault> found = editionFaults(bytes, list, edition.crc, {.firstOf = &firstOf, .checked = &checked});
+  // The edition before's faults stand where its lines do; a ";" line is
+  // no entry, so its faults are always read again, as are those of the
+  // lines checked. A record seen in this edition has it as its last.
+  std::vector<FaultKey> now;
+  for (const FaultKey& known : tracking.previous) {
+    if (isSemicolon(known.kind) || isCrc(known.kind) || differing.count(known.at)) continue;
+    history.faults[tracking.open.at(known)].last = at;
+    now.push_back(known);
+  }
+  for (Fault& fault : found) {
+    const FaultKey key{fault.kind, fault.address.empty() ? NodeAddress{} : numbersOf(fault.address)};
+    const auto [open, added] = tracking.open.emplace(key, history.faults.size());
+    if (!added && history.faults[open->second].last == at) continue;  // a kind given twice at an address
+    now.push_back(key);
+    if (!added) {
+      history.faults[open->second].last = at;
+      continue;
+    }
+    history.faults.push_back(
+        {fault.kind, fault.address, key.at, std::move(fault.detail), std::move(fault.line), at, at, -1});
+    ++edition.newFaults;
+  }
+  // Those this edition lacks are mended.
+  for (auto open = tracking.open.begin(); open != tracking.open.end();) {
+    HistoryFault& record = history.faults[open->second];
+    if (record.last == at) {
+      ++open;
+      continue;
+    }
+    record.mended = at;
+    ++edition.mendedFaults;
+    open = tracking.open.erase(open);
+  }
+  edition.faults = static_cast<uint32_t>(now.size());
+  tracking.previous = std::move(now);
+}
+
+void orderFaults(History& history) {
+  std::stable_sort(history.faults.begin(), history.faults.end(), [](const HistoryFault& a, const HistoryFault& b) {
+    if (a.first != b.first) return a.first < b.first;
+    if (a.address.empty() != b.address.empty()) return a.address.empty();
+    return numericallyBefore(a.at, b.at);
+  });
+}

@@ -1,0 +1,79 @@
+// A history's faults over time: each fault from the edition that brought
+// it to the one that mended it, in the report, the JSON's "faults" and the
+// page's table.
+#include <string>
+
+#include "base/cp437.h"
+#include "base/format.h"
+#include "history/history_sections.h"
+
+namespace {
+
+// "2025-10-17 21:3/113 semicolon: DETAIL; mended 2025-11-07".
+std::string faultText(const History& history, const HistoryFault& fault) {
+  std::string text = history.editions[fault.first].date + " ";
+  if (!fault.address.empty()) text += fault.address + " ";
+  text += std::string(fault.kind) + ": " + fault.detail;
+  text += fault.mended < 0 ? "; still there" : "; mended " + history.editions[static_cast<size_t>(fault.mended)].date;
+  return text;
+}
+
+void writeFaultsText(ReportFile& report, const History& history) {
+  if (history.faults.empty()) reportWrite(report, "No matching entries found\n");
+  // A detail quotes the line: its control characters are shown, not sent.
+  for (const HistoryFault& fault : history.faults) reportWrite(report, visibleText(faultText(history, fault)) + "\n");
+}
+
+void writeFaultsJson(JsonReport& json, const History& history) {
+  beginJsonMember(json, "faults");
+  appendJsonArray(json, history.faults, [&](Json& element, const HistoryFault& fault, const JsonReport&) {
+    element = Json::object();
+    element["address"] = fault.address.empty() ? Json(nullptr) : Json(fault.address);
+    element["kind"] = fault.kind;
+    setText(element["detail"], fault.detail);
+    element["first"] = history.editions[fault.first].date;
+    element["last"] = history.editions[fault.last].date;
+    element["mended"] =
+        fault.mended < 0 ? Json(nullptr) : Json(history.editions[static_cast<size_t>(fault.mended)].date);
+    if (fault.address.empty())
+      element["line"] = nullptr;
+    else
+      setText(element["line"], fault.line);
+  });
+}
+
+void writeFaultsPage(WebPage& page, const History& history) {
+  std::string& out = page.text;
+  static const char* const columns[] = {"First", "Address", "Kind", "What is wrong", "Mended", "Line"};
+  openTable(out, {std::begin(columns), std::end(columns)}, "labelled");
+  for (const HistoryFault& fault : history.faults) {
+    openRow(page);
+    const auto cell = [&](size_t column, const std::string& escaped, const char* type = nullptr) {
+      out += std::string("<td data-label=\"") + columns[column] + "\"" + (type ? type : "") + ">" + escaped + "</td>";
+    };
+    cell(0, history.editions[fault.first].date, " class=\"date\"");
+    cell(1, fault.address.empty() ? std::string() : "<span class=\"address\">" + fault.address + "</span>");
+    cell(2, fault.kind);
+    cell(3, escapedText(fault.detail));
+    cell(4, fault.mended < 0 ? "still there" : history.editions[static_cast<size_t>(fault.mended)].date,
+         " class=\"date\"");
+    out += "<td data-label=\"Line\">";
+    appendFlags(out, fault.line);
+    out += "</td></tr>";
+  }
+  closeTable(out);
+}
+
+size_t faultsListed(const History& history) { return history.faults.size(); }
+
+}  // namespace
+
+HistorySection historyFaultsSection() {
+  return {.heading = "\n\xFE Faults over time:\n\n",
+          .pageId = "faults",
+          .title = "Faults over time",
+          .listed = faultsListed,
+          .writeText = writeFaultsText,
+          .writeJson = writeFaultsJson,
+          .writePage = writeFaultsPage};
+}
