@@ -779,7 +779,7 @@ TEST(History, ANumberBackAsAnotherSystemSaysSo) {
     EXPECT_EQ(events[2]["kind"], "back");
     EXPECT_EQ(events[2]["reassigned"], c.reassigned);
     EXPECT_FALSE(events[1].contains("reassigned"));
-    EXPECT_NE(readFile(dir / "H.HTML").find("<td>" + kind + "</td>"), std::string::npos);
+    EXPECT_NE(readFile(dir / "H.HTML").find("<td data-label=\"Event\">" + kind + "</td>"), std::string::npos);
   }
 }
 

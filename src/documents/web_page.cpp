@@ -4,6 +4,7 @@
 
 #include "base/cp437.h"
 #include "base/version.h"
+#include "nodelist/flags.h"
 #include "nodelist/line.h"
 #include "nodelist/range.h"
 #include "nodelist/stated_date.h"
@@ -25,7 +26,7 @@ const char* const style =
     "overflow-wrap:anywhere}"
     "th{background:#e8eef5;overflow-wrap:normal}tr:target{outline:3px solid #e0a100}"
     "del{background:#fde2e2;text-decoration:line-through}ins{background:#dff3e3;text-decoration:underline}"
-    ".address,.phone{white-space:nowrap}.address{font-family:ui-monospace,monospace}.none{color:#555}"
+    ".address,.phone,.date{white-space:nowrap}.address{font-family:ui-monospace,monospace}.none{color:#555}"
     "dl{display:grid;grid-template-columns:max-content auto;gap:.1rem 1rem}dt{font-weight:bold}dd{margin:0}"
     "nav ul{columns:16rem;padding-left:1.2rem}"
     "figure{margin:.5rem 0}figcaption{font-weight:bold}svg{max-width:100%}"
@@ -35,7 +36,7 @@ const char* const style =
     ".nodes td:nth-child(n+3):nth-child(-n+5),.hubs td:nth-child(n+5):nth-child(-n+7){min-width:6rem}"
     "@media (max-width:56rem){dl{display:block}thead{display:none}table,tbody,tr,td{display:block}"
     "tr{border:1px solid #c8c8c8;margin:.4rem 0}td{border:0;display:inline-block;max-width:100%}"
-    ".labelled td::before{content:attr(data-label) \": \";color:#555}}"
+    "td[data-label]::before{content:attr(data-label) \": \";color:#555}td[data-label]:empty{display:none}}"
     "@media print{body{max-width:none}a{color:inherit;text-decoration:none}tr{break-inside:avoid}"
     "details>*{display:block}}";
 
@@ -194,7 +195,38 @@ void openTable(std::string& out, const std::vector<const char*>& columns, const 
   out += "</tr></thead><tbody>";
 }
 
-void closeTable(std::string& out) { out += "</tbody></table>"; }
+// Every cell of the table just written gets its column's label, which the
+// narrow layout shows before it where the rows stand as blocks.
+void closeTable(std::string& out) {
+  const size_t table = out.rfind("<table");
+  const size_t body = out.find("<tbody>", table);
+  if (table == std::string::npos || body == std::string::npos) {
+    out += "</tbody></table>";
+    return;
+  }
+  std::vector<std::string> labels;
+  for (size_t at = out.find("<th>", table); at < body; at = out.find("<th>", at)) {
+    const size_t end = out.find("</th>", at);
+    labels.push_back(out.substr(at + 4, end - at - 4));
+    at = end;
+  }
+  std::string rows;
+  rows.reserve(out.size() - body + labels.size() * 16);
+  size_t column = 0, from = body;
+  for (size_t at = out.find('<', body); at != std::string::npos; at = out.find('<', at + 1)) {
+    if (out.compare(at, 3, "<tr") == 0) column = 0;
+    if (out.compare(at, 3, "<td") != 0 || (out[at + 3] != '>' && out[at + 3] != ' ')) continue;
+    rows.append(out, from, at + 3 - from);
+    from = at + 3;
+    if (column < labels.size() && out.compare(at + 3, 12, " data-label=") != 0)
+      rows += " data-label=\"" + labels[column] + "\"";
+    ++column;
+  }
+  rows.append(out, from, std::string::npos);
+  out.resize(body);
+  out += rows;
+  out += "</tbody></table>";
+}
 
 void appendCell(std::string& out, const std::string& escaped) {
   out += "<td>";
@@ -290,4 +322,37 @@ void endPageSection(WebPage& page) {
 
 void endWebPage(WebPage& page) {
   page.output.buffer += std::string("<footer><p>Made by ") + programVersion + ".</p></footer></body></html>\n";
+}
+
+void appendFlagsChange(std::string& out, std::string_view olderLine, std::string_view newerLine) {
+  const std::vector<std::string_view> older = lineFlags(olderLine), newer = lineFlags(newerLine);
+  const std::vector<std::string_view> added = flagsLacking(newer, older), removed = flagsLacking(older, newer);
+  const std::string_view olderSpeed = fieldAt(lineText(olderLine), speedField),
+                         newerSpeed = fieldAt(lineText(newerLine), speedField);
+  appendChangeText(out, olderSpeed, newerSpeed, appendEscaped);
+  // The flags gained are some of the new ones, in their order.
+  size_t next = 0;
+  for (size_t k = 0; k < newer.size(); ++k) {
+    out += ",<wbr>";
+    const bool gained = next < added.size() && added[next].data() == newer[k].data();
+    next += gained;
+    if (gained) out += "<ins>";
+    appendEscaped(out, newer[k]);
+    if (gained) out += "</ins>";
+  }
+  for (const std::string_view flag : removed) {
+    out += " <del>";
+    appendEscaped(out, flag);
+    out += "</del>";
+  }
+}
+
+void appendLineChange(std::string& out, std::string_view olderLine, std::string_view newerLine) {
+  const LineFields older = splitLine(olderLine), newer = splitLine(newerLine);
+  for (size_t k = keywordField; k < speedField; ++k) {
+    const FieldNumber field = static_cast<FieldNumber>(k);
+    appendChangeText(out, older.field(field), newer.field(field), appendEscaped);
+    out += ",<wbr>";
+  }
+  appendFlagsChange(out, olderLine, newerLine);
 }

@@ -93,6 +93,29 @@ void appendCell(std::string& out, const std::string& escaped);
 // Flags that wrap after their commas, escaped.
 void appendFlags(std::string& out, std::string_view flags);
 
+// An old and a new value, each marked, or the value where they agree; each
+// as `put` writes it.
+template <typename Put>
+void appendChangeText(std::string& out, std::string_view older, std::string_view newer, Put put) {
+  if (older == newer) {
+    put(out, newer);
+    return;
+  }
+  out += "<del>";
+  put(out, older);
+  out += "</del> <ins>";
+  put(out, newer);
+  out += "</ins>";
+}
+
+// The baud rate, marked where it changed, then the new flags, those gained
+// marked, then those lost struck through.
+void appendFlagsChange(std::string& out, std::string_view olderLine, std::string_view newerLine);
+
+// A changed line: its fields up to the phone, each marked where it
+// changed, then its baud rate and flags as appendFlagsChange shows them.
+void appendLineChange(std::string& out, std::string_view olderLine, std::string_view newerLine);
+
 // A phone, escaped: one of digits and dashes, or -Unpublished-, kept on one
 // line; any other text breaks where it must.
 void appendPhone(std::string& out, std::string_view phone);

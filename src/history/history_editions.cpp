@@ -229,15 +229,30 @@ void writeEditionsPage(WebPage& page, const History& history) {
   appendNewAndGone(out, history);
   static const char* const columns[] = {"Date", "Edition", "Entries", "New", "Gone",
                                         "Back", "Changed", "Faults",  "CRC"};
-  openTable(out, {std::begin(columns), std::end(columns)}, "labelled");
+  openTable(out, {std::begin(columns), std::end(columns)});
   for (const HistoryEdition& edition : history.editions) {
     openRow(page);
     // Where the rows stand as blocks, each cell says what it holds.
     const auto cell = [&](size_t column, const std::string& escaped) {
       out += std::string("<td data-label=\"") + columns[column] + "\">" + escaped + "</td>";
     };
-    cell(0, edition.date);
-    cell(1, "<span title=\"" + escapedText(edition.shown) + "\">" + escapedText(edition.name) + "</span>");
+    out += std::string("<td data-label=\"Date\" class=\"date\">") + edition.date + "</td>";
+    // A day of several versions says which was kept, why, and the others.
+    std::string name = "<span title=\"" + escapedText(edition.shown) + "\">" + escapedText(edition.name) + "</span>";
+    if (!edition.others.empty()) {
+      name += "<br><small>chosen by " + std::string(choiceName(edition.chosenBy).text) + " over " +
+              std::to_string(edition.others.size()) + " other version" + (edition.others.size() == 1 ? "" : "s");
+      for (const HistoryVersion& other : edition.others) {
+        name += "<br>not taken: " + escapedText(other.shown);
+        char crc[64] = "(no CRC)";
+        if (other.crc.stated)
+          std::snprintf(crc, sizeof crc, "(CRC %05u stated, %05u computed)",
+                        static_cast<unsigned>(other.crc.statedValue), static_cast<unsigned>(other.crc.computed));
+        name += std::string(" ") + crc;
+      }
+      name += "</small>";
+    }
+    cell(1, name);
     size_t column = 2;
     for (uint32_t count : {edition.counts.entries, edition.added, edition.gone, edition.back, edition.changed})
       cell(column++, std::to_string(count));

@@ -45,7 +45,7 @@ void writeFaultsJson(JsonReport& json, const History& history) {
 void writeFaultsPage(WebPage& page, const History& history) {
   std::string& out = page.text;
   static const char* const columns[] = {"First", "Address", "Kind", "What is wrong", "Mended", "Line"};
-  openTable(out, {std::begin(columns), std::end(columns)}, "labelled");
+  openTable(out, {std::begin(columns), std::end(columns)});
   for (const HistoryFault& fault : history.faults) {
     openRow(page);
     const auto cell = [&](size_t column, const std::string& escaped, const char* type = nullptr) {

@@ -76,16 +76,21 @@ void writeNodesPage(WebPage& page, const History& history) {
   for (const HistoryNode& node : history.nodes) {
     if (!eventful(node)) continue;
     const std::string address = ftnAddressText(node.address.zone, node.address.net, node.address.node);
-    for (const HistoryEvent& event : node.events) {
-      const bool first = &event == &node.events.front();
-      openRow(page, first ? historyNodeId(node.address) : std::string());
-      appendCell(out, first ? "<span class=\"address\">" + address + "</span>" : std::string());
-      appendCell(out, history.editions[event.edition].date);
+    for (size_t k = 0; k < node.events.size(); ++k) {
+      const HistoryEvent& event = node.events[k];
+      openRow(page, k == 0 ? historyNodeId(node.address) : std::string());
+      appendCell(out, k == 0 ? "<span class=\"address\">" + address + "</span>" : std::string());
+      out += "<td class=\"date\">" + history.editions[event.edition].date + "</td>";
       std::string kind = eventName(event);
       if (hasFields(event.kind) && event.fields != 0) kind += " (" + fieldsText(event.fields) + ")";
       appendCell(out, kind);
       out += "<td>";
-      appendFlags(out, event.line);
+      // A change shows the line before it, as the event before left it,
+      // marked field by field.
+      if (hasFields(event.kind) && k > 0)
+        appendLineChange(out, node.events[k - 1].line, event.line);
+      else
+        appendFlags(out, event.line);
       out += "</td></tr>";
     }
   }

@@ -127,52 +127,12 @@ void writeLinesJson(JsonReport& json, const SectionRecords& records) {
   appendJsonArray(json, records.differences, setChangedLineJson);
 }
 
-// An old and a new value, each marked, or the value where they agree; each
-// as `put` writes it.
-template <typename Put>
-void appendChangeText(std::string& out, std::string_view older, std::string_view newer, Put put) {
-  if (older == newer) {
-    put(out, newer);
-    return;
-  }
-  out += "<del>";
-  put(out, older);
-  out += "</del> <ins>";
-  put(out, newer);
-  out += "</ins>";
-}
-
 // The same as a cell.
 template <typename Put>
 void appendChange(std::string& out, std::string_view older, std::string_view newer, Put put) {
   out += "<td>";
   appendChangeText(out, older, newer, put);
   out += "</td>";
-}
-
-// The baud rate, marked where it changed, then the new flags, those gained
-// marked, then those lost struck through.
-void appendFlagsChange(std::string& out, std::string_view olderLine, std::string_view newerLine) {
-  const std::vector<std::string_view> older = lineFlags(olderLine), newer = lineFlags(newerLine);
-  const std::vector<std::string_view> added = flagsLacking(newer, older), removed = flagsLacking(older, newer);
-  const std::string_view olderSpeed = fieldAt(lineText(olderLine), speedField),
-                         newerSpeed = fieldAt(lineText(newerLine), speedField);
-  appendChangeText(out, olderSpeed, newerSpeed, appendEscaped);
-  // The flags gained are some of the new ones, in their order.
-  size_t next = 0;
-  for (size_t k = 0; k < newer.size(); ++k) {
-    out += ",<wbr>";
-    const bool gained = next < added.size() && added[next].data() == newer[k].data();
-    next += gained;
-    if (gained) out += "<ins>";
-    appendEscaped(out, newer[k]);
-    if (gained) out += "</ins>";
-  }
-  for (const std::string_view flag : removed) {
-    out += " <del>";
-    appendEscaped(out, flag);
-    out += "</del>";
-  }
 }
 
 void appendChangedRow(WebPage& page, const Difference& change) {
