@@ -43,8 +43,15 @@ Json measuredAt(const std::string& page, int width) {
   const size_t end = text.rfind("</body>");
   const std::string script =
       "<script>(function(){const d=document.documentElement;const svg=document.querySelector('svg');"
-      "let chart=0;if(svg){const t=svg.querySelector('text');chart=parseFloat(getComputedStyle(t).fontSize)*"
-      "svg.getBoundingClientRect().width/svg.viewBox.baseVal.width;}"
+      "let chart=0;if(svg){const t=svg.querySelector('text');const v=svg.viewBox.baseVal;"
+      "chart=parseFloat(getComputedStyle(t).fontSize)*(v&&v.width?svg.getBoundingClientRect().width/v.width:1);}"
+      "const b=document.body.getBoundingClientRect();const content=b.width-parseFloat(getComputedStyle("
+      "document.body).paddingLeft)-parseFloat(getComputedStyle(document.body).paddingRight);"
+      "let narrowest=1e9,widest=0;for(const c of document.querySelectorAll('svg.chart')){const r=c.getBoundingClientRect();"
+      "narrowest=Math.min(narrowest,r.width/content);widest=Math.max(widest,r.right);}"
+      "const unlabelled=[...document.querySelectorAll('tbody td')].filter(c=>!c.hasAttribute('data-label')).length;"
+      "const untitled=[...document.querySelectorAll('svg.chart .mark')].filter(m=>!m.querySelector('title')).length;"
+      "const marks=document.querySelectorAll('svg.chart .mark').length;"
       "const links=[...document.querySelectorAll('nav a')].filter(a=>!document.getElementById("
       "a.getAttribute('href').slice(1))).length;"
       "const open={};for(const s of document.querySelectorAll('section'))open[s.id]=s.querySelector("
@@ -53,7 +60,9 @@ Json measuredAt(const std::string& page, int width) {
       "e.getBoundingClientRect().right);let boxes=0;for(const e of document.querySelectorAll('body *')){"
       "const o=getComputedStyle(e).overflowX;if((o=='auto'||o=='scroll')&&e.scrollWidth>e.clientWidth)++boxes;}"
       "const p=document.createElement('pre');p.id='measured';p.textContent=JSON.stringify({scroll:d.scrollWidth,"
-      "client:d.clientWidth,right:right,boxes:boxes,chart:chart,brokenLinks:links,open:open});"
+      "client:d.clientWidth,right:right,boxes:boxes,chart:chart,brokenLinks:links,open:open,"
+      "charts:document.querySelectorAll('svg.chart').length,narrowest:narrowest,widest:widest,"
+      "unlabelled:unlabelled,untitled:untitled,marks:marks});"
       "document.body.appendChild(p);})();"
       "</script>";
   writeFile(copy, text.substr(0, end) + script + text.substr(end));
@@ -107,6 +116,17 @@ void expectFitsEveryWidth(const std::string& page) {
       EXPECT_GE(measured["chart"].get<double>(), 11.0) << width;
     }
     EXPECT_EQ(measured["brokenLinks"], 0) << width;
+    // Every chart fills the content column and no more, every mark of it
+    // has its tooltip, and every cell of every table its label.
+    if (measured["charts"].get<int>() > 0) {
+      EXPECT_LE(measured["widest"].get<double>(), measured["client"].get<double>()) << width << ": " << measured;
+      if (width == 1280) {
+        EXPECT_GE(measured["narrowest"].get<double>(), 0.9) << measured;
+      }
+      EXPECT_GT(measured["marks"].get<int>(), 0) << width;
+      EXPECT_EQ(measured["untitled"], 0) << width;
+    }
+    EXPECT_EQ(measured["unlabelled"], 0) << width;
   }
 }
 
@@ -362,6 +382,41 @@ TEST(WebPage, AHistoryPageFitsEveryWidthAndKeepsNodelistTextAsText) {
   EXPECT_NE(readFile(real / "page.html").find("<section id=\"nodes\"><details>"), std::string::npos);
   expectFitsEveryWidth(real / "page.html");
   EXPECT_TRUE(openAfterVisiting(real / "page.html", "n21-1-104", "nodes"));
+}
+
+}  // namespace
+
+namespace {
+
+// A history's charts over three years: a label for each year it enters, a
+// tooltip for every point and bar, and the first edition, where every node
+// is new, cut instead of setting the scale.
+TEST(WebPage, AHistorysChartsLabelTheirYearsAndTellEachPoint) {
+  TempDir dir;
+  const std::vector<std::string> first = {"Zone,2,Z,P,S,-Unpublished-,300,CM", "Host,5,N,P,S,-Unpublished-,300",
+                                          ",1,A,P,S,-Unpublished-,300,IBN:a.example", ",2,B,P,S,-Unpublished-,300",
+                                          ",3,C,P,S,-Unpublished-,300", ",4,D,P,S,-Unpublished-,300"};
+  std::vector<std::string> second = first, third = first;
+  second.push_back(",5,E,P,S,-Unpublished-,300,IBN:e.example");
+  third.erase(third.begin() + 5);
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    time_t time;
+  } editions[] = {{"A.360", first, 1766736000}, {"B.156", second, 1780646400}, {"C.008", third, 1799395200}};
+  for (const auto& edition : editions) {
+    writeFile(dir / edition.name, nodelistText(edition.lines));
+    setFileTime(dir / edition.name, edition.time);
+  }
+  const ProgramRun run = runProgram({{"/T" + dir.path, "/Z2", "/W" + dir / "h.html"}, dir.path, "", ""});
+  ASSERT_EQ(run.code, 0) << run.console;
+  const std::string page = readFile(dir / "h.html");
+  for (const char* text :
+       {">2026</text>", ">2027</text>", "<title>2025-12-26: 6 entries</title>", "<title>2026-06-05: 7 entries</title>",
+        "<title>2025-12-26: +6 new, -0 gone</title>", "<title>2027-01-08: +0 new, -2 gone</title>", "+6 (cut)</text>",
+        "<title>2026-06-05: 28.6%, IBN</title>", "<title>2027-01-08: 0.0%, IPv6</title>"})
+    EXPECT_NE(page.find(text), std::string::npos) << text;
+  EXPECT_EQ(page.find(">2025</text>"), std::string::npos);  // the year it begins in is no year it enters
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ const char* const style =
     "dl{display:grid;grid-template-columns:max-content auto;gap:.1rem 1rem}dt{font-weight:bold}dd{margin:0}"
     "nav ul{columns:16rem;padding-left:1.2rem}"
     "figure{margin:.5rem 0}figcaption{font-weight:bold}svg{max-width:100%}"
-    "svg text{font-size:12px;font-family:system-ui,sans-serif}svg.over-time{width:100%;max-width:30rem;height:auto}"
+    "svg text{font-size:12px;font-family:system-ui,sans-serif}svg.chart{display:block;width:100%;overflow:visible}"
     ".legend{list-style:none;padding:0;display:flex;flex-wrap:wrap;gap:0 1.2rem}"
     ".nodes td:nth-child(2),.hubs td:nth-child(4){white-space:nowrap}"
     ".nodes td:nth-child(n+3):nth-child(-n+5),.hubs td:nth-child(n+5):nth-child(-n+7){min-width:6rem}"

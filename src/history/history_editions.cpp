@@ -6,6 +6,7 @@
 
 #include "base/cp437.h"
 #include "base/format.h"
+#include "documents/charts.h"
 #include "history/history_sections.h"
 #include "platform/clock.h"
 
@@ -101,18 +102,15 @@ void writeEditionsJson(JsonReport& json, const History& history) {
   });
 }
 
-// The lines of the chart: the total, then the ten nets with the most
+// The entries over time: the total, then the ten nets with the most
 // entries in any edition.
-struct ChartLine {
-  std::string label;
-  std::vector<int64_t> points;
-};
-
-std::vector<ChartLine> chartLines(const History& history) {
-  std::vector<ChartLine> lines;
-  ChartLine& total = lines.emplace_back();
+TimeChart entriesChart(const History& history) {
+  TimeChart chart;
+  chart.caption = "Entries per edition: all, and the largest nets";
+  for (const HistoryEdition& edition : history.editions) chart.dates.push_back(edition.date);
+  ChartSeries& total = chart.series.emplace_back();
   total.label = "All entries";
-  for (const HistoryEdition& edition : history.editions) total.points.push_back(edition.counts.entries);
+  for (const HistoryEdition& edition : history.editions) total.values.push_back(edition.counts.entries);
   std::vector<const HistoryNet*> nets;
   for (const HistoryNet& net : history.nets) nets.push_back(&net);
   const auto peak = [](const HistoryNet* net) {
@@ -124,109 +122,45 @@ std::vector<ChartLine> chartLines(const History& history) {
                    [&](const HistoryNet* a, const HistoryNet* b) { return peak(a) > peak(b); });
   if (nets.size() > 10) nets.resize(10);
   for (const HistoryNet* net : nets) {
-    ChartLine& line = lines.emplace_back();
+    ChartSeries& line = chart.series.emplace_back();
     line.label = "Net " + ftnAddressText(net->zone, net->net, 0);
-    line.points.assign(history.editions.size(), -1);  // -1: no entries then
-    for (const auto& [at, counts] : net->entries) line.points[at] = counts.entries;
+    line.values.assign(history.editions.size(), -1);  // -1: no entries then
+    for (const auto& [at, counts] : net->entries) line.values[at] = counts.entries;
   }
-  return lines;
+  return chart;
 }
 
-constexpr int chartWidth = 320, chartHeight = 200, chartLeft = 40, chartBottom = 20;
-
-// The x of edition k of n.
-int chartX(size_t k, size_t n) {
-  const int span = chartWidth - chartLeft - 4;
-  return chartLeft +
-         (n <= 1 ? span / 2 : static_cast<int>(static_cast<int64_t>(k) * span / static_cast<int64_t>(n - 1)));
-}
-
-void appendLineChart(std::string& out, const History& history) {
-  static const char* const colours[] = {"#1b1b1b", "#3d5a80", "#c1121f", "#2a9d8f", "#e76f51", "#6a4c93",
-                                        "#8a5a00", "#0077b6", "#588157", "#b5179e", "#555555"};
-  static const char* const dashes[] = {"", "6 3", "2 2", "8 3 2 3", "1 3", "10 4", "4 1 1 1", "", "6 3", "2 2", "1 3"};
-  const std::vector<ChartLine> lines = chartLines(history);
-  int64_t largest = 1;
-  for (const ChartLine& line : lines)
-    for (int64_t point : line.points) largest = std::max(largest, point);
-  const size_t n = history.editions.size();
-  const int plotHeight = chartHeight - chartBottom - 8;
-  const auto yOf = [&](int64_t count) { return 8 + static_cast<int>((largest - count) * plotHeight / largest); };
-  char text[512];
-  std::snprintf(text, sizeof text,
-                "<figure><figcaption>Entries per edition: all, and the largest nets</figcaption>"
-                "<svg class=\"over-time\" role=\"img\" aria-label=\"Entries per edition: all, and the largest nets\" "
-                "viewBox=\"0 0 %d %d\" width=\"%d\" height=\"%d\">"
-                "<text x=\"0\" y=\"14\">%lld</text><text x=\"0\" y=\"%d\">0</text>"
-                "<text x=\"%d\" y=\"%d\">%s</text><text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>"
-                "<path d=\"M%d 8V%dH%d\" fill=\"none\" stroke=\"#c8c8c8\"/>",
-                chartWidth, chartHeight, chartWidth, chartHeight, static_cast<long long>(largest),
-                chartHeight - chartBottom, chartLeft, chartHeight - 4, history.editions.front().date.c_str(),
-                chartWidth - 4, chartHeight - 4, history.editions.back().date.c_str(), chartLeft,
-                chartHeight - chartBottom, chartWidth - 4);
-  out += text;
-  std::string legend = "<ul class=\"legend\">";
-  for (size_t k = 0; k < lines.size(); ++k) {
-    std::string path;
-    bool drawing = false;
-    for (size_t i = 0; i < n; ++i) {
-      if (lines[k].points[i] < 0) {
-        drawing = false;
-        continue;
-      }
-      char point[48];
-      std::snprintf(point, sizeof point, "%c%d %d", drawing ? 'L' : 'M', chartX(i, n), yOf(lines[k].points[i]));
-      path += point;
-      drawing = true;
-    }
-    out += std::string("<path d=\"") + path + "\" fill=\"none\" stroke=\"" + colours[k] + "\" stroke-width=\"" +
-           (k == 0 ? "2" : "1.2") + "\" stroke-dasharray=\"" + dashes[k] + "\"/>";
-    std::snprintf(text, sizeof text,
-                  "<li><svg width=\"24\" height=\"10\" aria-hidden=\"true\"><path d=\"M0 5H24\" stroke=\"%s\" "
-                  "stroke-width=\"2\" stroke-dasharray=\"%s\"/></svg> ",
-                  colours[k], dashes[k]);
-    legend += text;
-    legend += escapedText(lines[k].label) + "</li>";
+// The share of each edition's entries that offers each protocol.
+TimeChart protocolsChart(const History& history) {
+  TimeChart chart;
+  chart.caption = "Share of the entries offering each internet protocol";
+  chart.percent = true;
+  for (const HistoryEdition& edition : history.editions) chart.dates.push_back(edition.date);
+  for (size_t k = 0; k < protocolCount; ++k) {
+    ChartSeries& line = chart.series.emplace_back();
+    line.label = protocolNames[k];
+    for (const HistoryEdition& edition : history.editions)
+      line.values.push_back(edition.counts.entries ? 100.0 * edition.counts.protocols[k] / edition.counts.entries : 0);
   }
-  out += "</svg>" + legend + "</ul></figure>";
+  return chart;
 }
 
-// A bar up for each edition's new nodes, one down for those gone.
 void appendNewAndGone(std::string& out, const History& history) {
-  uint32_t largest = 1;
-  for (const HistoryEdition& edition : history.editions)
-    largest = std::max({largest, edition.added + edition.back, edition.gone});
-  const size_t n = history.editions.size();
-  const int half = 60, middle = 8 + half;
-  char text[512];
-  std::snprintf(text, sizeof text,
-                "<figure><figcaption>New (up) and gone (down) per edition</figcaption>"
-                "<svg class=\"over-time\" role=\"img\" aria-label=\"New and gone per edition\" viewBox=\"0 0 %d %d\" "
-                "width=\"%d\" "
-                "height=\"%d\"><text x=\"0\" y=\"14\">+%u</text><text x=\"0\" y=\"%d\">-%u</text>"
-                "<path d=\"M%d %dH%d\" stroke=\"#c8c8c8\"/>",
-                chartWidth, 2 * half + 16, chartWidth, 2 * half + 16, largest, 2 * half + 12, largest, chartLeft,
-                middle, chartWidth - 4);
-  out += text;
-  const int barWidth = std::max(1, (chartWidth - chartLeft - 4) / static_cast<int>(std::max<size_t>(n, 1)) - 1);
-  for (size_t i = 0; i < n; ++i) {
-    const HistoryEdition& edition = history.editions[i];
-    const int x = chartX(i, n) - (n <= 1 ? barWidth / 2 : 0);
-    const int up = static_cast<int>(static_cast<uint64_t>(edition.added + edition.back) * half / largest);
-    const int down = static_cast<int>(static_cast<uint64_t>(edition.gone) * half / largest);
-    std::snprintf(text, sizeof text,
-                  "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#2a9d8f\"/>"
-                  "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#c1121f\"/>",
-                  x, middle - up, barWidth, up, x, middle, barWidth, down);
-    out += text;
+  std::vector<std::string> dates;
+  std::vector<uint32_t> added, gone;
+  for (const HistoryEdition& edition : history.editions) {
+    dates.push_back(edition.date);
+    added.push_back(edition.added + edition.back);
+    gone.push_back(edition.gone);
   }
-  out += "</svg></figure>";
+  appendNewAndGoneChart(out, dates, added, gone);
 }
 
 void writeEditionsPage(WebPage& page, const History& history) {
   std::string& out = page.text;
-  appendLineChart(out, history);
+  appendTimeChart(out, entriesChart(history));
   appendNewAndGone(out, history);
+  appendTimeChart(out, protocolsChart(history));
   static const char* const columns[] = {"Date", "Edition", "Entries", "New", "Gone",
                                         "Back", "Changed", "Faults",  "CRC"};
   openTable(out, {std::begin(columns), std::end(columns)});

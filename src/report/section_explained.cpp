@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "documents/charts.h"
 #include "nodelist/fields.h"
 #include "nodelist/flags.h"
 #include "nodelist/stated_date.h"
@@ -321,52 +322,19 @@ std::string regionLabel(const NodeAddress& region) {
   return netName(region);
 }
 
-// The entries of each region, newer beside older, as bars drawn inline. The
-// chart is drawn at its own size, never scaled down on a page at least
-// 360 pixels wide, so that its 12-pixel text stays that size.
+// The entries of each region, newer beside older.
 void appendSummaryChart(std::string& out, const std::vector<NetCounts>& nets) {
-  std::vector<std::pair<NodeAddress, std::pair<uint32_t, uint32_t>>> regions;
+  std::vector<std::pair<NodeAddress, BarRow>> regions;
   for (const NetCounts& net : nets) {
     const NodeAddress region{net.net.zone, net.net.region, 0, 0};
     auto found = std::find_if(regions.begin(), regions.end(), [&](const auto& r) { return r.first == region; });
-    if (found == regions.end()) found = regions.insert(regions.end(), {region, {0, 0}});
-    found->second.first += net.newer.entries;
-    found->second.second += net.older.entries;
+    if (found == regions.end()) found = regions.insert(regions.end(), {region, {regionLabel(region), 0, 0}});
+    found->second.newer += net.newer.entries;
+    found->second.older += net.older.entries;
   }
-  uint32_t largest = 1;
-  for (const auto& region : regions) largest = std::max({largest, region.second.first, region.second.second});
-  const int rowHeight = 28, labelWidth = 130, barWidth = 140, width = 320;
-  const int height = static_cast<int>(regions.size()) * rowHeight + 30;
-  char head[320];
-  std::snprintf(head, sizeof head,
-                "<figure><figcaption>Entries by region, newer beside older</figcaption>"
-                "<svg role=\"img\" aria-label=\"Entries by region, newer beside older\" viewBox=\"0 0 %d %d\" "
-                "width=\"%d\" height=\"%d\">",
-                width, height, width, height);
-  out += head;
-  out +=
-      "<defs><pattern id=\"older\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\">"
-      "<path d=\"M0,6 L6,0\" stroke=\"#3d5a80\" stroke-width=\"1.5\"/></pattern></defs>"
-      "<rect x=\"0\" y=\"2\" width=\"12\" height=\"10\" fill=\"#3d5a80\"/><text x=\"16\" y=\"11\">newer</text>"
-      "<rect x=\"70\" y=\"2\" width=\"12\" height=\"10\" fill=\"url(#older)\" stroke=\"#3d5a80\"/>"
-      "<text x=\"86\" y=\"11\">older</text>";
-  int y = 24;
-  for (const auto& [region, counts] : regions) {
-    const auto barOf = [&](uint32_t n) { return static_cast<int>(static_cast<uint64_t>(n) * barWidth / largest); };
-    char bars[512];
-    std::snprintf(bars, sizeof bars,
-                  "<text x=\"0\" y=\"%d\">%s</text>"
-                  "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"10\" fill=\"#3d5a80\"/>"
-                  "<text x=\"%d\" y=\"%d\">%u</text>"
-                  "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"10\" fill=\"url(#older)\" stroke=\"#3d5a80\"/>"
-                  "<text x=\"%d\" y=\"%d\">%u</text>",
-                  y + 14, regionLabel(region).c_str(), labelWidth, y, barOf(counts.first),
-                  labelWidth + barOf(counts.first) + 4, y + 9, counts.first, labelWidth, y + 12, barOf(counts.second),
-                  labelWidth + barOf(counts.second) + 4, y + 21, counts.second);
-    out += bars;
-    y += rowHeight;
-  }
-  out += "</svg></figure>";
+  std::vector<BarRow> rows;
+  for (const auto& [region, row] : regions) rows.push_back(row);
+  appendNewerOlderBars(out, "Entries by region, newer beside older", rows);
 }
 
 void writeSummaryPage(WebPage& page, const SectionRecords& records) {
