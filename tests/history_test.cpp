@@ -284,6 +284,12 @@ TEST(History, EachWrongSourceOrKeyEndsWithItsMessageAndExitCode) {
       {{"/T" + dir / "broken", "/Z2"}, 3, "Cannot open git repository " + dir / "broken" + ": "},
       {{"/T" + dir / "empty", "/Z2"}, 5, "ZELKA started\nNo matching entries in " + dir / "empty" + "\n"},
       {{"/T" + dir.path, "/Z3"}, 5, "ZELKA started\nNo matching entries in " + dir.path + "\n"},
+      // A database is a history's, and a file.
+      {{"/1NODELIST.001", "/2NODELIST.001", "/Z2", "/B", "/Q" + dir / "h.db"}, 5, "Key /Q needs /T\n"},
+      {{"/T" + dir.path, "/Z2", "/Q-"}, 5, "A database cannot be written to standard output\n"},
+      {{"/T" + dir.path, "/Z2", "/Q"}, 5, "A database cannot be written to standard output\n"},
+      {{"/T" + dir.path, "/Z2", "/Q" + dir / "h.db", "/J" + dir / "h.db"}, 5,
+       "Database file " + dir / "h.db" + " would overwrite JSON file " + dir / "h.db" + "\n"},
   };
   for (const auto& c : cases) {
     const ProgramRun run = runIn(dir, c.arguments);

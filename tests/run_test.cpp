@@ -43,6 +43,7 @@ const std::string usage =
     "       /W<file>  - also write the comparison as a web page (- for stdout)\n"
     "       /C        - refuse an edition that fails its CRC check\n"
     "       /T<src>   - history of every edition in a folder or git repository\n"
+    "       /Q<file>  - also write the history as an SQLite database to file\n"
     "       /H        - this help screen\n"
     "Switches:\n"
     "       /SNEW[+/-]  - scan for new nodes on/off, default on\n"

@@ -12,10 +12,12 @@ namespace {
 // The report goes out in blocks as it is written, in place too, and stops
 // the run at a failed write, as it always has; the JSON and the page are
 // held whole where they cannot be written aside.
+// A database is written by SQLite, by its name, never through a buffer.
 const OutputKind kinds[outputCount] = {
-    {"Report file", "report", 64 * 1024, false, true},
-    {"JSON file", "JSON", 256 * 1024, true, false},
-    {"Web page", "web page", 256 * 1024, true, false},
+    {"Report file", "report", 64 * 1024, false, true, false},
+    {"JSON file", "JSON", 256 * 1024, true, false, false},
+    {"Web page", "web page", 256 * 1024, true, false, false},
+    {"Database file", "database", 64 * 1024, false, false, true},
 };
 
 bool heldWhole(const Output& output) {
@@ -46,6 +48,7 @@ bool openOutput(Output& output, OutputIndex index, const OutputRequest& request,
     errno = ENOENT;
     return false;
   }
+  if (output.kind->named) unnamedAllowed = false;
   if (request.target) return openReplaced(output.file, *request.target, unnamedAllowed);
   return openReplaced(output.file, resolvePath(request.path), unnamedAllowed);
 }

@@ -1,4 +1,5 @@
-// The run's three outputs, the report, the JSON and the web page, handled
+// The run's outputs, the report, the JSON, the web page and a history's
+// database, handled
 // alike: asked for on the command line, their targets told when the run
 // checks them, written aside in blocks or held whole, finished, looked at
 // and put in place together (documents/outputs.cpp). What differs between them
@@ -12,7 +13,7 @@
 
 #include "platform/replaced_file.h"
 
-enum OutputIndex : size_t { reportOutput, jsonOutput, pageOutput, outputCount };
+enum OutputIndex : size_t { reportOutput, jsonOutput, pageOutput, databaseOutput, outputCount };
 
 // What the command line asks of an output.
 struct OutputRequest {
@@ -31,6 +32,7 @@ struct OutputKind {
   size_t block;            // its text goes out in blocks of this size
   bool heldInPlace;        // where it is written in place (a pipe, a device), held whole too
   bool endsAtFailedWrite;  // a failed write ends the run at once, not when the output is finished
+  bool named;              // its library writes it by name: made aside under a name, never without one
 };
 
 const OutputKind& outputKind(OutputIndex index);

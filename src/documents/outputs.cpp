@@ -42,7 +42,7 @@ void putInPlace(const std::vector<Output*>& outputs, const std::vector<FileIdent
 }  // namespace
 
 std::array<Output*, outputCount> outputsOf(Documents& documents) {
-  return {&documents.report, &documents.json.output, &documents.page.output};
+  return {&documents.report, &documents.json.output, &documents.page.output, &documents.database};
 }
 
 void openOutputs(Documents& documents, const std::array<OutputRequest, outputCount>& requests, bool unnamedFiles) {
@@ -75,4 +75,10 @@ void tellWouldOverwrite(OutputIndex index, const std::string& path, const char* 
   consolePrintf("%s %s would overwrite ", outputKind(index).what, visibleText(path).c_str());
   consolePrintf(what, visibleText(file).c_str());
   consolePrintf("\n\r");
+}
+
+std::string asidePath(const Output& output) {
+  const ReplacedFile& file = output.file;
+  if (file.inPlace || file.tempName.empty()) return file.target.path;
+  return "/proc/self/fd/" + std::to_string(file.target.folder) + "/" + file.tempName;
 }

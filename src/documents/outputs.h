@@ -17,7 +17,12 @@ struct Documents {
   ReportFile report;
   JsonReport json;
   WebPage page;
+  Output database;  // a history's: SQLite writes it by its name aside
 };
+
+// Where SQLite finds an output's file made aside: its name in the held
+// folder, reached through that folder's descriptor.
+std::string asidePath(const Output& output);
 
 // Each document's output, by its kind's index.
 std::array<Output*, outputCount> outputsOf(Documents& documents);

@@ -125,6 +125,13 @@ std::vector<const char*> historyFieldNames(uint8_t fields);
 
 const char* historyEventName(HistoryEventKind kind);
 
+// The step that kept an edition over the others of its day, as the JSON
+// and the database name it: "crc", ..., "name".
+const char* historyChoiceName(VersionChoice choice);
+
+// The history as an SQLite database, into the output's file made aside.
+void writeHistoryDatabase(const History& history, const Output& output);
+
 // Whether a file's first bytes (1,000 of them will do) are those of a
 // history's output of this kind, which a history may replace even among
 // its source's files.

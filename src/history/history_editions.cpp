@@ -202,6 +202,8 @@ size_t editionsListed(const History& history) { return history.editions.size(); 
 
 }  // namespace
 
+const char* historyChoiceName(VersionChoice choice) { return choiceName(choice).json; }
+
 HistorySection historyEditionsSection() {
   return {.heading = "\n\xFE Editions:\n\n",
           .pageId = "editions",

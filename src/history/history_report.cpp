@@ -84,6 +84,8 @@ bool isHistoryOutput(OutputIndex kind, std::string_view head) {
       return head.starts_with("{\"program\":\"ZELKA ");
     case pageOutput:
       return head.substr(0, 1000).find("<meta name=\"generator\" content=\"ZELKA ") != std::string_view::npos;
+    case databaseOutput:
+      return head.starts_with(std::string_view("SQLite format 3\0", 16));
     case outputCount:
       break;
   }
@@ -124,5 +126,6 @@ void writeHistory(const History& history, const std::array<OutputRequest, output
     endJsonReport(json);
   }
   if (requests[pageOutput].wanted) endWebPage(page);
+  if (requests[databaseOutput].wanted) writeHistoryDatabase(history, documents.database);
   finishOutputs(documents, requests, history.filesRead, history.filesReadShown);
 }

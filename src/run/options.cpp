@@ -83,6 +83,7 @@ void showUsage() {
       "       /W<file>  - also write the comparison as a web page (- for stdout)\n\r"
       "       /C        - refuse an edition that fails its CRC check\n\r"
       "       /T<src>   - history of every edition in a folder or git repository\n\r"
+      "       /Q<file>  - also write the history as an SQLite database to file\n\r"
       "       /H        - this help screen\n\r"
       "Switches:\n\r");
   for (const Section& section : reportSections())
@@ -120,7 +121,8 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
     // File names are full of slashes, so an argument that names a file is
     // decided by its own key alone.
     bool namesFile = startsWith(argument, "/1") || startsWith(argument, "/2") || startsWith(argument, "/F") ||
-                     startsWith(argument, "/J") || startsWith(argument, "/W") || startsWith(argument, "/T");
+                     startsWith(argument, "/J") || startsWith(argument, "/W") || startsWith(argument, "/T") ||
+                     startsWith(argument, "/Q");
     if (!namesFile) {
       if (contains(argument, "/H")) {
         showUsage();
@@ -166,6 +168,8 @@ void parseCommandLine(RunOptions& options, int argc, const char* const* argv) {
         if (section.explained) options.report.setScans(section.kind, true);
     } else if (startsWith(argument, "/W")) {
       askOutput(options.report.outputs[pageOutput], typed);
+    } else if (startsWith(argument, "/Q")) {
+      askOutput(options.report.outputs[databaseOutput], typed);
     } else if (startsWith(argument, "/T")) {
       // A bare name is found as a nodelist's is; "/T" alone names nothing.
       options.historySource = typed.empty() ? typed : placedName(options, typed);
@@ -274,6 +278,16 @@ void validateComparisonKeys(const RunOptions& options) {
 }  // namespace
 
 void validateOptions(RunOptions& options) {
+  // A database is a history's, and a file: SQLite writes it by its name.
+  const OutputRequest& database = options.report.outputs[databaseOutput];
+  if (database.wanted && !options.historySupplied) {
+    consolePrintf("Key /Q needs /T\n\r");
+    refuseCommandLine(options, exitRefused);
+  }
+  if (database.wanted && database.toStandardOutput) {
+    consolePrintf("A database cannot be written to standard output\n\r");
+    refuseCommandLine(options, exitRefused);
+  }
   if (options.historySupplied)
     validateHistoryKeys(options);
   else

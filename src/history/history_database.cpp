@@ -1,0 +1,190 @@
+// A history as an SQLite database, for questions no file layout answers in
+// advance: its editions, the versions not taken, each net's counts in each
+// edition, its nodes, every event with its line and that line's fields,
+// and the faults over time. Written in one transaction into the output's
+// file made aside, which then takes its name as the other outputs do.
+#include <sqlite3.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "base/cp437.h"
+#include "base/version.h"
+#include "console/fatal.h"
+#include "documents/outputs.h"
+#include "history/history_sections.h"
+#include "nodelist/line.h"
+#include "nodelist/range.h"
+#include "nodelist/stated_date.h"
+#include "platform/clock.h"
+
+namespace {
+
+const char* const schema =
+    "PRAGMA journal_mode=OFF;PRAGMA synchronous=OFF;"
+    "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT);"
+    "CREATE TABLE editions(id INTEGER PRIMARY KEY, date TEXT, time TEXT, stated_date TEXT, day_number INTEGER,"
+    " name TEXT, path TEXT, source TEXT, origin TEXT, crc_stated INTEGER, crc_computed INTEGER, chosen_by TEXT,"
+    " entries INTEGER, new INTEGER, gone INTEGER, back INTEGER, changed INTEGER, faults INTEGER);"
+    "CREATE TABLE versions(edition_id INTEGER, path TEXT, crc_stated INTEGER, crc_computed INTEGER, time TEXT);"
+    "CREATE TABLE net_counts(edition_id INTEGER, zone INTEGER, net INTEGER, address TEXT, entries INTEGER,"
+    " down INTEGER, hold INTEGER, pvt INTEGER, hub INTEGER, cm INTEGER, internet INTEGER, ibn INTEGER,"
+    " ifc INTEGER, itn INTEGER, ift INTEGER, ivm INTEGER, ipv6 INTEGER, PRIMARY KEY(edition_id, zone, net));"
+    "CREATE TABLE nodes(address TEXT PRIMARY KEY, zone INTEGER, net INTEGER, node INTEGER, first TEXT, last TEXT);"
+    "CREATE TABLE events(address TEXT, edition_id INTEGER, kind TEXT, reassigned INTEGER, changed_fields TEXT,"
+    " line TEXT, keyword TEXT, system TEXT, location TEXT, sysop TEXT, phone TEXT, speed TEXT, flags TEXT);"
+    "CREATE TABLE faults(address TEXT, kind TEXT, detail TEXT, first_edition INTEGER, last_edition INTEGER,"
+    " mended_edition INTEGER, line TEXT);";
+
+const char* const indexes =
+    "CREATE INDEX events_address ON events(address);CREATE INDEX events_edition ON events(edition_id);"
+    "CREATE INDEX events_sysop ON events(sysop);CREATE INDEX net_counts_net ON net_counts(zone, net);"
+    "CREATE INDEX faults_address ON faults(address);";
+
+// A failure of SQLite ends the run as a failed write of the database.
+struct Database {
+  sqlite3* db = nullptr;
+  const Output* output = nullptr;
+  [[noreturn]] void fail() const { abortWriteError(output->path, db ? sqlite3_errmsg(db) : "it cannot be opened"); }
+  void run(const char* sql) const {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
+  }
+  ~Database() { sqlite3_close(db); }
+};
+
+// One statement, its values bound in order, run once a row.
+struct Insert {
+  const Database& database;
+  sqlite3_stmt* statement = nullptr;
+  int at = 0;
+  Insert(const Database& into, const char* sql) : database(into) {
+    if (sqlite3_prepare_v2(into.db, sql, -1, &statement, nullptr) != SQLITE_OK) into.fail();
+  }
+  ~Insert() { sqlite3_finalize(statement); }
+  Insert& text(std::string_view value) {
+    const std::string utf8 = utf8Text(value);
+    sqlite3_bind_text(statement, ++at, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Insert& number(int64_t value) {
+    sqlite3_bind_int64(statement, ++at, value);
+    return *this;
+  }
+  Insert& null() {
+    sqlite3_bind_null(statement, ++at);
+    return *this;
+  }
+  Insert& textOrNull(bool present, std::string_view value) { return present ? text(value) : null(); }
+  void row() {
+    if (sqlite3_step(statement) != SQLITE_DONE) database.fail();
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    at = 0;
+  }
+};
+
+const char* const origins[] = {"bare", "packed", "nodediff"};
+
+void writeEditions(const Database& database, const History& history) {
+  Insert edition(database, "INSERT INTO editions VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+  Insert version(database, "INSERT INTO versions VALUES(?,?,?,?,?)");
+  for (size_t k = 0; k < history.editions.size(); ++k) {
+    const HistoryEdition& e = history.editions[k];
+    edition.number(static_cast<int64_t>(k)).text(e.date).textOrNull(e.timed, e.timed ? utcTimeText(e.time) : "");
+    edition.textOrNull(e.stated.stated, e.stated.stated ? isoStatedDate(e.stated) : "");
+    if (e.stated.stated)
+      edition.number(e.stated.dayNumber);
+    else
+      edition.null();
+    edition.text(e.name).text(e.shown).text(origins[static_cast<int>(e.origin)]).text(e.from);
+    if (e.crc.stated)
+      edition.number(e.crc.statedValue).number(e.crc.computed);
+    else
+      edition.null().null();
+    edition.textOrNull(!e.others.empty(), historyChoiceName(e.chosenBy));
+    edition.number(e.counts.entries).number(e.added).number(e.gone).number(e.back).number(e.changed);
+    edition.number(e.faults).row();
+    for (const HistoryVersion& other : e.others) {
+      version.number(static_cast<int64_t>(k)).text(other.shown);
+      if (other.crc.stated)
+        version.number(other.crc.statedValue).number(other.crc.computed);
+      else
+        version.null().null();
+      version.textOrNull(other.timed, other.timed ? utcTimeText(other.time) : "").row();
+    }
+  }
+  Insert counts(database, "INSERT INTO net_counts VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+  for (const HistoryNet& net : history.nets)
+    for (const auto& [at, c] : net.entries) {
+      counts.number(at).number(static_cast<uint32_t>(net.zone)).number(static_cast<uint32_t>(net.net));
+      counts.text(ftnAddressText(net.zone, net.net, 0));
+      for (const CountRow& row : countRows) counts.number(c.*row.member);
+      for (size_t p = 0; p < protocolCount; ++p) counts.number(c.protocols[p]);
+      counts.row();
+    }
+}
+
+void writeNodes(const Database& database, const History& history) {
+  Insert node(database, "INSERT INTO nodes VALUES(?,?,?,?,?,?)");
+  Insert event(database, "INSERT INTO events VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)");
+  for (const HistoryNode& n : history.nodes) {
+    const std::string address = ftnAddressText(n.address.zone, n.address.net, n.address.node);
+    node.text(address).number(static_cast<uint32_t>(n.address.zone)).number(static_cast<uint32_t>(n.address.net));
+    node.number(static_cast<uint32_t>(n.address.node));
+    node.text(history.editions[n.first].date).text(history.editions[n.last].date).row();
+    for (const HistoryEvent& e : n.events) {
+      event.text(address).number(e.edition).text(historyEventName(e.kind));
+      event.number(e.kind == HistoryEventKind::Reassigned || e.reassigned ? 1 : 0);
+      const std::vector<const char*> names = historyFieldNames(e.fields);
+      std::string fields;
+      for (const char* name : names) fields += (fields.empty() ? "" : ",") + std::string(name);
+      event.textOrNull(!names.empty(), fields).text(e.line);
+      const LineFields split = splitLine(e.line);
+      for (const FieldNumber k : {keywordField, systemField, siteField, sysopField, phoneField, speedField})
+        event.text(split.field(k));
+      event.text(split.from(firstFlagField)).row();
+    }
+  }
+  Insert fault(database, "INSERT INTO faults VALUES(?,?,?,?,?,?,?)");
+  for (const HistoryFault& f : history.faults) {
+    fault.textOrNull(!f.address.empty(), f.address).text(f.kind).text(f.detail).number(f.first).number(f.last);
+    if (f.mended < 0)
+      fault.null();
+    else
+      fault.number(f.mended);
+    fault.textOrNull(!f.address.empty(), f.line).row();
+  }
+}
+
+std::string nowText() {
+  const time_t now = std::time(nullptr);
+  return utcTimeText(now);
+}
+
+}  // namespace
+
+void writeHistoryDatabase(const History& history, const Output& output) {
+  Database database;
+  database.output = &output;
+  if (output.file.inPlace) abortWriteError(output.path, "a database is written to a regular file only");
+  if (sqlite3_open_v2(asidePath(output).c_str(), &database.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    database.fail();
+  database.run(schema);
+  database.run("BEGIN");
+  {
+    Insert meta(database, "INSERT INTO meta VALUES(?,?)");
+    std::string range = rangeText(history.range);
+    while (!range.empty() && range.back() == ' ') range.pop_back();
+    for (const auto& [key, value] : {std::pair<const char*, std::string>{"program", programVersion},
+                                     {"source", history.source},
+                                     {"range", range},
+                                     {"created", nowText()},
+                                     {"schema", "1"}})
+      meta.text(key).text(value).row();
+    writeEditions(database, history);
+    writeNodes(database, history);
+  }
+  database.run(indexes);
+  database.run("COMMIT");
+}

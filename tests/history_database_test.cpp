@@ -1,0 +1,171 @@
+// A history as an SQLite database (/Q), through the real program: its
+// tables, the manual page's five example queries on a small invented
+// history whose answers are worked out by hand, and fsxNet's history
+// against its JSON where the real editions are at hand.
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "test_support.h"
+
+namespace {
+
+// Four weeks of net 5 of zone 2: week 2 adds a hub, 5/100, and gives 5/2
+// binkp; week 3 loses 5/1, and 5/3 (Ann Lee's second node) comes; week 4
+// gives 5/3 a new phone, and 5/2 is gone.
+const std::vector<std::string> weeks[] = {
+    {"Zone,2,Zone_Two,Here,Ann_Coord,-Unpublished-,300,CM", "Host,5,Net_Five,There,Bob_Host,1-1-1,300,CM",
+     ",1,One_BBS,City,Ann_Lee,1-1-2,300,CM", ",2,Two_BBS,Town,Dora_Two,1-1-3,300"},
+    {"Zone,2,Zone_Two,Here,Ann_Coord,-Unpublished-,300,CM", "Host,5,Net_Five,There,Bob_Host,1-1-1,300,CM",
+     "Hub,100,Hub_Five,There,Bob_Host,1-1-5,300,CM", ",1,One_BBS,City,Ann_Lee,1-1-2,300,CM",
+     ",2,Two_BBS,Town,Dora_Two,1-1-3,300,IBN:two.example"},
+    {"Zone,2,Zone_Two,Here,Ann_Coord,-Unpublished-,300,CM", "Host,5,Net_Five,There,Bob_Host,1-1-1,300,CM",
+     "Hub,100,Hub_Five,There,Bob_Host,1-1-5,300,CM", ",2,Two_BBS,Town,Dora_Two,1-1-3,300,IBN:two.example",
+     ",3,Three_BBS,Village,Ann_Lee,1-1-4,300"},
+    {"Zone,2,Zone_Two,Here,Ann_Coord,-Unpublished-,300,CM", "Host,5,Net_Five,There,Bob_Host,1-1-1,300,CM",
+     "Hub,100,Hub_Five,There,Bob_Host,1-1-5,300,CM", ",3,Three_BBS,Village,Ann_Lee,1-1-9,300"},
+};
+// Fridays at noon UTC: 2026-12-25, 2027-01-01, -08, -15.
+constexpr time_t fridays[] = {1798200000, 1798804800, 1799409600, 1800014400};
+
+// The rows of a query, each its columns joined by "|", NULL as "".
+std::vector<std::string> query(sqlite3* db, const std::string& sql) {
+  std::vector<std::string> rows;
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+    std::string row;
+    for (int k = 0; k < sqlite3_column_count(statement); ++k) {
+      const unsigned char* text = sqlite3_column_text(statement, k);
+      row += (k ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "");
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(statement);
+  return rows;
+}
+
+struct DatabaseRun {
+  TempDir dir;
+  sqlite3* db = nullptr;
+  DatabaseRun() {
+    const char* const names[] = {"NODELIST.359", "NODELIST.001", "NODELIST.008", "NODELIST.015"};
+    const char* const heads[] = {";A Invented -- Day number 359", ";A Invented -- Day number 001",
+                                 ";A Invented -- Day number 008", ";A Invented -- Day number 015"};
+    for (int k = 0; k < 4; ++k) {
+      writeFile(dir / names[k], nodelistText(withCrc(heads[k], weeks[k])));
+      setFileTime(dir / names[k], fridays[k]);
+    }
+    ProgramCall call;
+    call.arguments = {"/T" + dir.path, "/Z2", "/F" + dir / "H.RES", "/Q" + dir / "history.db"};
+    call.directory = dir.path;
+    const ProgramRun run = runProgram(call);
+    EXPECT_EQ(run.code, 0) << run.console;
+    EXPECT_EQ(sqlite3_open_v2((dir / "history.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  }
+  ~DatabaseRun() { sqlite3_close(db); }
+};
+
+TEST(HistoryDatabase, HoldsTheHistoryInItsTables) {
+  DatabaseRun run;
+  EXPECT_EQ(query(run.db, "SELECT key, value FROM meta WHERE key <> 'created' ORDER BY key"),
+            (std::vector<std::string>{"program|ZELKA 1.11", "range|Zone 2", "schema|1", "source|" + run.dir.path}));
+  EXPECT_EQ(
+      query(run.db,
+            "SELECT id, date, name, source, origin, entries, new, gone, back, changed, faults, "
+            "crc_stated = crc_computed FROM editions ORDER BY id"),
+      (std::vector<std::string>{
+          "0|2026-12-25|NODELIST.359|bare|file|4|4|0|0|0|0|1", "1|2027-01-01|NODELIST.001|bare|file|5|1|0|0|1|0|1",
+          "2|2027-01-08|NODELIST.008|bare|file|5|1|1|0|0|0|1", "3|2027-01-15|NODELIST.015|bare|file|4|0|1|0|1|0|1"}));
+  EXPECT_EQ(query(run.db, "SELECT edition_id, address, entries, hub, cm, ibn FROM net_counts WHERE net = 5"),
+            (std::vector<std::string>{"0|2:5/0|3|0|2|0", "1|2:5/0|4|1|3|1", "2|2:5/0|4|1|2|1", "3|2:5/0|3|1|2|0"}));
+  EXPECT_EQ(query(run.db, "SELECT address, first, last FROM nodes WHERE address = '2:5/2'"),
+            (std::vector<std::string>{"2:5/2|2026-12-25|2027-01-08"}));
+  // A line's fields, the flags from the eighth on.
+  EXPECT_EQ(query(run.db,
+                  "SELECT kind, changed_fields, keyword, system, location, sysop, phone, speed, flags "
+                  "FROM events WHERE address = '2:5/2' ORDER BY edition_id"),
+            (std::vector<std::string>{"new||"
+                                      "|Two_BBS|Town|Dora_Two|1-1-3|300|",
+                                      "changed|flags||Two_BBS|Town|Dora_Two|1-1-3|300|IBN:two.example",
+                                      "gone||"
+                                      "|Two_BBS|Town|Dora_Two|1-1-3|300|IBN:two.example"}));
+}
+
+// The manual page's five example queries, each answer worked out by hand.
+TEST(HistoryDatabase, AnswersTheManualsExampleQueries) {
+  DatabaseRun run;
+  // A node's events.
+  EXPECT_EQ(query(run.db,
+                  "SELECT e.date, ev.kind, ev.line FROM events ev JOIN editions e ON e.id = ev.edition_id "
+                  "WHERE ev.address = '2:5/3' ORDER BY ev.edition_id"),
+            (std::vector<std::string>{"2027-01-08|new|,3,Three_BBS,Village,Ann_Lee,1-1-4,300",
+                                      "2027-01-15|changed|,3,Three_BBS,Village,Ann_Lee,1-1-9,300"}));
+  // Every node a sysop ran.
+  EXPECT_EQ(query(run.db, "SELECT DISTINCT address FROM events WHERE sysop = 'Ann_Lee' ORDER BY address"),
+            (std::vector<std::string>{"2:5/1", "2:5/3"}));
+  // The nets that had a Hub in a given year.
+  EXPECT_EQ(query(run.db,
+                  "SELECT DISTINCT zone, net FROM net_counts n JOIN editions e ON e.id = n.edition_id "
+                  "WHERE n.hub > 0 AND e.date LIKE '2027-%'"),
+            (std::vector<std::string>{"2|5"}));
+  EXPECT_TRUE(query(run.db,
+                    "SELECT DISTINCT zone, net FROM net_counts n JOIN editions e ON e.id = n.edition_id "
+                    "WHERE n.hub > 0 AND e.date LIKE '2026-%'")
+                  .empty());
+  // The nodes offering IBN in one edition (the second) and gone by the last.
+  EXPECT_EQ(query(run.db,
+                  "SELECT ev.address FROM events ev WHERE ev.edition_id = (SELECT MAX(x.edition_id) FROM events x "
+                  "WHERE x.address = ev.address AND x.edition_id <= 1) AND ev.kind <> 'gone' "
+                  "AND (',' || ev.flags || ',') LIKE '%,IBN%' "
+                  "AND (SELECT kind FROM events l WHERE l.address = ev.address ORDER BY l.edition_id DESC LIMIT 1) "
+                  "= 'gone'"),
+            (std::vector<std::string>{"2:5/2"}));
+  // A net's entries per year: the most of any edition of the year.
+  EXPECT_EQ(query(run.db,
+                  "SELECT substr(e.date, 1, 4) AS year, MAX(n.entries) FROM net_counts n "
+                  "JOIN editions e ON e.id = n.edition_id WHERE n.zone = 2 AND n.net = 5 "
+                  "GROUP BY year ORDER BY year"),
+            (std::vector<std::string>{"2026|3", "2027|4"}));
+}
+
+// fsxNet's history: the database agrees with the JSON on every edition's
+// counts and every node's events, and stays small.
+TEST(HistoryDatabase, TheRealHistoryAgreesWithItsJson) {
+  const std::string shared = sharedNodelists();
+  if (shared.empty()) GTEST_SKIP() << "no real editions here";
+  TempDir dir;
+  const std::string clone = dir / "fsxnet";
+  ASSERT_EQ(std::system(("git clone -q '" + shared + "/history/fsxnet-nodelist.bundle' '" + clone + "'").c_str()), 0);
+  ProgramCall call;
+  call.arguments = {"/T" + clone, "/Z21", "/F" + dir / "H.RES", "/J" + dir / "h.json", "/Q" + dir / "h.db"};
+  call.directory = dir.path;
+  const ProgramRun run = runProgram(call);
+  ASSERT_EQ(run.code, 0) << run.console;
+  const nlohmann::json history = nlohmann::json::parse(readFile(dir / "h.json"));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((dir / "h.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  std::vector<std::string> fromJson;
+  for (const nlohmann::json& edition : history["editions"])
+    fromJson.push_back(
+        edition["date"].get<std::string>() + "|" + std::to_string(edition["counts"]["entries"].get<int>()) + "|" +
+        std::to_string(edition["new"].get<int>()) + "|" + std::to_string(edition["gone"].get<int>()) + "|" +
+        std::to_string(edition["changed"].get<int>()) + "|" + std::to_string(edition["faults"]["count"].get<int>()));
+  EXPECT_EQ(query(db, "SELECT date, entries, new, gone, changed, faults FROM editions ORDER BY id"), fromJson);
+  std::vector<std::string> events;
+  for (const nlohmann::json& node : history["nodes"])
+    for (const nlohmann::json& event : node["events"])
+      events.push_back(node["address"].get<std::string>() + "|" + event["date"].get<std::string>() + "|" +
+                       event["kind"].get<std::string>() + "|" + event["line"].get<std::string>());
+  EXPECT_EQ(query(db,
+                  "SELECT ev.address, e.date, ev.kind, ev.line FROM events ev JOIN editions e ON "
+                  "e.id = ev.edition_id ORDER BY ev.rowid"),
+            events);
+  sqlite3_close(db);
+  EXPECT_LT(std::filesystem::file_size(dir / "h.db"), 5u << 20);
+}
+
+}  // namespace
