@@ -22,7 +22,8 @@
 namespace {
 
 const char* const schema =
-    "PRAGMA journal_mode=OFF;PRAGMA synchronous=OFF;"
+    "PRAGMA journal_mode=OFF;PRAGMA synchronous=OFF;PRAGMA locking_mode=EXCLUSIVE;PRAGMA cache_size=-65536;"
+    "PRAGMA temp_store=MEMORY;"
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT);"
     "CREATE TABLE editions(id INTEGER PRIMARY KEY, date TEXT, time TEXT, stated_date TEXT, day_number INTEGER,"
     " name TEXT, path TEXT, source TEXT, origin TEXT, crc_stated INTEGER, crc_computed INTEGER, chosen_by TEXT,"
@@ -62,7 +63,19 @@ struct Insert {
     if (sqlite3_prepare_v2(into.db, sql, -1, &statement, nullptr) != SQLITE_OK) into.fail();
   }
   ~Insert() { sqlite3_finalize(statement); }
+  // Valid UTF-8, as most texts are, is bound where it stands: it outlives
+  // the row.
   Insert& text(std::string_view value) {
+    if (isValidUtf8(value)) {
+      sqlite3_bind_text(statement, ++at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+      return *this;
+    }
+    return copied(value);
+  }
+  Insert& text(const char* value) { return text(std::string_view(value)); }
+  // A text made for the row is copied: it is gone by the time the row runs.
+  Insert& text(std::string&& value) { return copied(value); }
+  Insert& copied(std::string_view value) {
     const std::string utf8 = utf8Text(value);
     sqlite3_bind_text(statement, ++at, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
     return *this;
@@ -76,6 +89,7 @@ struct Insert {
     return *this;
   }
   Insert& textOrNull(bool present, std::string_view value) { return present ? text(value) : null(); }
+  Insert& textOrNull(bool present, std::string&& value) { return present ? copied(value) : null(); }
   void row() {
     if (sqlite3_step(statement) != SQLITE_DONE) database.fail();
     sqlite3_reset(statement);
@@ -102,7 +116,7 @@ void writeEditions(const Database& database, const History& history) {
       edition.number(e.crc.statedValue).number(e.crc.computed);
     else
       edition.null().null();
-    edition.textOrNull(!e.others.empty(), historyChoiceName(e.chosenBy));
+    edition.textOrNull(!e.others.empty(), std::string_view(historyChoiceName(e.chosenBy)));
     edition.number(e.counts.entries).number(e.added).number(e.gone).number(e.back).number(e.changed);
     edition.number(e.faults).row();
     for (const HistoryVersion& other : e.others) {
@@ -138,7 +152,10 @@ void writeNodes(const Database& database, const History& history) {
       event.number(e.kind == HistoryEventKind::Reassigned || e.reassigned ? 1 : 0);
       const std::vector<const char*> names = historyFieldNames(e.fields);
       std::string fields;
-      for (const char* name : names) fields += (fields.empty() ? "" : ",") + std::string(name);
+      for (const char* name : names) {
+        if (!fields.empty()) fields += ',';
+        fields += name;
+      }
       event.textOrNull(!names.empty(), fields).text(e.line);
       const LineFields split = splitLine(e.line);
       for (const FieldNumber k : {keywordField, systemField, siteField, sysopField, phoneField, speedField})
