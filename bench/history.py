@@ -16,7 +16,8 @@ ZELKA on each of its consecutive pairs (/Z1 /B, the default report), one
 process after the other. Peak memory of /T against the two editions'
 bytes. With --against, /T of another build (an older one) on the whole
 series, the two in turn three times, and the ratio of their medians. The
-series takes about 3 GB of disk, in a temporary folder.
+series takes about 3 GB of disk, in a temporary folder. Both histories are
+timed with /Q as well, the database's size beside them.
 
 --hostile: sources made to hurt, each at growing sizes, with the time and
 the peak memory of /T /Z1 (the report alone): a repository holding one
@@ -238,6 +239,11 @@ def main():
                    "/W" + os.path.join(work, "h.html")]
         times = [run(command, work)[0] for _ in range(5)]
         print("fsxNet history, /T with the report, JSON and page: %.3f s (median of 5)" % statistics.median(times))
+        database = os.path.join(work, "h.db")
+        with_database = [run(command + ["/Q" + database], work)[0] for _ in range(5)]
+        print("  the same with /Q: %.3f s (%.2f x), its database %.1f MB" %
+              (statistics.median(with_database), statistics.median(with_database) / statistics.median(times),
+               os.path.getsize(database) / 1e6))
 
         series = os.path.join(work, "series")
         half = os.path.join(work, "half")
@@ -253,6 +259,8 @@ def main():
             os.link(os.path.join(series, name), os.path.join(two, name))
         sizes = [os.path.getsize(os.path.join(series, name)) for name in names]
         whole, peak = run([zelka, "/T" + series, "/Z1", "/F" + os.path.join(work, "s.res")], work)
+        stored, _ = run([zelka, "/T" + series, "/Z1", "/F" + os.path.join(work, "s.res"),
+                         "/Q" + os.path.join(work, "s.db")], work)
         halved, _ = run([zelka, "/T" + half, "/Z1", "/F" + os.path.join(work, "s.res")], work)
         _, base = run([zelka, "/T" + two, "/Z1", "/F" + os.path.join(work, "t.res")], work)
         pairs = 0.0
@@ -269,6 +277,8 @@ def main():
                   (statistics.median(mine), statistics.median(theirs),
                    statistics.median(mine) / statistics.median(theirs)))
         print("  /T on all: %.2f s; on the first half: %.2f s (ratio %.2f)" % (whole, halved, whole / halved))
+        print("  /T on all with /Q: %.2f s (%.2f x), its database %.1f MB" %
+              (stored, stored / whole, os.path.getsize(os.path.join(work, "s.db")) / 1e6))
         print("  each consecutive pair, one run after another: %.2f s; /T against them: %.2f x" %
               (pairs, whole / pairs))
         both = 2 * max(sizes) / 1e6
