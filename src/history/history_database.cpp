@@ -18,8 +18,29 @@
 #include "nodelist/range.h"
 #include "nodelist/stated_date.h"
 #include "platform/clock.h"
+#include "platform/library.h"
 
 namespace {
+
+// libsqlite3 is loaded when a history writes a database, and only then:
+// linked, it would add its loading to the start of every comparison (a
+// few percent of the plain run).
+// clang-format off
+#define ZELKA_SQLITE_CALLS(X) \
+  X(sqlite3_, bind_int64) \
+  X(sqlite3_, bind_null) \
+  X(sqlite3_, bind_text) \
+  X(sqlite3_, clear_bindings) \
+  X(sqlite3_, close) \
+  X(sqlite3_, errmsg) \
+  X(sqlite3_, exec) \
+  X(sqlite3_, finalize) \
+  X(sqlite3_, open_v2) \
+  X(sqlite3_, prepare_v2) \
+  X(sqlite3_, reset) \
+  X(sqlite3_, step)
+// clang-format on
+ZELKA_LIBRARY(SqliteCalls, sqlite, loadSqlite, "libsqlite3.so.0", ZELKA_SQLITE_CALLS)
 
 const char* const schema =
     "PRAGMA journal_mode=OFF;PRAGMA synchronous=OFF;PRAGMA locking_mode=EXCLUSIVE;PRAGMA cache_size=-65536;"
@@ -47,11 +68,13 @@ const char* const indexes =
 struct Database {
   sqlite3* db = nullptr;
   const Output* output = nullptr;
-  [[noreturn]] void fail() const { abortWriteError(output->path, db ? sqlite3_errmsg(db) : "it cannot be opened"); }
+  [[noreturn]] void fail() const { abortWriteError(output->path, db ? sqlite().errmsg(db) : "it cannot be opened"); }
   void run(const char* sql) const {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
+    if (sqlite().exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
   }
-  ~Database() { sqlite3_close(db); }
+  ~Database() {
+    if (db) sqlite().close(db);
+  }
 };
 
 // One statement, its values bound in order, run once a row.
@@ -60,14 +83,14 @@ struct Insert {
   sqlite3_stmt* statement = nullptr;
   int at = 0;
   Insert(const Database& into, const char* sql) : database(into) {
-    if (sqlite3_prepare_v2(into.db, sql, -1, &statement, nullptr) != SQLITE_OK) into.fail();
+    if (sqlite().prepare_v2(into.db, sql, -1, &statement, nullptr) != SQLITE_OK) into.fail();
   }
-  ~Insert() { sqlite3_finalize(statement); }
+  ~Insert() { sqlite().finalize(statement); }
   // Valid UTF-8, as most texts are, is bound where it stands: it outlives
   // the row.
   Insert& text(std::string_view value) {
     if (isValidUtf8(value)) {
-      sqlite3_bind_text(statement, ++at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+      sqlite().bind_text(statement, ++at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
       return *this;
     }
     return copied(value);
@@ -77,23 +100,23 @@ struct Insert {
   Insert& text(std::string&& value) { return copied(value); }
   Insert& copied(std::string_view value) {
     const std::string utf8 = utf8Text(value);
-    sqlite3_bind_text(statement, ++at, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    sqlite().bind_text(statement, ++at, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
     return *this;
   }
   Insert& number(int64_t value) {
-    sqlite3_bind_int64(statement, ++at, value);
+    sqlite().bind_int64(statement, ++at, value);
     return *this;
   }
   Insert& null() {
-    sqlite3_bind_null(statement, ++at);
+    sqlite().bind_null(statement, ++at);
     return *this;
   }
   Insert& textOrNull(bool present, std::string_view value) { return present ? text(value) : null(); }
   Insert& textOrNull(bool present, std::string&& value) { return present ? copied(value) : null(); }
   void row() {
-    if (sqlite3_step(statement) != SQLITE_DONE) database.fail();
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
+    if (sqlite().step(statement) != SQLITE_DONE) database.fail();
+    sqlite().reset(statement);
+    sqlite().clear_bindings(statement);
     at = 0;
   }
 };
@@ -184,8 +207,10 @@ std::string nowText() {
 void writeHistoryDatabase(const History& history, const Output& output) {
   Database database;
   database.output = &output;
+  std::string unloaded;
+  if (!loadSqlite(unloaded)) abortWriteError(output.path, unloaded.c_str());
   if (output.file.inPlace) abortWriteError(output.path, "a database is written to a regular file only");
-  if (sqlite3_open_v2(asidePath(output).c_str(), &database.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+  if (sqlite().open_v2(asidePath(output).c_str(), &database.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
     database.fail();
   database.run(schema);
   database.run("BEGIN");

@@ -260,7 +260,7 @@ void fuzzHistory(const uint8_t* data, size_t size) {
   std::string reason;
   if (openHistorySource(history, source, reason) != SourceOpening::Opened) __builtin_trap();
   std::array<OutputRequest, outputCount> outputs;
-  const char* const names[] = {"/h.res", "/h.json", "/h.html"};
+  const char* const names[outputCount] = {"/h.res", "/h.json", "/h.html", "/h.db"};
   for (size_t k = 0; k < outputCount; ++k) {
     outputs[k].wanted = true;
     outputs[k].path = folder + names[k];
