@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -130,6 +132,23 @@ TEST(HistoryDatabase, AnswersTheManualsExampleQueries) {
                   "JOIN editions e ON e.id = n.edition_id WHERE n.zone = 2 AND n.net = 5 "
                   "GROUP BY year ORDER BY year"),
             (std::vector<std::string>{"2026|3", "2027|4"}));
+}
+
+// SQLite writes a database by its name: a FIFO or a device in its place is
+// refused before any output is made, and no run waits on a reader.
+TEST(HistoryDatabase, IsWrittenToARegularFileOnly) {
+  DatabaseRun run;
+  ASSERT_EQ(mkfifo((run.dir / "fifo").c_str(), 0600), 0);
+  ProgramCall call;
+  call.arguments = {"/T" + run.dir.path, "/Z2", "/F" + run.dir / "OTHER.RES", "/Q" + run.dir / "fifo"};
+  call.directory = run.dir.path;
+  const ProgramRun again = runProgram(call);
+  EXPECT_EQ(again.code, 3);
+  EXPECT_NE(again.console.find("Error writing file \"" + run.dir / "fifo" +
+                               "\": a database is written to a regular file only"),
+            std::string::npos)
+      << again.console;
+  EXPECT_FALSE(std::filesystem::exists(run.dir / "OTHER.RES"));
 }
 
 // fsxNet's history: the database agrees with the JSON on every edition's

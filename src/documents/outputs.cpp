@@ -49,6 +49,10 @@ void openOutputs(Documents& documents, const std::array<OutputRequest, outputCou
   const std::array<Output*, outputCount> outputs = outputsOf(documents);
   for (size_t k = 0; k < outputCount; ++k) {
     const OutputIndex index = static_cast<OutputIndex>(k);
+    // A library that writes by name needs a regular file: a FIFO would
+    // hold the run until a reader came.
+    if (requests[k].wanted && outputKind(index).named && requests[k].target && requests[k].target->inPlace)
+      abortWriteError(requests[k].path, "a database is written to a regular file only");
     if (requests[k].wanted && !openOutput(*outputs[k], index, requests[k], unnamedFiles))
       abortOpenError(outputs[k]->path, reasonOf(errno));
   }
