@@ -48,7 +48,7 @@ void trackFaults(History& history, uint32_t at, std::string_view bytes, const No
   // lines checked. A record seen in this edition has it as its last.
   std::vector<FaultKey> now;
   for (const FaultKey& known : tracking.previous) {
-    if (isSemicolon(known.kind) || isCrc(known.kind) || differing.count(known.at)) continue;
+    if (isSemicolon(known.kind) || isCrc(known.kind) || differing.count(known.address)) continue;
     history.faults[tracking.open.at(known)].last = at;
     now.push_back(known);
   }
@@ -62,7 +62,7 @@ void trackFaults(History& history, uint32_t at, std::string_view bytes, const No
       continue;
     }
     history.faults.push_back(
-        {fault.kind, fault.address, key.at, std::move(fault.detail), std::move(fault.line), at, at, -1});
+        {fault.kind, fault.address, key.address, std::move(fault.detail), std::move(fault.line), at, at, -1});
     ++edition.newFaults;
   }
   // Those this edition lacks are mended.

@@ -14,20 +14,10 @@
 
 #include "history/history.h"
 #include "history/history_lines.h"
+#include "nodelist/faults.h"
 #include "nodelist/index.h"
 
-// A fault's kind at an FTN address (zeros for an edition's own CRC).
-struct FaultKey {
-  std::string_view kind;
-  NodeAddress at;
-  bool operator==(const FaultKey&) const = default;
-};
-struct FaultKeyHash {
-  size_t operator()(const FaultKey& key) const {
-    return NodeAddressHash{}(key.at) * 31 + std::hash<std::string_view>{}(key.kind);
-  }
-};
-
+// The faults by kind and FTN address (zeros for an edition's own CRC).
 struct FaultTracking {
   std::vector<FaultKey> previous;  // the faults of the edition before
   // The records of the faults still there.

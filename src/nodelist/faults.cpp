@@ -313,19 +313,6 @@ void addSemicolonFaults(std::string_view bytes, const NodeList& list, const Faul
   }
 }
 
-// A fault's kind at an address, to tell one edition's from another's.
-struct FaultKey {
-  std::string_view kind;
-  NodeAddress address;
-  bool operator==(const FaultKey&) const = default;
-};
-
-struct FaultKeyHash {
-  size_t operator()(const FaultKey& key) const {
-    return NodeAddressHash{}(key.address) ^ std::hash<std::string_view>{}(key.kind);
-  }
-};
-
 }  // namespace
 
 std::vector<Fault> editionFaults(std::string_view bytes, const NodeList& list, const CrcCheck& crc,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -50,6 +51,19 @@ struct Fault {
   uint32_t lineNumber = 0;
   std::string line;
   std::string detail;
+};
+
+// A fault's kind at an address: how one edition's fault is told from
+// another's.
+struct FaultKey {
+  std::string_view kind;
+  NodeAddress address;
+  bool operator==(const FaultKey&) const = default;
+};
+struct FaultKeyHash {
+  size_t operator()(const FaultKey& key) const {
+    return NodeAddressHash{}(key.address) * 31 + std::hash<std::string_view>{}(key.kind);
+  }
 };
 
 // How an edition's faults are read beyond the checks themselves.
