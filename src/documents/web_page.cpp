@@ -218,8 +218,7 @@ void closeTable(std::string& out) {
     if (out.compare(at, 3, "<td") != 0 || (out[at + 3] != '>' && out[at + 3] != ' ')) continue;
     rows.append(out, from, at + 3 - from);
     from = at + 3;
-    if (column < labels.size() && out.compare(at + 3, 12, " data-label=") != 0)
-      rows += " data-label=\"" + labels[column] + "\"";
+    if (column < labels.size()) rows += " data-label=\"" + labels[column] + "\"";
     ++column;
   }
   rows.append(out, from, std::string::npos);

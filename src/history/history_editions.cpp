@@ -166,11 +166,7 @@ void writeEditionsPage(WebPage& page, const History& history) {
   openTable(out, {std::begin(columns), std::end(columns)});
   for (const HistoryEdition& edition : history.editions) {
     openRow(page);
-    // Where the rows stand as blocks, each cell says what it holds.
-    const auto cell = [&](size_t column, const std::string& escaped) {
-      out += std::string("<td data-label=\"") + columns[column] + "\">" + escaped + "</td>";
-    };
-    out += std::string("<td data-label=\"Date\" class=\"date\">") + edition.date + "</td>";
+    out += "<td class=\"date\">" + edition.date + "</td>";
     // A day of several versions says which was kept, why, and the others.
     std::string name = "<span title=\"" + escapedText(edition.shown) + "\">" + escapedText(edition.name) + "</span>";
     if (!edition.others.empty()) {
@@ -186,13 +182,12 @@ void writeEditionsPage(WebPage& page, const History& history) {
       }
       name += "</small>";
     }
-    cell(1, name);
-    size_t column = 2;
+    appendCell(out, name);
     for (uint32_t count : {edition.counts.entries, edition.added, edition.gone, edition.back, edition.changed})
-      cell(column++, std::to_string(count));
-    cell(7, std::to_string(edition.faults) + " (+" + std::to_string(edition.newFaults) + ", -" +
-                std::to_string(edition.mendedFaults) + ")");
-    cell(8, crcText(edition.crc));
+      appendCell(out, std::to_string(count));
+    appendCell(out, std::to_string(edition.faults) + " (+" + std::to_string(edition.newFaults) + ", -" +
+                        std::to_string(edition.mendedFaults) + ")");
+    appendCell(out, crcText(edition.crc));
     out += "</tr>";
   }
   closeTable(out);

@@ -48,16 +48,13 @@ void writeFaultsPage(WebPage& page, const History& history) {
   openTable(out, {std::begin(columns), std::end(columns)});
   for (const HistoryFault& fault : history.faults) {
     openRow(page);
-    const auto cell = [&](size_t column, const std::string& escaped, const char* type = nullptr) {
-      out += std::string("<td data-label=\"") + columns[column] + "\"" + (type ? type : "") + ">" + escaped + "</td>";
-    };
-    cell(0, history.editions[fault.first].date, " class=\"date\"");
-    cell(1, fault.address.empty() ? std::string() : "<span class=\"address\">" + fault.address + "</span>");
-    cell(2, fault.kind);
-    cell(3, escapedText(fault.detail));
-    cell(4, fault.mended < 0 ? "still there" : history.editions[static_cast<size_t>(fault.mended)].date,
-         " class=\"date\"");
-    out += "<td data-label=\"Line\">";
+    out += "<td class=\"date\">" + history.editions[fault.first].date + "</td>";
+    appendCell(out, fault.address.empty() ? std::string() : "<span class=\"address\">" + fault.address + "</span>");
+    appendCell(out, fault.kind);
+    appendCell(out, escapedText(fault.detail));
+    out += "<td class=\"date\">" +
+           (fault.mended < 0 ? "still there" : history.editions[static_cast<size_t>(fault.mended)].date) + "</td>";
+    out += "<td>";
     appendFlags(out, fault.line);
     out += "</td></tr>";
   }
