@@ -1,19 +1,11 @@
 #include "history/history_fault_scan.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <unordered_set>
 
 #include "nodelist/faults.h"
 
 namespace {
-
-// The numbers of an FTN address as ftnAddressText writes it, "2:240/5".
-NodeAddress numbersOf(const std::string& address) {
-  unsigned zone = 0, net = 0, node = 0;
-  std::sscanf(address.c_str(), "%u:%u/%u", &zone, &net, &node);
-  return {static_cast<int32_t>(zone), 0, static_cast<int32_t>(net), static_cast<int32_t>(node)};
-}
 
 bool isSemicolon(std::string_view kind) { return kind == "semicolon"; }
 bool isCrc(std::string_view kind) { return kind == "crc"; }
@@ -53,7 +45,7 @@ void trackFaults(History& history, uint32_t at, std::string_view bytes, const No
     now.push_back(known);
   }
   for (Fault& fault : found) {
-    const FaultKey key{fault.kind, fault.address.empty() ? NodeAddress{} : numbersOf(fault.address)};
+    const FaultKey key{fault.kind, fault.ftn};
     const auto [open, added] = tracking.open.emplace(key, history.faults.size());
     if (!added && history.faults[open->second].last == at) continue;  // a kind given twice at an address
     now.push_back(key);

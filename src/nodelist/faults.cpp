@@ -286,7 +286,8 @@ void addLineFaults(std::string_view bytes, const NodeList& list, const FaultRead
       fault.kind = found.kind;
       fault.isNew = true;
       fault.entry = entry;
-      fault.address = ftnAddressOf(list, entry);
+      fault.ftn = ftnNumbersOf(list, entry);
+      fault.address = ftnAddressText(fault.ftn.zone, fault.ftn.net, fault.ftn.node);
       fault.lineNumber = entry.lineNumber;
       // A line cut short says how long it is.
       fault.line = shownPart(stored);
@@ -306,6 +307,7 @@ void addSemicolonFaults(std::string_view bytes, const NodeList& list, const Faul
     fault.kind = "semicolon";
     fault.isNew = true;
     fault.entry = line;
+    fault.ftn = {ftn.zone, 0, ftn.net, line.address.node};
     fault.address = ftnAddressText(ftn.zone, ftn.net, line.address.node);
     fault.lineNumber = line.lineNumber;
     fault.line = shownPart(untilNul(wholeLineOf(bytes, line)));

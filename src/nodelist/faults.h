@@ -48,6 +48,7 @@ struct Fault {
   bool isNew = false;
   NodeEntry entry;
   std::string address;  // its FTN address; empty for the edition's own fault
+  NodeAddress ftn;      // the same in numbers (`region` 0); zeros for the edition's own fault
   uint32_t lineNumber = 0;
   std::string line;
   std::string detail;

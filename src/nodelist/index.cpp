@@ -88,6 +88,11 @@ FtnNet ftnNetAt(const NodeList& list, const NodeEntry& entry) {
 int32_t ftnZoneOf(const NodeList& list, const NodeEntry& entry) { return ftnNetAt(list, entry).zone; }
 
 std::string ftnAddressOf(const NodeList& list, const NodeEntry& entry) {
+  const NodeAddress ftn = ftnNumbersOf(list, entry);
+  return ftnAddressText(ftn.zone, ftn.net, ftn.node);
+}
+
+NodeAddress ftnNumbersOf(const NodeList& list, const NodeEntry& entry) {
   const FtnNet net = ftnNetAt(list, entry);
-  return ftnAddressText(net.zone, net.net, entry.address.node);
+  return {net.zone, 0, net.net, entry.address.node};
 }

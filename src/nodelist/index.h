@@ -69,6 +69,8 @@ struct NodeList {
 // in its edition and the net of the nearest Zone, Region or Host line (a
 // node under a Region line is region/node; those lines are zone:n/0).
 std::string ftnAddressOf(const NodeList& list, const NodeEntry& entry);
+// The same in numbers: its zone, net and node, `region` 0.
+NodeAddress ftnNumbersOf(const NodeList& list, const NodeEntry& entry);
 
 // The zone of the last Zone line above an entry in its edition.
 int32_t ftnZoneOf(const NodeList& list, const NodeEntry& entry);
