@@ -24,11 +24,15 @@ std::string number(double value) {
   return text;
 }
 
-std::string percentOf(double fraction) {
+// A length or a place across the chart, "12.345%".
+std::string percent(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.3f%%", left + span * fraction);
+  std::snprintf(text, sizeof text, "%.3f%%", value);
   return text;
 }
+
+// Where a fraction of the plot's width stands across the chart.
+std::string percentOf(double fraction) { return percent(left + span * fraction); }
 
 // A round step for an axis up to `largest`: 1, 2 or 5 times a power of
 // ten, so that three to six of them reach it.
@@ -176,10 +180,7 @@ void appendNewAndGoneChart(std::string& out, const std::vector<std::string>& dat
   for (size_t i = 0; i < n; ++i) {
     const auto heightOf = [&](uint32_t count) { return std::min<double>(half, count * half / top); };
     const double up = heightOf(added[i]), down = heightOf(gone[i]);
-    char x[32];
-    std::snprintf(x, sizeof x, "%.3f%%", std::max(0.0, left + span * places[i] - width / 2));
-    char w[32];
-    std::snprintf(w, sizeof w, "%.3f%%", width);
+    const std::string x = percent(std::max(0.0, left + span * places[i] - width / 2)), w = percent(width);
     const std::string title = "<title>" + escapedText(dates[i]) + ": +" + std::to_string(added[i]) + " new, -" +
                               std::to_string(gone[i]) + " gone</title>";
     out += std::string("<rect class=\"mark\" x=\"") + x + "\" y=\"" + number(std::round((middle - up) * 10) / 10) +
@@ -211,11 +212,7 @@ void appendNewerOlderBars(std::string& out, const std::string& caption, const st
       "<text x=\"86\" y=\"11\">older</text>";
   int y = 24;
   for (const BarRow& row : rows) {
-    const auto widthOf = [&](uint32_t count) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%.3f%%", 78.0 * count / largest);
-      return std::string(text);
-    };
+    const auto widthOf = [&](uint32_t count) { return percent(78.0 * count / largest); };
     const std::string label = escapedText(row.label);
     out += "<text x=\"0\" y=\"" + std::to_string(y + 10) + "\">" + label + "</text>";
     out += "<rect class=\"mark\" x=\"0\" y=\"" + std::to_string(y + 14) + "\" width=\"" + widthOf(row.newer) +

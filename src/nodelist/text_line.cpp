@@ -10,18 +10,28 @@ size_t lineLimitOf(uint64_t length) {
 
 namespace {
 
+// A line at `offset` that one read of at most `limit` characters takes up
+// to its line feed: the length of its text without its CR LF or LF, the
+// line feed's place in `rest`; npos where the line feed lies beyond.
+size_t lengthToLineFeed(std::string_view text, size_t offset, size_t limit, std::string_view& rest, size_t& lineFeed) {
+  rest = text.substr(offset, limit + 1);  // room for a CR before the line feed
+  lineFeed = rest.find('\n');
+  if (lineFeed == std::string_view::npos) return std::string_view::npos;
+  const size_t length = lineFeed > 0 && rest[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
+  return length + 1 > limit ? std::string_view::npos : length;
+}
+
 // The commonest line: text, then CR LF or LF, with no other CR and no 0x1A
 // before its line feed, and short enough to be taken whole. Found by the
 // C library's searches, which take many bytes at a time; false for any
 // other line.
 bool readPlainLine(std::string_view text, size_t offset, size_t limit, char* buffer, size_t& count, size_t& next) {
-  const std::string_view rest = text.substr(offset, limit + 1);  // room for a CR before the line feed
-  const size_t lineFeed = rest.find('\n');
-  if (lineFeed == std::string_view::npos) return false;
-  const size_t length = lineFeed > 0 && rest[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
+  std::string_view rest;
+  size_t lineFeed = 0;
+  const size_t length = lengthToLineFeed(text, offset, limit, rest, lineFeed);
+  if (length == std::string_view::npos) return false;
   const std::string_view body = rest.substr(0, length);
-  if (length + 1 > limit || body.find('\r') != std::string_view::npos || body.find('\x1a') != std::string_view::npos)
-    return false;
+  if (body.find('\r') != std::string_view::npos || body.find('\x1a') != std::string_view::npos) return false;
   body.copy(buffer, length);
   buffer[length] = '\n';
   buffer[length + 1] = '\0';
@@ -65,15 +75,13 @@ std::string_view readLineInPlace(std::string_view text, const TextShape& shape, 
   // Where no CR stands but before a line feed, one search tells a plain
   // line: its line feed, within a read's reach and before the Ctrl-Z.
   if (!shape.strayCarriageReturn && offset < shape.ctrlZ) {
-    const std::string_view rest = text.substr(offset, limit + 1);
-    const size_t lineFeed = rest.find('\n');
-    if (lineFeed != std::string_view::npos && offset + lineFeed < shape.ctrlZ) {
-      const size_t length = lineFeed > 0 && rest[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
-      if (length + 1 <= limit) {
-        count = length + 1;
-        next = offset + lineFeed + 1;
-        return rest.substr(0, lineFeed + 1);
-      }
+    std::string_view rest;
+    size_t lineFeed = 0;
+    const size_t length = lengthToLineFeed(text, offset, limit, rest, lineFeed);
+    if (length != std::string_view::npos && offset + lineFeed < shape.ctrlZ) {
+      count = length + 1;
+      next = offset + lineFeed + 1;
+      return rest.substr(0, lineFeed + 1);
     }
   }
   count = readTextLine(text, offset, limit, buffer, next);
