@@ -7,7 +7,6 @@
 // waits in a scratch file.
 #include <algorithm>
 #include <map>
-#include <tuple>
 #include <unordered_map>
 
 #include "base/format.h"
