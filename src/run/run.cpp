@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "report/report.h"
+#include "run/command_keys.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ void runSequence(RunState& run, int argc, const char* const* argv) {
   validateOptions(options);
   checkFreeSpace(options);
   tellTargets(run);
-  if (options.historySupplied) runHistory(run);  // never returns
+  if (options.given("/T")) runHistory(run);  // never returns
 
   probeNodelists(run);
   confirmDates(run);

@@ -33,6 +33,7 @@
 #include "nodelist/text_line.h"
 #include "report/newer_lines.h"
 #include "report/sections.h"
+#include "run/command_keys.h"
 #include "run/options.h"
 
 namespace {
