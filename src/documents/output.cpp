@@ -9,17 +9,6 @@
 
 namespace {
 
-// The report goes out in blocks as it is written, in place too, and stops
-// the run at a failed write, as it always has; the JSON and the page are
-// held whole where they cannot be written aside.
-// A database is written by SQLite, by its name, never through a buffer.
-const OutputKind kinds[outputCount] = {
-    {"Report file", "report", 64 * 1024, false, true, false},
-    {"JSON file", "JSON", 256 * 1024, true, false, false},
-    {"Web page", "web page", 256 * 1024, true, false, false},
-    {"Database file", "database", 64 * 1024, false, false, true},
-};
-
 bool heldWhole(const Output& output) {
   return !output.kind || output.toStandardOutput || (output.file.inPlace && output.kind->heldInPlace);
 }
@@ -31,7 +20,23 @@ void noteWriteFailure(Output& output) {
 
 }  // namespace
 
-const OutputKind& outputKind(OutputIndex index) { return kinds[index]; }
+// The report goes out in blocks as it is written, in place too, and stops
+// the run at a failed write, as it always has; the JSON and the page are
+// held whole where they cannot be written aside.
+// A database is written by SQLite, by its name, never through a buffer.
+const std::array<OutputKind, outputCount> outputKinds = {{
+    {"/F", "Report file", "report", 64 * 1024, false, true, false, "\xFE History of the nodelist editions in ", 0},
+    {"/J", "JSON file", "JSON", 256 * 1024, true, false, false, "{\"program\":\"ZELKA ", 0},
+    {"/W", "Web page", "web page", 256 * 1024, true, false, false, "<meta name=\"generator\" content=\"ZELKA ",
+     std::nullopt},
+    {"/Q", "Database file", "database", 64 * 1024, false, false, true, std::string_view("SQLite format 3\0", 16), 0},
+}};
+
+bool isHistoryOutput(OutputIndex index, std::string_view head) {
+  const OutputKind& kind = outputKind(index);
+  if (kind.signatureAt) return head.substr(std::min(*kind.signatureAt, head.size())).starts_with(kind.signature);
+  return head.substr(0, 1000).find(kind.signature) != std::string_view::npos;
+}
 
 Output::~Output() {
   if (file.fd >= 0 && file.inPlace && !heldWhole(*this) && !writeFailed) writeAll(file.fd, buffer);
@@ -39,7 +44,7 @@ Output::~Output() {
 }
 
 bool openOutput(Output& output, OutputIndex index, const OutputRequest& request, bool unnamedAllowed) {
-  output.kind = &kinds[index];
+  output.kind = &outputKinds[index];
   output.toStandardOutput = request.toStandardOutput;
   output.path = request.toStandardOutput ? "-" : request.path;
   if (request.toStandardOutput) return true;

@@ -6,7 +6,9 @@
 // is one row each (`OutputKind`).
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,17 +27,29 @@ struct OutputRequest {
   const ReplacedTarget* target = nullptr;
 };
 
-// How an output's text goes out.
+// An output's kind: its key, its words, and how its text goes out.
 struct OutputKind {
+  const char* key;         // the command line's: "/F", "/J"
   const char* what;        // as its refusals name it: "Report file", "JSON file", "Web page"
   const char* shortName;   // as a later output's refusal names it: "report", "JSON"
   size_t block;            // its text goes out in blocks of this size
   bool heldInPlace;        // where it is written in place (a pipe, a device), held whole too
   bool endsAtFailedWrite;  // a failed write ends the run at once, not when the output is finished
   bool named;              // its library writes it by name: made aside under a name, never without one
+  // What a history's earlier output of this kind begins with, found at
+  // `signatureAt` (none: anywhere in its first 1000 bytes), so that last
+  // week's output kept in the history's source may be replaced.
+  std::string_view signature;
+  std::optional<size_t> signatureAt;
 };
 
-const OutputKind& outputKind(OutputIndex index);
+// The kinds, by their index.
+extern const std::array<OutputKind, outputCount> outputKinds;
+
+inline const OutputKind& outputKind(OutputIndex index) { return outputKinds[index]; }
+
+// Whether a file's first bytes are a history's own output of this kind.
+bool isHistoryOutput(OutputIndex index, std::string_view head);
 
 struct Output {
   const OutputKind* kind = nullptr;  // none: held whole in `buffer`, written nowhere (tests, fuzzing)

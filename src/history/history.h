@@ -132,11 +132,6 @@ const char* historyChoiceName(VersionChoice choice);
 // The history as an SQLite database, into the output's file made aside.
 void writeHistoryDatabase(const History& history, const Output& output);
 
-// Whether a file's first bytes (1,000 of them will do) are those of a
-// history's output of this kind, which a history may replace even among
-// its source's files.
-bool isHistoryOutput(OutputIndex kind, std::string_view head);
-
 // The history's report, and its JSON and page where asked for, put in
 // place as a comparison's are.
 void writeHistory(const History& history, const std::array<OutputRequest, outputCount>& outputs, bool unnamedFiles);

@@ -206,5 +206,6 @@ HistorySection historyEditionsSection() {
           .listed = editionsListed,
           .writeText = writeEditionsText,
           .writeJson = writeEditionsJson,
-          .writePage = writeEditionsPage};
+          .writePage = writeEditionsPage,
+          .jsonRank = 0};
 }

@@ -72,5 +72,6 @@ HistorySection historyFaultsSection() {
           .listed = faultsListed,
           .writeText = writeFaultsText,
           .writeJson = writeFaultsJson,
-          .writePage = writeFaultsPage};
+          .writePage = writeFaultsPage,
+          .jsonRank = 2};
 }

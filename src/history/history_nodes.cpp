@@ -119,5 +119,6 @@ HistorySection historyNodesSection() {
           .listed = nodesListed,
           .writeText = writeNodesText,
           .writeJson = writeNodesJson,
-          .writePage = writeNodesPage};
+          .writePage = writeNodesPage,
+          .jsonRank = 1};
 }

@@ -1,12 +1,15 @@
 // The frame of a history's three documents: the report's header, the
 // JSON's head, the page's head, then each section of the history in turn.
+#include <algorithm>
 #include <array>
 #include <ctime>
 
+#include <algorithm>
 #include "base/cp437.h"
 #include "base/format.h"
 #include "base/version.h"
 #include "documents/outputs.h"
+
 #include "history/history.h"
 #include "history/history_sections.h"
 
@@ -76,22 +79,6 @@ void beginHistoryPage(WebPage& page, const History& history) {
 
 }  // namespace
 
-bool isHistoryOutput(OutputIndex kind, std::string_view head) {
-  switch (kind) {
-    case reportOutput:
-      return head.starts_with("\xFE History of the nodelist editions in ");
-    case jsonOutput:
-      return head.starts_with("{\"program\":\"ZELKA ");
-    case pageOutput:
-      return head.substr(0, 1000).find("<meta name=\"generator\" content=\"ZELKA ") != std::string_view::npos;
-    case databaseOutput:
-      return head.starts_with(std::string_view("SQLite format 3\0", 16));
-    case outputCount:
-      break;
-  }
-  return false;
-}
-
 void writeHistory(const History& history, const std::array<OutputRequest, outputCount>& requests, bool unnamedFiles) {
   Documents documents;
   ReportFile& report = documents.report;
@@ -100,10 +87,11 @@ void writeHistory(const History& history, const std::array<OutputRequest, output
   openOutputs(documents, requests, unnamedFiles);
   writeTextHeader(report, history);
   if (requests[jsonOutput].wanted) beginHistoryJson(json, history);
-  // The report and the page show the faults after the editions; the JSON
-  // keeps its members' order, the faults after the nodes.
   const HistorySection sections[] = {historyEditionsSection(), historyFaultsSection(), historyNodesSection()};
-  const HistorySection* const jsonOrder[] = {&sections[0], &sections[2], &sections[1]};
+  std::vector<const HistorySection*> jsonOrder;
+  for (const HistorySection& section : sections) jsonOrder.push_back(&section);
+  std::sort(jsonOrder.begin(), jsonOrder.end(),
+            [](const HistorySection* a, const HistorySection* b) { return a->jsonRank < b->jsonRank; });
   if (requests[pageOutput].wanted) {
     beginHistoryPage(page, history);
     std::vector<PageSectionHead> heads;

@@ -18,6 +18,9 @@ struct HistorySection {
   void (*writeText)(ReportFile& report, const History& history);
   void (*writeJson)(JsonReport& json, const History& history);  // its members, each after a ','
   void (*writePage)(WebPage& page, const History& history);
+  // Its place among the JSON's members, which stored documents keep; the
+  // report and the page show the sections in the rows' order.
+  int jsonRank;
 };
 
 HistorySection historyEditionsSection();

@@ -7,7 +7,6 @@
 
 // The kinds, in the order they are tried: a folder that is a repository is
 // read as one.
-extern const SourceKind gitSource, folderSource;
 namespace {
 const SourceKind* const sourceKinds[] = {&gitSource, &folderSource};
 }  // namespace
@@ -26,6 +25,10 @@ SourceOpening openHistorySource(HistorySource& source, const std::string& path, 
 }
 
 std::string sourceFileAt(const HistorySource& source, const std::string& realPath) {
+  return source.kind->fileAt(source, realPath);
+}
+
+std::string fileBelowFolder(const HistorySource& source, const std::string& realPath) {
   struct stat file {};
   if (stat(realPath.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return "";
   const std::string root = realFolder(resolvePath(source.path));

@@ -27,7 +27,7 @@ struct HistorySource {
 struct SourceItem {
   std::string shown;      // as the console and the outputs name it: the file's path, or "commit:path"
   std::string name;       // its base name, upper-cased, as reports show editions
-  const char* from = "";  // its kind of origin, as the JSON names it: "file", "git"
+  const char* from = "";  // its kind's `from`: "file", "git"
   time_t time = 0;        // a file's time of last write; a blob's earliest commit's committer time
   bool timed = false;     // `time` is one (in the years 1970 to 9999)
   // Its time is a commit's: no archive member's time stands for it, and
@@ -54,9 +54,9 @@ enum class ItemRead { Read, Failed, Changed };
 // and one read again. Kinds are tried in turn (history_source.cpp);
 // each stands in a file of its own (history/source_*.cpp).
 struct SourceKind {
-  // As a failure to open it reads: "Cannot open git repository %s: %s";
-  // none where it never fails.
-  const char* openFailure;
+  // What messages call a source of it: "Cannot open git repository %s: %s".
+  const char* word;
+  const char* from;  // its items' kind of origin, as the JSON and the database name it: "git", "file"
   // Opens the source at its real path: NotOfKind where it is none of
   // this kind; Failed, with the reason, where it means to be and cannot be
   // read.
@@ -70,13 +70,24 @@ struct SourceKind {
   // Whether the source lacks the history before its oldest items (a
   // shallow clone); none: it never does.
   bool (*shallow)(const HistorySource& source);
+  // As sourceFileAt below, for this kind.
+  std::string (*fileAt)(const HistorySource& source, const std::string& realPath);
 };
+
+// The kinds, each defined in its file: history/source_git.cpp,
+// history/source_folder.cpp.
+extern const SourceKind gitSource;
+extern const SourceKind folderSource;
+
+// The file of a source that is a folder (a repository's work tree and its
+// .git included), as sourceFileAt below.
+std::string fileBelowFolder(const HistorySource& source, const std::string& realPath);
 
 // Opens a source, by the first kind that takes it: a git repository
 // where the folder is one (it holds .git, or is a bare repository), else
 // a folder. NotOfKind: no kind takes it (no folder stands there). Failed:
-// the kind that means to read it cannot (`reason`; its `openFailure`
-// says so).
+// the kind that means to read it cannot (`reason`; "Cannot open" and its
+// `word` say so).
 SourceOpening openHistorySource(HistorySource& source, const std::string& path, std::string& reason);
 
 // Every item of the source. A folder's in order of their paths, symbolic

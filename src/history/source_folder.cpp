@@ -53,7 +53,7 @@ void walkFolder(const std::string& folder, const std::vector<std::string>& leftO
     } else if (S_ISREG(status.st_mode) && !leftOutPlace(real, name, leftOut)) {
       SourceItem& item = items.emplace_back();
       item.shown = item.path = path;
-      item.from = "file";
+      item.from = folderSource.from;
       item.isFile = true;
       item.name = upperCased(name);
       item.time = status.st_mtime;
@@ -101,4 +101,4 @@ ItemRead readFile(const HistorySource&, SourceItem& item, std::string& bytes, st
 }  // namespace
 
 // A folder that stands there always opens.
-extern const SourceKind folderSource{nullptr, openFolder, listFolder, readFile, nullptr};
+const SourceKind folderSource{"folder", "file", openFolder, listFolder, readFile, nullptr, fileBelowFolder};

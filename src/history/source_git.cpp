@@ -225,7 +225,7 @@ void walkTree(TreeWalk& walk, const git_tree* tree, const std::string& root) {
     SourceItem& item = walk.items->emplace_back();
     char hex[GIT_OID_HEXSZ + 1];
     item.shown = walk.commit + ":" + path;
-    item.from = "git";
+    item.from = gitSource.from;
     item.committed = true;
     item.name = upperCased(git().tree_entry_name(entry));
     item.time = walk.time;
@@ -324,5 +324,6 @@ ItemRead readBlob(const HistorySource& source, SourceItem& item, std::string& by
 
 }  // namespace
 
-extern const SourceKind gitSource{"Cannot open git repository %s: %s\n\r", openRepository, listRepository, readBlob,
-                                  isShallow};
+// Its files are its work tree's and its .git's, or a bare repository's.
+const SourceKind gitSource{"git repository", "git",     openRepository, listRepository,
+                           readBlob,         isShallow, fileBelowFolder};

@@ -185,7 +185,8 @@ void refuseSourceFiles(const RunOptions& options, const HistorySource& source) {
       consolePrintf("History source %s is neither a folder nor a git repository\n\r", visibleText(typed).c_str());
       abortRun(exitFileError);
     case SourceOpening::Failed:
-      consolePrintf(source.kind->openFailure, visibleText(typed).c_str(), visibleText(reason).c_str());
+      consolePrintf("Cannot open %s %s: %s\n\r", source.kind->word, visibleText(typed).c_str(),
+                    visibleText(reason).c_str());
       abortRun(exitFileError);
     case SourceOpening::Opened:
       break;
