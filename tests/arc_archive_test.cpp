@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "nodelist/arc_archive.h"
+#include "unpack/arc_archive.h"
 #include "nodelist/edition.h"
-#include "nodelist/packed_edition.h"
+#include "unpack/packed_edition.h"
 #include "test_support.h"
 
 namespace {

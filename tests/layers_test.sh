@@ -6,7 +6,7 @@
 #     sh tests/layers_test.sh [SOURCE-FOLDER]
 set -eu
 src=${1:-$(dirname "$0")/../src}
-layers="base platform console nodelist documents report|history run"
+layers="base platform console nodelist unpack documents report|history run"
 
 rank() {
   r=0

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "nodelist/packed_edition.h"
 #include "platform/files.h"
 #include "test_support.h"
+#include "unpack/unpacker.h"
 
 namespace {
 
@@ -109,45 +109,59 @@ TEST(PackedEditions, TheMemberIsTheOnlyFileOrTheOneNamedAsTheNetworkNamesIt) {
     std::string reason;  // empty: the edition is found
   } cases[] = {
       {"one member of any name", "WEEKLY.ZIP", {{"whatever.txt", newerText}}, ""},
-      {"an edition and a nodediff", "TQWNET.Z68",
-       {{"tqwnet.d68", "A5\r\n"}, {"tqwnet.068", newerText}}, ""},
-      {"a digit before the extension's last two", "FSXNET.Z00", {{"FSXNET.100", newerText}, {"FSXNET.TXT", "x"}},
+      {"an edition and a nodediff", "TQWNET.Z68", {{"tqwnet.d68", "A5\r\n"}, {"tqwnet.068", newerText}}, ""},
+      {"a digit before the extension's last two", "FSXNET.Z00", {{"FSXNET.100", newerText}, {"FSXNET.TXT", "x"}}, ""},
+      {"folders inside the archive",
+       "TQWNET.Z68",
+       {{"outfile", "", 0, true}, {"outfile/README", "x"}, {"outfile/TQWNET.068", newerText}},
        ""},
-      {"folders inside the archive", "TQWNET.Z68",
-       {{"outfile", "", 0, true}, {"outfile/README", "x"}, {"outfile/TQWNET.068", newerText}}, ""},
-      {"none fitting", "TQWNET.Z68", {{"a.txt", "x"}, {"b.txt", "y"}},
-       "no member is the edition: a.txt, b.txt"},
-      {"two fitting of the same time", "TQWNET.Z68", {{"tqwnet.068", newerText}, {"old/tqwnet.168", newerText}},
+      {"none fitting", "TQWNET.Z68", {{"a.txt", "x"}, {"b.txt", "y"}}, "no member is the edition: a.txt, b.txt"},
+      {"two fitting of the same time",
+       "TQWNET.Z68",
+       {{"tqwnet.068", newerText}, {"old/tqwnet.168", newerText}},
        "more than one member is the edition: tqwnet.068, old/tqwnet.168"},
       // As tqwNet's TQWNET.Z36 keeps tqwnet.136 of May 2020 beside tqwnet.036
       // of January 2021.
-      {"two fitting: the newest is taken", "TQWNET.Z36",
-       {{"tqwnet.136", "not this one", 1'590'000'000}, {"tqwnet.036", newerText, 1'610'000'000}}, ""},
-      {"two fitting, both nodelists: the newest, not the first read", "TQWNET.Z36",
-       {{"tqwnet.136", olderText, 1'590'000'000}, {"tqwnet.036", newerText, 1'610'000'000}}, ""},
-      {"two fitting: the newest is taken wherever it stands", "TQWNET.Z36",
-       {{"tqwnet.036", newerText, 1'610'000'000}, {"tqwnet.136", "not this one", 1'590'000'000}}, ""},
-      {"an extension without two last characters", "NODELIST.Z", {{"NODELIST.100", newerText}, {"x", "y"}},
+      {"two fitting: the newest is taken",
+       "TQWNET.Z36",
+       {{"tqwnet.136", "not this one", 1'590'000'000}, {"tqwnet.036", newerText, 1'610'000'000}},
        ""},
+      {"two fitting, both nodelists: the newest, not the first read",
+       "TQWNET.Z36",
+       {{"tqwnet.136", olderText, 1'590'000'000}, {"tqwnet.036", newerText, 1'610'000'000}},
+       ""},
+      {"two fitting: the newest is taken wherever it stands",
+       "TQWNET.Z36",
+       {{"tqwnet.036", newerText, 1'610'000'000}, {"tqwnet.136", "not this one", 1'590'000'000}},
+       ""},
+      {"an extension without two last characters", "NODELIST.Z", {{"NODELIST.100", newerText}, {"x", "y"}}, ""},
       // Saved under another name: the one member that is a nodelist by
       // its content, not the nodediff nor a text beside it.
-      {"none fitting, one a nodelist", "TQWNET (1).Z68",
+      {"none fitting, one a nodelist",
+       "TQWNET (1).Z68",
        {{"tqwnet.d68", nodelistText({";A Invented Nodelist", "D2", "A1", ",3,Old_Quay"})},
         {"readme.txt", "Lines, 2 of them\r\n"},
         {"tqwnet.068", newerText}},
        ""},
       // A copy's suffix is no part of the name the members are matched to.
-      {"a copy's name, two fitting: the newest", "TQWNET (1).Z36",
-       {{"tqwnet.136", olderText, 1'590'000'000}, {"tqwnet.036", newerText, 1'610'000'000}}, ""},
-      {"a copy's name without its blank", "TQWNET(12).Z36",
-       {{"tqwnet.036", newerText, 1'610'000'000}, {"tqwnet.136", olderText, 1'590'000'000}}, ""},
-      {"no copy's suffix: four digits", "TQWNET (1234).Z36",
+      {"a copy's name, two fitting: the newest",
+       "TQWNET (1).Z36",
+       {{"tqwnet.136", olderText, 1'590'000'000}, {"tqwnet.036", newerText, 1'610'000'000}},
+       ""},
+      {"a copy's name without its blank",
+       "TQWNET(12).Z36",
+       {{"tqwnet.036", newerText, 1'610'000'000}, {"tqwnet.136", olderText, 1'590'000'000}},
+       ""},
+      {"no copy's suffix: four digits",
+       "TQWNET (1234).Z36",
        {{"tqwnet.136", olderText, 1'590'000'000}, {"tqwnet.036", newerText, 1'610'000'000}},
        "no member is the edition: tqwnet.136, tqwnet.036"},
-      {"none fitting, two nodelists", "zip_152_TQWNET.Z68",
+      {"none fitting, two nodelists",
+       "zip_152_TQWNET.Z68",
        {{"a.068", newerText}, {"b.061", olderText}},
        "no member is the edition: a.068, b.061"},
-      {"none fitting, only a nodediff", "download.zip",
+      {"none fitting, only a nodediff",
+       "download.zip",
        {{"tqwnet.d68", nodelistText({";A Invented Nodelist", "D2", "A1", ",3,Old_Quay"})}, {"notes", "x"}},
        "no member is the edition: tqwnet.d68, notes"},
   };
@@ -227,10 +241,16 @@ TEST(PackedEditions, AnEditionThatCannotBeUnpackedEndsTheRunFirst) {
          writeFile(path, bytes);
        },
        "it is damaged (its gzip check fails)"},
-      {"encrypted", [&](const std::string& path) { writeArchive(path, zip, {{"NEW.NL", newerText}}, true); },
+      {"encrypted",
+       [&](const std::string& path) {
+         writeArchive(path, zip, {{"NEW.NL", newerText}}, true);
+       },
        "its edition is encrypted"},
       {"an empty archive", [&](const std::string& path) { writeArchive(path, zip, {}); }, "the archive holds no file"},
-      {"a zero-length member", [&](const std::string& path) { writeArchive(path, zip, {{"NEW.NL", ""}}); },
+      {"a zero-length member",
+       [&](const std::string& path) {
+         writeArchive(path, zip, {{"NEW.NL", ""}});
+       },
        "its edition is empty"},
       {"a member over 256 MiB",
        [&](const std::string& path) {
@@ -240,19 +260,24 @@ TEST(PackedEditions, AnEditionThatCannotBeUnpackedEndsTheRunFirst) {
        },
        "its edition is larger than 256 MiB"},
       {"a tar of more than 10000 entries",
-       [&](const std::string& path) { writeManyEntries(path, {"tar", archive_write_set_format_ustar, nullptr}, 10001); },
+       [&](const std::string& path) {
+         writeManyEntries(path, {"tar", archive_write_set_format_ustar, nullptr}, 10001);
+       },
        "it holds more than 10000 entries"},
       // A 7z directory is read whole before its first entry: the unpacking
       // child's limits bound what that costs.
       {"a 7z of more than 10000 entries",
-       [&](const std::string& path) { writeManyEntries(path, {"7z", archive_write_set_format_7zip, nullptr}, 20000); },
+       [&](const std::string& path) {
+         writeManyEntries(path, {"7z", archive_write_set_format_7zip, nullptr}, 20000);
+       },
        "it holds more than 10000 entries"},
-      {"an ARC archive cut short", [](const std::string& path) { writeFile(path, std::string("\x1a\x08NODELIST.352\0\x10\x20", 17)); },
+      {"an ARC archive cut short",
+       [](const std::string& path) { writeFile(path, std::string("\x1a\x08NODELIST.352\0\x10\x20", 17)); },
        "it is damaged (an ARC header is cut short)"},
       {"an ARJ archive", [](const std::string& path) { writeFile(path, "\x60\xea\x29\x00\x1e\x0b\x01\x02"); },
        "it is an ARJ archive, which ZELKA does not unpack; unpack it with arj"},
-      {"a file that merely starts like an archive", [](const std::string& path) { writeFile(path, "PK\x03\x04 and then a letter"); },
-       ""},
+      {"a file that merely starts like an archive",
+       [](const std::string& path) { writeFile(path, "PK\x03\x04 and then a letter"); }, ""},
   };
   for (const auto& c : cases) {
     Folder packed;

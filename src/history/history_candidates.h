@@ -15,8 +15,8 @@
 #include "history/history.h"
 #include "history/history_source.h"
 #include "nodelist/loader.h"
-#include "nodelist/packed_edition.h"
 #include "platform/scratch_file.h"
+#include "unpack/unpacker.h"
 
 // A text that may be an edition of the history.
 struct HistoryCandidate {

@@ -13,12 +13,12 @@
 #include "nodelist/edition_crc.h"
 #include "nodelist/loader.h"
 #include "nodelist/nodediff.h"
-#include "nodelist/packed_edition.h"
 #include "nodelist/stated_date.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "report/report.h"
 #include "run/command_keys.h"
+#include "unpack/unpacker.h"
 
 namespace {
 

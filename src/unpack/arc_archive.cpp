@@ -1,4 +1,4 @@
-#include "nodelist/arc_archive.h"
+#include "unpack/arc_archive.h"
 
 #include <algorithm>
 #include <array>

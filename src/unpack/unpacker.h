@@ -1,25 +1,13 @@
-// Editions as networks publish them: in an archive (ZIP, 7z, RAR, LHA,
-// CAB, tar, ...) or a compressed file (gzip, bzip2, xz, zstd, ...), told by
-// their content, never by their name. A packed edition is unpacked once, in
-// memory, at the probe; any other file is a bare edition.
+// The unpacking child: libarchive and the ARC reader read untrusted input,
+// so a child process with limits unpacks each packed file and hands the
+// member back through a socket.
 #pragma once
 
-#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
 
-// NoEdition: an archive of several files, none of which begins as a
-// nodelist or a nodediff does (scripts, a README): a failure, with its
-// reason, that a history counts as no edition.
-enum class Unpacking { Bare, Unpacked, Failed, NoEdition };
-
-// The member that is the edition.
-struct Unpacked {
-  std::string bytes;
-  time_t modified = 0;
-  bool dated = false;  // the archive records the member's time
-};
+#include "unpack/unpacked.h"
 
 // Looks at a file's bytes; `path` is its path as stored, whose name tells the
 // member where an archive holds several. Unpacked: the member's text and
@@ -43,7 +31,3 @@ struct UnpackerEnd {
 using Unpacker = std::unique_ptr<UnpackerChild, UnpackerEnd>;
 Unpacking unpackEditionWith(Unpacker& unpacker, std::string_view packed, const std::string& path, Unpacked& member,
                             std::string& reason);
-
-// The same in the calling process, without the child and its limits: for
-// the fuzz target, which must see the code it runs.
-Unpacking unpackEditionHere(std::string_view packed, const std::string& path, Unpacked& member, std::string& reason);
