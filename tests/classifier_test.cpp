@@ -20,7 +20,7 @@ struct Classifier {
   std::vector<Indexed> classify(const std::vector<std::string>& lines, SearchRange range) {
     std::vector<Indexed> indexed;
     for (const std::string& line : lines)
-      if (classifyLine(line + "\n", range, address, filter) == 0)
+      if (classifyLine(line + "\n", range, address, filter))
         indexed.push_back({address.numbers.zone, address.numbers.region, address.numbers.net, address.numbers.node, address.hub});
     return indexed;
   }
@@ -144,25 +144,25 @@ TEST(Classifier, LinesAreTakenByTheirLeadingCharactersAndFirstComma) {
   const struct {
     const char* what;
     std::string line;  // classified after "Zone,1" and "Host,5" with a zone search
-    int result;
+    bool skipped;
     int32_t net, node, hub;
     NodeStatus kind;
   } cases[] = {
-      {"a comment anywhere", ",7,Name;comment,City\n", 1, 5, 0, 0, Host},
-      {"no comma and no line feed", "Hub", 1, 5, 0, 0, Host},
-      {"an empty line", "\n", 1, 5, 0, 0, None},
-      {"a Host line without a comma changes nothing", "Host\n", 1, 5, 0, 0, None},
-      {"a keyword in lower case is a node", "hub,7,N\n", 0, 5, 7, 0, None},
-      {"a keyword followed by more letters", "Hubby,7,N\n", 0, 5, 7, 7, Hub},
-      {"Host followed by more letters", "Hosts,9,N\n", 0, 9, 0, 0, Host},
-      {"a plus sign", ",+7,N\n", 0, 5, 7, 0, None},
-      {"a minus sign", ",-7,N\n", 0, 5, -7, 0, None},
-      {"leading blanks and zeros", ",  007,N\n", 0, 5, 7, 0, None},
-      {"a number past 32 bits wraps", ",4294967297,N\n", 0, 5, 1, 0, None},
-      {"a number that is no number", ",x7,N\n", 0, 5, 0, 0, None},
-      {"a NUL byte ends the text", std::string(",7,N\0;\n", 7), 0, 5, 7, 0, None},
-      {"a NUL byte before the comma", std::string("Pvt\0,7,N\n", 9), 1, 5, 0, 0, None},
-      {"a node line without a line feed", ",8,N", 0, 5, 8, 0, None},
+      {"a comment anywhere", ",7,Name;comment,City\n", 1, 5, 0, 0, NodeStatus::Host},
+      {"no comma and no line feed", "Hub", 1, 5, 0, 0, NodeStatus::Host},
+      {"an empty line", "\n", 1, 5, 0, 0, NodeStatus::None},
+      {"a Host line without a comma changes nothing", "Host\n", 1, 5, 0, 0, NodeStatus::None},
+      {"a keyword in lower case is a node", "hub,7,N\n", 0, 5, 7, 0, NodeStatus::None},
+      {"a keyword followed by more letters", "Hubby,7,N\n", 0, 5, 7, 7, NodeStatus::Hub},
+      {"Host followed by more letters", "Hosts,9,N\n", 0, 9, 0, 0, NodeStatus::Host},
+      {"a plus sign", ",+7,N\n", 0, 5, 7, 0, NodeStatus::None},
+      {"a minus sign", ",-7,N\n", 0, 5, -7, 0, NodeStatus::None},
+      {"leading blanks and zeros", ",  007,N\n", 0, 5, 7, 0, NodeStatus::None},
+      {"a number past 32 bits wraps", ",4294967297,N\n", 0, 5, 1, 0, NodeStatus::None},
+      {"a number that is no number", ",x7,N\n", 0, 5, 0, 0, NodeStatus::None},
+      {"a NUL byte ends the text", std::string(",7,N\0;\n", 7), 0, 5, 7, 0, NodeStatus::None},
+      {"a NUL byte before the comma", std::string("Pvt\0,7,N\n", 9), 1, 5, 0, 0, NodeStatus::None},
+      {"a node line without a line feed", ",8,N", 0, 5, 8, 0, NodeStatus::None},
   };
   for (const auto& c : cases) {
     CurrentAddress address;
@@ -170,11 +170,11 @@ TEST(Classifier, LinesAreTakenByTheirLeadingCharactersAndFirstComma) {
     SearchRange zone = range(1, 0, 0);
     classifyLine("Zone,1,Z\n", zone, address, filter);
     classifyLine("Host,5,H\n", zone, address, filter);
-    EXPECT_EQ(classifyLine(c.line, zone, address, filter), c.result) << c.what;
+    EXPECT_EQ(classifyLine(c.line, zone, address, filter), !c.skipped) << c.what;
     EXPECT_EQ(address.numbers.net, c.net) << c.what;
     EXPECT_EQ(address.numbers.node, c.node) << c.what;
     EXPECT_EQ(address.hub, c.hub) << c.what;
-    if (c.result == 0) {
+    if (!c.skipped) {
       EXPECT_EQ(address.kind, c.kind) << c.what;
     }
   }

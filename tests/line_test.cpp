@@ -15,35 +15,35 @@ TEST(FieldSplit, CutsTheLineAtItsCommas) {
     NodeStatus status;
     std::string name, site, sysop, phone, flags;
   } cases[] = {
-      {"a hub", "Hub,100,Some_BBS,Some_City,John_Doe,1-555-123,300,CM,XA\n", Hub, "Some_BBS", "Some_City", "John_Doe",
+      {"a hub", "Hub,100,Some_BBS,Some_City,John_Doe,1-555-123,300,CM,XA\n", NodeStatus::Hub, "Some_BBS", "Some_City", "John_Doe",
        "1-555-123", "300,CM,XA"},
-      {"a plain node", ",5,Name,City,Sysop,Phone,300,MO\n", None, "Name", "City", "Sysop", "Phone", "300,MO"},
-      {"a down node", "Down,7,Name,City,Sysop,Phone,300,MO\n", Down, "Name", "City", "Sysop", "Phone", "300,MO"},
-      {"a held node", "Hold,7,N,C,S,P,300\n", Hold, "N", "C", "S", "P", "300"},
-      {"a private node", "Pvt,7,N,C,S,-Unpublished-,300\n", Pvt, "N", "C", "S", "-Unpublished-", "300"},
-      {"a host line has no status of its own", "Host,123,Name,City,Sysop,Phone,300,CM\n", None, "Name", "City", "Sysop",
+      {"a plain node", ",5,Name,City,Sysop,Phone,300,MO\n", NodeStatus::None, "Name", "City", "Sysop", "Phone", "300,MO"},
+      {"a down node", "Down,7,Name,City,Sysop,Phone,300,MO\n", NodeStatus::Down, "Name", "City", "Sysop", "Phone", "300,MO"},
+      {"a held node", "Hold,7,N,C,S,P,300\n", NodeStatus::Hold, "N", "C", "S", "P", "300"},
+      {"a private node", "Pvt,7,N,C,S,-Unpublished-,300\n", NodeStatus::Pvt, "N", "C", "S", "-Unpublished-", "300"},
+      {"a host line has no status of its own", "Host,123,Name,City,Sysop,Phone,300,CM\n", NodeStatus::None, "Name", "City", "Sysop",
        "Phone", "300,CM"},
-      {"zone and region lines neither", "Zone,2,N,C,S,P,300\n", None, "N", "C", "S", "P", "300"},
-      {"an empty field", ",8,Name,,Sysop,Phone,300\n", None, "Name", "", "Sysop", "Phone", "300"},
-      {"a keyword not at the start", ",8,Pvt_BBS,C,S,P,300\n", None, "Pvt_BBS", "C", "S", "P", "300"},
-      {"a keyword in capitals", "PVT,8,N,C,S,P,300\n", None, "N", "C", "S", "P", "300"},
-      {"a keyword with more letters", "Hubby,8,N,C,S,P,300\n", Hub, "N", "C", "S", "P", "300"},
-      {"no line feed", ",8,N,C,S,P,300,CM", None, "N", "C", "S", "P", "300,CM"},
-      {"ending right after the sixth comma", ",8,N,C,S,P,\n", None, "N", "C", "S", "P", ""},
-      {"the same without a line feed", ",8,N,C,S,P,", None, "N", "C", "S", "P", ""},
-      {"five commas: no flags", ",1,A,B,C,D\n", None, "A", "B", "C", "D", ""},
-      {"three commas", ",1,A,B\n", None, "A", "B", "", "", ""},
-      {"no comma at all", "Down\n", Down, "", "", "", "", ""},
-      {"an empty line", "", None, "", "", "", "", ""},
-      {"a NUL byte ends the line", std::string(",1,A,B,C,D,300\0,XX\n", 19), None, "A", "B", "C", "D", "300"},
-      {"blanks and case stay as they are", ",1, My BBS ,city,SYSOP,Ph,300\n", None, " My BBS ", "city", "SYSOP", "Ph",
+      {"zone and region lines neither", "Zone,2,N,C,S,P,300\n", NodeStatus::None, "N", "C", "S", "P", "300"},
+      {"an empty field", ",8,Name,,Sysop,Phone,300\n", NodeStatus::None, "Name", "", "Sysop", "Phone", "300"},
+      {"a keyword not at the start", ",8,Pvt_BBS,C,S,P,300\n", NodeStatus::None, "Pvt_BBS", "C", "S", "P", "300"},
+      {"a keyword in capitals", "PVT,8,N,C,S,P,300\n", NodeStatus::None, "N", "C", "S", "P", "300"},
+      {"a keyword with more letters", "Hubby,8,N,C,S,P,300\n", NodeStatus::Hub, "N", "C", "S", "P", "300"},
+      {"no line feed", ",8,N,C,S,P,300,CM", NodeStatus::None, "N", "C", "S", "P", "300,CM"},
+      {"ending right after the sixth comma", ",8,N,C,S,P,\n", NodeStatus::None, "N", "C", "S", "P", ""},
+      {"the same without a line feed", ",8,N,C,S,P,", NodeStatus::None, "N", "C", "S", "P", ""},
+      {"five commas: no flags", ",1,A,B,C,D\n", NodeStatus::None, "A", "B", "C", "D", ""},
+      {"three commas", ",1,A,B\n", NodeStatus::None, "A", "B", "", "", ""},
+      {"no comma at all", "Down\n", NodeStatus::Down, "", "", "", "", ""},
+      {"an empty line", "", NodeStatus::None, "", "", "", "", ""},
+      {"a NUL byte ends the line", std::string(",1,A,B,C,D,300\0,XX\n", 19), NodeStatus::None, "A", "B", "C", "D", "300"},
+      {"blanks and case stay as they are", ",1, My BBS ,city,SYSOP,Ph,300\n", NodeStatus::None, " My BBS ", "city", "SYSOP", "Ph",
        "300"},
   };
   for (const auto& c : cases) {
     const LineFields fields = splitLine(c.line);
     EXPECT_EQ(fields.status, c.status) << c.what;
     EXPECT_EQ(fields.field(systemField), c.name) << c.what;
-    EXPECT_EQ(fields.field(siteField), c.site) << c.what;
+    EXPECT_EQ(fields.field(locationField), c.site) << c.what;
     EXPECT_EQ(fields.field(sysopField), c.sysop) << c.what;
     EXPECT_EQ(fields.field(phoneField), c.phone) << c.what;
     EXPECT_EQ(fields.of(*reportedField("flags")), c.flags) << c.what;
@@ -71,7 +71,6 @@ TEST(FieldSplit, TheComparedFieldsOfTheReportsAndOfTheHistory) {
   EXPECT_EQ(splitLine(",7,S,P,O,1,300").from(speedField), "300");
   EXPECT_EQ(splitLine(",7,S,P,O,1,300,").count, 8u);
   EXPECT_EQ(fieldAt(",7,S,P,O,1,300,CM", firstFlagField), "CM");
-  EXPECT_EQ(fieldsFrom(",7,S,P,O,1,300,CM", speedField), "300,CM");
 }
 
 }  // namespace

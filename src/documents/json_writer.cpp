@@ -25,7 +25,6 @@ std::string isoDate(time_t time) {
 }
 
 Json editionJson(const Edition& edition) {
-  static const char* const origins[] = {"bare", "packed", "nodediff"};
   Json crc = nullptr;
   if (edition.crc.stated) crc = Json{{"stated", edition.crc.statedValue}, {"computed", edition.crc.computed}};
   Json statedDay = nullptr, dayNumber = nullptr;
@@ -38,7 +37,7 @@ Json editionJson(const Edition& edition) {
               {"date", isoDate(edition.date)},
               {"stated_date", statedDay},
               {"day_number", dayNumber},
-              {"source", origins[static_cast<int>(edition.origin)]},
+              {"source", formName(edition.form)},
               {"crc", crc}};
 }
 

@@ -71,16 +71,16 @@ std::string baseIdOf(const std::string& address) {
   return id;
 }
 
-const char* sourceOf(EditionOrigin origin) {
+const char* formShown(EditionForm form) {
   static const char* const names[] = {"bare", "packed", "rebuilt from a nodediff"};
-  return names[static_cast<int>(origin)];
+  return names[static_cast<int>(form)];
 }
 
 void appendEdition(std::string& out, const char* role, const Edition& edition) {
   out += std::string("<dt>") + role + "</dt><dd>" + escapedText(edition.name) + ", " + dateText(edition.date);
   if (edition.stated.stated)
     out += ", states " + longStatedDate(edition.stated) + ", day number " + std::to_string(edition.stated.dayNumber);
-  out += std::string(", ") + sourceOf(edition.origin);
+  out += std::string(", ") + formShown(edition.form);
   if (edition.crc.stated)
     out += ", CRC " + std::to_string(edition.crc.statedValue) + " stated, " + std::to_string(edition.crc.computed) +
            " computed" + (edition.crc.passes() ? "" : " (fails)");
@@ -251,7 +251,7 @@ void appendFieldCells(std::string& out, std::string_view line) {
   out += "<td>";
   out += statusName(fields.status);
   out += "</td>";
-  for (const FieldNumber k : {systemField, siteField, sysopField}) {
+  for (const FieldNumber k : {systemField, locationField, sysopField}) {
     const std::string_view text = fields.field(k);
     out += "<td>";
     appendEscaped(out, text);

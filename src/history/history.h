@@ -38,8 +38,8 @@ struct HistoryEdition {
   StatedDate stated;
   std::string name;   // the first item's base name, upper-cased
   std::string shown;  // the first item's path, or "commit:path"
-  EditionOrigin origin = EditionOrigin::Bare;
-  const char* from = "";  // its first item's kind of origin: "file", "git"
+  EditionForm form = EditionForm::Bare;
+  const char* keptIn = "";  // where its first item was kept: "file", "git"
   CrcCheck crc;
   VersionChoice chosenBy = VersionChoice::None;
   std::vector<HistoryVersion> others;  // the other versions of its day, not taken

@@ -39,7 +39,7 @@ enum class ItemText { Text, Unreadable, NotEdition };
 // console, where it cannot be had; NotEdition, an archive of files none of
 // which is an edition. A file read again that is not as it was ends the
 // run.
-ItemText itemText(HistoryScan& scan, size_t k, std::string& bytes, EditionOrigin& origin, ItemTime* dating = nullptr) {
+ItemText itemText(HistoryScan& scan, size_t k, std::string& bytes, EditionForm& form, ItemTime* dating = nullptr) {
   SourceItem& item = scan.items[k];
   std::string reason;
   switch (readHistoryItem(scan.source, item, bytes, reason)) {
@@ -53,7 +53,7 @@ ItemText itemText(HistoryScan& scan, size_t k, std::string& bytes, EditionOrigin
       break;
   }
   Unpacked member;
-  origin = EditionOrigin::Bare;
+  form = EditionForm::Bare;
   switch (unpackEditionWith(scan.unpacker, bytes, item.name, member, reason)) {
     case Unpacking::Failed:
       consolePrintf("Cannot read %s: %s, skipped\n\r", visibleText(item.shown).c_str(), visibleText(reason).c_str());
@@ -62,7 +62,7 @@ ItemText itemText(HistoryScan& scan, size_t k, std::string& bytes, EditionOrigin
       return ItemText::NotEdition;
     case Unpacking::Unpacked:
       bytes = std::move(member.bytes);
-      origin = EditionOrigin::Packed;
+      form = EditionForm::Packed;
       // A file's member has its own time; a committed item's is its commit's.
       if (dating && member.dated) {
         dating->archived = true;
@@ -87,8 +87,8 @@ ItemText itemText(HistoryScan& scan, size_t k, std::string& bytes, EditionOrigin
 bool applyNodediff(HistoryScan& scan, size_t nodediffItem, std::string_view older, std::string& rebuilt,
                    CrcCheck* check) {
   std::string nodediff, reason;
-  EditionOrigin origin;
-  if (itemText(scan, nodediffItem, nodediff, origin) != ItemText::Text) return false;
+  EditionForm form;
+  if (itemText(scan, nodediffItem, nodediff, form) != ItemText::Text) return false;
   uint32_t statedValue = 0;
   bool sound = rebuildFromNodediff(nodediff, older, rebuilt, reason) == Rebuilding::Rebuilt;
   if (sound && check) {
@@ -142,7 +142,7 @@ bool addCandidate(HistoryScan& scan, HistoryCandidate candidate, std::string_vie
   return true;
 }
 
-HistoryCandidate candidateOf(const HistoryScan& scan, size_t k, EditionOrigin origin, const ItemTime& dating) {
+HistoryCandidate candidateOf(const HistoryScan& scan, size_t k, EditionForm form, const ItemTime& dating) {
   const SourceItem& item = scan.items[k];
   HistoryCandidate candidate;
   candidate.item = k;
@@ -154,8 +154,8 @@ HistoryCandidate candidateOf(const HistoryScan& scan, size_t k, EditionOrigin or
   candidate.fileTime = item.time;
   candidate.edition.name = item.name;
   candidate.edition.shown = item.shown;
-  candidate.edition.origin = origin;
-  candidate.edition.from = item.from;
+  candidate.edition.form = form;
+  candidate.edition.keptIn = item.keptIn;
   return candidate;
 }
 
@@ -197,7 +197,7 @@ void applyNodediffs(HistoryScan& scan, const std::vector<NodediffItem>& nodediff
       ++scan.history.skipped.unreadable;
       continue;
     }
-    HistoryCandidate candidate = candidateOf(scan, nodediff.item, EditionOrigin::Nodediff,
+    HistoryCandidate candidate = candidateOf(scan, nodediff.item, EditionForm::Nodediff,
                                              ItemTime{scan.items[nodediff.item].time, scan.items[nodediff.item].timed});
     candidate.base = static_cast<int>(base);
     candidate.nodediff = true;
@@ -243,8 +243,8 @@ void candidateText(HistoryScan& scan, size_t k, std::string& bytes, const HeldTe
       if (!takeBack(scan.scratch, candidate.storedAt, candidate.size, from)) abortChangedText(scan, at);
       text = from;
     } else if (candidate.base < 0) {
-      EditionOrigin origin;
-      if (itemText(scan, candidate.item, from, origin) != ItemText::Text) abortChangedText(scan, at);
+      EditionForm form;
+      if (itemText(scan, candidate.item, from, form) != ItemText::Text) abortChangedText(scan, at);
       text = from;
     } else {
       chain.push_back(at);
@@ -276,9 +276,9 @@ void findCandidates(HistoryScan& scan) {
   std::vector<NodediffItem> nodediffs;
   std::string bytes;
   for (size_t k = 0; k < scan.items.size(); ++k) {
-    EditionOrigin origin;
+    EditionForm form;
     ItemTime dating{scan.items[k].time, scan.items[k].timed};
-    const ItemText got = itemText(scan, k, bytes, origin, &dating);
+    const ItemText got = itemText(scan, k, bytes, form, &dating);
     if (got != ItemText::Text) {
       ++(got == ItemText::NotEdition ? scan.history.skipped.notEdition : scan.history.skipped.unreadable);
       continue;
@@ -291,7 +291,7 @@ void findCandidates(HistoryScan& scan) {
       nodediffs.push_back({k, lineHash(firstLineOf(bytes))});
       continue;
     }
-    addCandidate(scan, candidateOf(scan, k, origin, dating), bytes);
+    addCandidate(scan, candidateOf(scan, k, form, dating), bytes);
   }
   applyNodediffs(scan, nodediffs);
 }

@@ -121,8 +121,6 @@ struct Insert {
   }
 };
 
-const char* const origins[] = {"bare", "packed", "nodediff"};
-
 void writeEditions(const Database& database, const History& history) {
   Insert edition(database, "INSERT INTO editions VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
   Insert version(database, "INSERT INTO versions VALUES(?,?,?,?,?)");
@@ -134,7 +132,7 @@ void writeEditions(const Database& database, const History& history) {
       edition.number(e.stated.dayNumber);
     else
       edition.null();
-    edition.text(e.name).text(e.shown).text(origins[static_cast<int>(e.origin)]).text(e.from);
+    edition.text(e.name).text(e.shown).text(formName(e.form)).text(e.keptIn);
     if (e.crc.stated)
       edition.number(e.crc.statedValue).number(e.crc.computed);
     else
@@ -181,7 +179,7 @@ void writeNodes(const Database& database, const History& history) {
       }
       event.textOrNull(!names.empty(), fields).text(e.line);
       const LineFields split = splitLine(e.line);
-      for (const FieldNumber k : {keywordField, systemField, siteField, sysopField, phoneField, speedField})
+      for (const FieldNumber k : {keywordField, systemField, locationField, sysopField, phoneField, speedField})
         event.text(split.field(k));
       event.text(split.from(firstFlagField)).row();
     }

@@ -38,7 +38,7 @@ Json crcJson(const CrcCheck& crc) {
   return crc.stated ? Json{{"stated", crc.statedValue}, {"computed", crc.computed}} : Json(nullptr);
 }
 
-void writeEditionsText(ReportFile& report, const History& history) {
+void writeHistoryEditionsText(ReportFile& report, const History& history) {
   for (const HistoryEdition& edition : history.editions) {
     // Names come from the source: none may drive a terminal or start a line.
     reportPrintf(report, "%s %s: %u entries, +%u new, -%u gone, ", edition.date.c_str(),
@@ -61,8 +61,7 @@ void writeEditionsText(ReportFile& report, const History& history) {
   }
 }
 
-void writeEditionsJson(JsonReport& json, const History& history) {
-  static const char* const origins[] = {"bare", "packed", "nodediff"};
+void writeHistoryEditionsJson(JsonReport& json, const History& history) {
   beginJsonMember(json, "editions");
   appendJsonArray(json, history.editions, [](Json& element, const HistoryEdition& edition, const JsonReport&) {
     element = Json::object();
@@ -80,8 +79,8 @@ void writeEditionsJson(JsonReport& json, const History& history) {
       version["crc"] = crcJson(other.crc);
       version["time"] = other.timed ? Json(utcTimeText(other.time)) : Json(nullptr);
     }
-    element["source"] = origins[static_cast<int>(edition.origin)];
-    element["from"] = edition.from;
+    element["source"] = formName(edition.form);
+    element["from"] = edition.keptIn;
     element["crc"] = crcJson(edition.crc);
     element["counts"] = countsJson(edition.counts);
     element["new"] = edition.added;
@@ -156,7 +155,7 @@ void appendNewAndGone(std::string& out, const History& history) {
   appendNewAndGoneChart(out, dates, added, gone);
 }
 
-void writeEditionsPage(WebPage& page, const History& history) {
+void writeHistoryEditionsPage(WebPage& page, const History& history) {
   std::string& out = page.text;
   appendTimeChart(out, entriesChart(history));
   appendNewAndGone(out, history);
@@ -204,8 +203,8 @@ HistorySection historyEditionsSection() {
           .pageId = "editions",
           .title = "Editions",
           .listed = editionsListed,
-          .writeText = writeEditionsText,
-          .writeJson = writeEditionsJson,
-          .writePage = writeEditionsPage,
+          .writeText = writeHistoryEditionsText,
+          .writeJson = writeHistoryEditionsJson,
+          .writePage = writeHistoryEditionsPage,
           .jsonRank = 0};
 }

@@ -18,13 +18,13 @@ std::string faultText(const History& history, const HistoryFault& fault) {
   return text;
 }
 
-void writeFaultsText(ReportFile& report, const History& history) {
+void writeFaultsOverTimeText(ReportFile& report, const History& history) {
   if (history.faults.empty()) reportWrite(report, "No matching entries found\n");
   // A detail quotes the line: its control characters are shown, not sent.
   for (const HistoryFault& fault : history.faults) reportWrite(report, visibleText(faultText(history, fault)) + "\n");
 }
 
-void writeFaultsJson(JsonReport& json, const History& history) {
+void writeFaultsOverTimeJson(JsonReport& json, const History& history) {
   beginJsonMember(json, "faults");
   appendJsonArray(json, history.faults, [&](Json& element, const HistoryFault& fault, const JsonReport&) {
     element = Json::object();
@@ -42,7 +42,7 @@ void writeFaultsJson(JsonReport& json, const History& history) {
   });
 }
 
-void writeFaultsPage(WebPage& page, const History& history) {
+void writeFaultsOverTimePage(WebPage& page, const History& history) {
   std::string& out = page.text;
   static const char* const columns[] = {"First", "Address", "Kind", "What is wrong", "Mended", "Line"};
   openTable(out, {std::begin(columns), std::end(columns)});
@@ -70,8 +70,8 @@ HistorySection historyFaultsSection() {
           .pageId = "faults",
           .title = "Faults over time",
           .listed = faultsListed,
-          .writeText = writeFaultsText,
-          .writeJson = writeFaultsJson,
-          .writePage = writeFaultsPage,
+          .writeText = writeFaultsOverTimeText,
+          .writeJson = writeFaultsOverTimeJson,
+          .writePage = writeFaultsOverTimePage,
           .jsonRank = 2};
 }

@@ -30,7 +30,7 @@ bool hasFields(HistoryEventKind kind) {
          kind == HistoryEventKind::Reassigned;
 }
 
-void writeNodesText(ReportFile& report, const History& history) {
+void writeHistoryNodesText(ReportFile& report, const History& history) {
   bool any = false;
   for (const HistoryNode& node : history.nodes) {
     if (!eventful(node)) continue;
@@ -48,7 +48,7 @@ void writeNodesText(ReportFile& report, const History& history) {
   if (!any) reportWrite(report, "No matching entries found\n");
 }
 
-void writeNodesJson(JsonReport& json, const History& history) {
+void writeHistoryNodesJson(JsonReport& json, const History& history) {
   beginJsonMember(json, "nodes");
   appendJsonArray(json, history.nodes, [&](Json& element, const HistoryNode& node, const JsonReport&) {
     element = Json::object();
@@ -70,7 +70,7 @@ void writeNodesJson(JsonReport& json, const History& history) {
   });
 }
 
-void writeNodesPage(WebPage& page, const History& history) {
+void writeHistoryNodesPage(WebPage& page, const History& history) {
   std::string& out = page.text;
   openTable(out, {"Node", "Date", "Event", "Line"}, "events");
   for (const HistoryNode& node : history.nodes) {
@@ -117,8 +117,8 @@ HistorySection historyNodesSection() {
           .pageId = "nodes",
           .title = "Nodes with events after the first edition",
           .listed = nodesListed,
-          .writeText = writeNodesText,
-          .writeJson = writeNodesJson,
-          .writePage = writeNodesPage,
+          .writeText = writeHistoryNodesText,
+          .writeJson = writeHistoryNodesJson,
+          .writePage = writeHistoryNodesPage,
           .jsonRank = 1};
 }

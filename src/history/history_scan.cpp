@@ -16,7 +16,7 @@
 #include "history/history_candidates.h"
 #include "history/history_fault_scan.h"
 #include "history/history_lines.h"
-#include "nodelist/fields.h"
+#include "nodelist/changed_line.h"
 #include "nodelist/flags.h"
 #include "nodelist/loader.h"
 #include "nodelist/text_line.h"

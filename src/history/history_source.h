@@ -25,11 +25,11 @@ struct HistorySource {
 // One item of the source (a file, a blob), with what the history needs to
 // know of it beside its bytes.
 struct SourceItem {
-  std::string shown;      // as the console and the outputs name it: the file's path, or "commit:path"
-  std::string name;       // its base name, upper-cased, as reports show editions
-  const char* from = "";  // its kind's `from`: "file", "git"
-  time_t time = 0;        // a file's time of last write; a blob's earliest commit's committer time
-  bool timed = false;     // `time` is one (in the years 1970 to 9999)
+  std::string shown;        // as the console and the outputs name it: the file's path, or "commit:path"
+  std::string name;         // its base name, upper-cased, as reports show editions
+  const char* keptIn = "";  // its kind's `keptIn`: "file", "git"
+  time_t time = 0;          // a file's time of last write; a blob's earliest commit's committer time
+  bool timed = false;       // `time` is one (in the years 1970 to 9999)
   // Its time is a commit's: no archive member's time stands for it, and
   // it tells two versions of a day apart before their texts do.
   bool committed = false;
@@ -56,7 +56,9 @@ enum class ItemRead { Read, Failed, Changed };
 struct SourceKind {
   // What messages call a source of it: "Cannot open git repository %s: %s".
   const char* word;
-  const char* from;  // its items' kind of origin, as the JSON and the database name it: "git", "file"
+  // Where its items are kept, as the JSON's "from" and the database's
+  // "origin" store it: "git", "file".
+  const char* keptIn;
   // Opens the source at its real path: NotOfKind where it is none of
   // this kind; Failed, with the reason, where it means to be and cannot be
   // read.

@@ -53,7 +53,7 @@ void walkFolder(const std::string& folder, const std::vector<std::string>& leftO
     } else if (S_ISREG(status.st_mode) && !leftOutPlace(real, name, leftOut)) {
       SourceItem& item = items.emplace_back();
       item.shown = item.path = path;
-      item.from = folderSource.from;
+      item.keptIn = folderSource.keptIn;
       item.isFile = true;
       item.name = upperCased(name);
       item.time = status.st_mtime;

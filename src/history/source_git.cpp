@@ -225,7 +225,7 @@ void walkTree(TreeWalk& walk, const git_tree* tree, const std::string& root) {
     SourceItem& item = walk.items->emplace_back();
     char hex[GIT_OID_HEXSZ + 1];
     item.shown = walk.commit + ":" + path;
-    item.from = gitSource.from;
+    item.keptIn = gitSource.keptIn;
     item.committed = true;
     item.name = upperCased(git().tree_entry_name(entry));
     item.time = walk.time;

@@ -2,11 +2,11 @@
 
 #include "base/numbers.h"
 
-int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter) {
+bool classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter) {
   line = untilNul(line);
-  if (line.find(';') != std::string_view::npos) return 1;
+  if (line.find(';') != std::string_view::npos) return false;
   const LineHead head = lineHead(line);
-  if (!head.hasComma && line.find('\n') == std::string_view::npos) return 1;
+  if (!head.hasComma && line.find('\n') == std::string_view::npos) return false;
   // The number field starts after the first comma; a line without one has
   // none and is skipped where its number would be read.
   const bool hasNumber = head.hasComma;
@@ -14,21 +14,21 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
   const int32_t Z = range.zone, R = range.region, N = range.net;
 
   const NodeStatus keyword = keywordAt(line);
-  address.kind = None;
-  if (keyword == Zone) {
-    if (!hasNumber) return 1;
+  address.kind = NodeStatus::None;
+  if (keyword == NodeStatus::Zone) {
+    if (!hasNumber) return false;
     int32_t k = readNumber(number);
     address.numbers.zone = k;
     address.numbers.region = address.numbers.net = address.numbers.node = address.hub = 0;
     address.ftnZone = address.ftnNet = k;
     filter.skipZone = Z != 0 && k != Z;
     if (R != 0 || N != 0) filter.awaitRegion = true;
-    address.kind = Zone;
+    address.kind = NodeStatus::Zone;
   }
-  if (filter.skipZone) return 1;
+  if (filter.skipZone) return false;
 
-  if (keyword == Region) {
-    if (!hasNumber) return 1;
+  if (keyword == NodeStatus::Region) {
+    if (!hasNumber) return false;
     int32_t k = readNumber(number);
     address.numbers.region = k;
     address.numbers.net = address.numbers.node = address.hub = 0;
@@ -40,13 +40,13 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
     // Only a searched region is "found"; otherwise one Region line numbered
     // 0 would make every later region unwanted.
     if (R != 0 && k == R) filter.regionFound = true;
-    address.kind = Region;
+    address.kind = NodeStatus::Region;
     filter.awaitRegion = false;
   }
-  if (filter.skipRegion) return 1;
+  if (filter.skipRegion) return false;
 
-  if (keyword == Host) {
-    if (!hasNumber) return 1;
+  if (keyword == NodeStatus::Host) {
+    if (!hasNumber) return false;
     address.numbers.node = address.hub = 0;
     int32_t k = readNumber(number);
     address.numbers.net = k;
@@ -56,32 +56,32 @@ int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress
     filter.skipNet = N != 0 && k != N;
     if (filter.netFound) filter.skipNet = true;
     if (N != 0 && k == N) filter.netFound = true;
-    address.kind = Host;
+    address.kind = NodeStatus::Host;
     filter.awaitNet = false;
     // Without a searched region, a net listed straight under its Zone line
     // can still be found.
     if (R == 0) filter.awaitRegion = false;
   }
-  if (filter.skipNet) return 1;
-  if (filter.awaitNet || filter.awaitRegion) return 1;
+  if (filter.skipNet) return false;
+  if (filter.awaitNet || filter.awaitRegion) return false;
 
-  if (address.kind != None) {
+  if (address.kind != NodeStatus::None) {
     address.numbers.node = 0;
     address.hub = 0;
-    return 0;
+    return true;
   }
-  if (!hasNumber) return 1;
+  if (!hasNumber) return false;
   int32_t k = readNumber(number);
   address.numbers.node = k;
-  if (keyword == Hub) {
-    address.kind = Hub;
+  if (keyword == NodeStatus::Hub) {
+    address.kind = NodeStatus::Hub;
     address.hub = k;
-  } else if (keyword == Down) {
-    address.kind = Down;
-  } else if (keyword == Hold) {
-    address.kind = Hold;
-  } else if (keyword == Pvt) {
-    address.kind = Pvt;
+  } else if (keyword == NodeStatus::Down) {
+    address.kind = NodeStatus::Down;
+  } else if (keyword == NodeStatus::Hold) {
+    address.kind = NodeStatus::Hold;
+  } else if (keyword == NodeStatus::Pvt) {
+    address.kind = NodeStatus::Pvt;
   }
-  return 0;
+  return true;
 }

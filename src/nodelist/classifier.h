@@ -17,7 +17,7 @@
 struct CurrentAddress {
   NodeAddress numbers;  // as the list stands: the node's zone, region, net and number
   int32_t hub = 0;
-  NodeStatus kind = None;
+  NodeStatus kind = NodeStatus::None;
   // The FTN address's parts, whatever the range: the number of the last
   // Zone line, and of the last Zone, Region or Host line.
   int32_t ftnZone = 0;
@@ -35,5 +35,6 @@ struct RangeFilter {
   bool operator==(const RangeFilter&) const = default;
 };
 
-// 0: index the line; 1: skip it. The text ends at its first NUL byte.
-int classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter);
+// Whether the line is indexed: a node line in range; false, it is skipped.
+// The text ends at its first NUL byte.
+bool classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter);

@@ -14,15 +14,23 @@
 #include "platform/files.h"
 #include "platform/text_bytes.h"
 
-// Where an edition's text came from.
-enum class EditionOrigin { Bare, Packed, Nodediff };
+// How an edition's text was had: as it stood, unpacked, or rebuilt from a
+// nodediff.
+enum class EditionForm { Bare, Packed, Nodediff };
+
+// Its word in the JSON's and the database's "source": "bare", "packed",
+// "nodediff".
+inline const char* formName(EditionForm form) {
+  static const char* const names[] = {"bare", "packed", "nodediff"};
+  return names[static_cast<int>(form)];
+}
 
 struct Edition {
   std::string name;        // the base name that messages and the report show
   std::string path;        // as typed, or joined to the program directory: for messages
   std::string openedPath;  // the file opened, absolute, each name as found on disk
   time_t date = 0;         // the file's time of last write, or the packed member's
-  EditionOrigin origin = EditionOrigin::Bare;
+  EditionForm form = EditionForm::Bare;
   TextBytes bytes;        // the text as stored
   FileIdentity identity;  // the file it was read from
   CrcCheck crc;           // what its first line states, checked at the probe

@@ -26,7 +26,7 @@ struct EntryCounts {
 // What the summary by net counts of a line: its status and its flags'
 // facts.
 struct LineFacts {
-  NodeStatus status = None;
+  NodeStatus status = NodeStatus::None;
   FlagFacts flags;
 };
 inline LineFacts factsOf(std::string_view line) { return {statusOf(line), flagFacts(line)}; }
@@ -34,10 +34,10 @@ inline LineFacts factsOf(std::string_view line) { return {statusOf(line), flagFa
 // Counts one entry's line, by its status and its flags' facts.
 inline void countEntry(EntryCounts& counts, const LineFacts& facts) {
   ++counts.entries;
-  counts.down += facts.status == Down;
-  counts.hold += facts.status == Hold;
-  counts.pvt += facts.status == Pvt;
-  counts.hub += facts.status == Hub;
+  counts.down += facts.status == NodeStatus::Down;
+  counts.hold += facts.status == NodeStatus::Hold;
+  counts.pvt += facts.status == NodeStatus::Pvt;
+  counts.hub += facts.status == NodeStatus::Hub;
   counts.cm += facts.flags.cm;
   counts.internet += facts.flags.internet;
   for (size_t k = 0; k < protocolCount; ++k) counts.protocols[k] += (facts.flags.protocols >> k) & 1u;

@@ -6,23 +6,27 @@ struct Keyword {
   std::string_view name;
   NodeStatus status;
 };
-constexpr Keyword keywords[] = {{"Zone", Zone}, {"Region", Region}, {"Host", Host}, {"Hub", Hub},
-                                {"Pvt", Pvt},   {"Hold", Hold},     {"Down", Down}};
+constexpr Keyword keywords[] = {{"Zone", NodeStatus::Zone}, {"Region", NodeStatus::Region}, {"Host", NodeStatus::Host},
+                                {"Hub", NodeStatus::Hub},   {"Pvt", NodeStatus::Pvt},       {"Hold", NodeStatus::Hold},
+                                {"Down", NodeStatus::Down}};
 
 // The status a keyword gives: Zone, Region and Host lines have none of their
 // own.
 NodeStatus statusOfKeyword(NodeStatus keyword) {
-  return keyword == Hub || keyword == Down || keyword == Hold || keyword == Pvt ? keyword : None;
+  return keyword == NodeStatus::Hub || keyword == NodeStatus::Down || keyword == NodeStatus::Hold ||
+                 keyword == NodeStatus::Pvt
+             ? keyword
+             : NodeStatus::None;
 }
 
 }  // namespace
 
 NodeStatus keywordAt(std::string_view line) {
   // Most lines begin with their comma; no keyword begins another.
-  if (line.empty() || line[0] == ',') return None;
+  if (line.empty() || line[0] == ',') return NodeStatus::None;
   for (const Keyword& keyword : keywords)
     if (line.substr(0, keyword.name.size()) == keyword.name) return keyword.status;
-  return None;
+  return NodeStatus::None;
 }
 
 bool isNodelistKeyword(std::string_view field) {
@@ -39,14 +43,6 @@ std::string_view fieldAt(std::string_view text, size_t k) {
   return {};
 }
 
-std::string_view fieldsFrom(std::string_view text, size_t k) {
-  FieldCursor cursor{text};
-  std::string_view field;
-  while (cursor.given < k && cursor.next(field)) {
-  }
-  return cursor.given == k && !cursor.ended ? cursor.rest() : std::string_view();
-}
-
 LineHead lineHead(std::string_view line) {
   FieldCursor cursor{line};
   LineHead head;
@@ -58,7 +54,8 @@ LineHead lineHead(std::string_view line) {
 
 const char* statusName(NodeStatus status) {
   static const char* const names[8] = {"None", "Hub", "", "", "", "Down", "Hold", "Pvt"};
-  return status >= 0 && status < 8 ? names[status] : "";
+  const auto k = static_cast<int32_t>(status);
+  return k >= 0 && k < 8 ? names[k] : "";
 }
 
 NodeStatus statusOf(std::string_view line) { return statusOfKeyword(keywordAt(untilNul(line))); }
@@ -68,7 +65,7 @@ LineFields splitLine(std::string_view line) {
   fields.text = lineText(line);
   const NodeStatus keyword = keywordAt(fields.text);
   fields.status = statusOfKeyword(keyword);
-  fields.coordinator = keyword == Zone || keyword == Region || keyword == Host;
+  fields.coordinator = keyword == NodeStatus::Zone || keyword == NodeStatus::Region || keyword == NodeStatus::Host;
   FieldCursor cursor{fields.text};
   std::string_view field;
   while (cursor.given <= firstFlagField && cursor.next(field)) fields.fields[cursor.index()] = field;

@@ -13,7 +13,7 @@
 #include "base/node_address.h"
 
 // The kind of a nodelist line, by its leading keyword (case-sensitive).
-enum NodeStatus : int32_t { None = 0, Hub = 1, Host = 2, Region = 3, Zone = 4, Down = 5, Hold = 6, Pvt = 7 };
+enum class NodeStatus : int32_t { None = 0, Hub = 1, Host = 2, Region = 3, Zone = 4, Down = 5, Hold = 6, Pvt = 7 };
 
 // A text up to its first NUL byte: a NUL ends a text wherever it is
 // examined, compared, copied or split.
@@ -35,13 +35,13 @@ NodeStatus keywordAt(std::string_view line);
 bool isNodelistKeyword(std::string_view field);
 
 // The fields of a node line by number, as every reader counts them: the
-// keyword, the node's number, its system name, place, sysop and phone, the
+// keyword, the node's number, its system name, location, sysop and phone, the
 // baud rate, then the flags, each a field of its own.
 enum FieldNumber : size_t {
   keywordField = 0,
   numberField = 1,
   systemField = 2,
-  siteField = 3,
+  locationField = 3,
   sysopField = 4,
   phoneField = 5,
   speedField = 6,
@@ -76,10 +76,8 @@ struct FieldCursor {
   std::string_view rest() const { return text.substr(at); }
 };
 
-// Field k of a line's text, and the text from field k on; empty where the
-// text ends before it.
+// Field k of a line's text; empty where the text ends before it.
 std::string_view fieldAt(std::string_view text, size_t k);
-std::string_view fieldsFrom(std::string_view text, size_t k);
 
 // A line's first field, and the text after its first comma (`hasComma`
 // false where it has none): what tells a line's kind and its number.
@@ -102,7 +100,7 @@ struct ComparedField {
   bool inHistory;
 };
 inline constexpr ComparedField comparedFields[] = {
-    {"name", systemField, false, true, true},     {"site", siteField, false, true, true},
+    {"name", systemField, false, true, true},     {"site", locationField, false, true, true},
     {"sysop", sysopField, false, true, true},     {"phone", phoneField, false, true, true},
     {"speed", speedField, false, false, true},    {"flags", speedField, true, true, false},
     {"flags", firstFlagField, true, false, true},
@@ -122,7 +120,7 @@ struct LineFields {
   std::string_view text;
   std::string_view fields[firstFlagField + 1];  // fields 0 to 7, each alone
   size_t count = 0;                             // how many of those the line has
-  NodeStatus status = None;                     // Hub, Down, Hold, Pvt or None
+  NodeStatus status = NodeStatus::None;         // Hub, Down, Hold, Pvt or None
   bool coordinator = false;                     // a Zone, Region or Host line
 
   std::string_view field(FieldNumber k) const { return fields[k]; }

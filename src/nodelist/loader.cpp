@@ -36,7 +36,7 @@ void noteSemicolonLine(NodeList& list, std::string_view text, std::string_view l
   std::replace(withoutSemicolons.begin(), withoutSemicolons.end(), ';', ' ');
   CurrentAddress at = address;
   RangeFilter probe = filter;
-  if (classifyLine(withoutSemicolons, range, at, probe) != 0) return;
+  if (!classifyLine(withoutSemicolons, range, at, probe)) return;
   const uint32_t offset = static_cast<uint32_t>(position);
   const uint32_t length = static_cast<uint32_t>(wholeLine(text, position).size());
   list.semicolonLines.push_back({{at.numbers, at.hub, offset, length, lineNumber}, {offset, at.ftnZone, at.ftnNet}});
@@ -116,12 +116,12 @@ bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
     const std::string_view line = readLineInPlace(text, shape, position, limit, buffer, next, count);
     if (count == 0) break;
     if (!holdsEntries) holdsEntries = isNodelistEntry(line);
-    const int skipped = classifyLine(line, range, address, filter);
+    const bool indexed = classifyLine(line, range, address, filter);
     if (address.ftnZone != ftn.zone || address.ftnNet != ftn.net) {
       ftn = {static_cast<uint32_t>(position), address.ftnZone, address.ftnNet};
       list.ftnNets.push_back(ftn);
     }
-    if (skipped == 0) {
+    if (indexed) {
       list.entries.push_back({address.numbers, address.hub, static_cast<uint32_t>(position),
                               wholeLength(text, position, next, count, longLine), lineNumber});
       showEntryProgress(list.entries.back().address);
@@ -162,7 +162,7 @@ EditionHolding editionHolding(std::string_view text, const SearchRange& range) {
     if (!holdsEntries) holdsEntries = isNodelistEntry(line);
     // A text of no nodelist entry at all (a README) is no edition, whatever
     // the range makes of its lines, as a comparison has it.
-    if (classifyLine(line, range, address, filter) == 0) inRange = true;
+    if (classifyLine(line, range, address, filter)) inRange = true;
     position = next;
   }
   if (!holdsEntries) return EditionHolding::NoEntries;

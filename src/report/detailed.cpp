@@ -4,7 +4,7 @@
 #include "report/detailed.h"
 
 #include "console/console.h"
-#include "nodelist/fields.h"
+#include "nodelist/changed_line.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "documents/charts.h"
-#include "nodelist/fields.h"
+#include "nodelist/changed_line.h"
 #include "nodelist/flags.h"
 #include "nodelist/stated_date.h"
 #include "nodelist/text_line.h"

@@ -2,7 +2,7 @@
 // and in the detailed report field by field; in the JSON and on the page
 // with their fields and flags.
 #include "console/console.h"
-#include "nodelist/fields.h"
+#include "nodelist/changed_line.h"
 #include "nodelist/text_line.h"
 #include "report/detailed.h"
 #include "report/sections.h"
@@ -140,7 +140,7 @@ void appendChangedRow(WebPage& page, const Difference& change) {
   const LineFields older = splitLine(change.olderLine), newer = splitLine(change.line);
   std::string& out = page.text;
   appendChange(out, statusName(older.status), statusName(newer.status), appendEscaped);
-  for (const FieldNumber k : {systemField, siteField, sysopField})
+  for (const FieldNumber k : {systemField, locationField, sysopField})
     appendChange(out, older.field(k), newer.field(k), appendEscaped);
   appendChange(out, older.field(phoneField), newer.field(phoneField), appendPhone);
   if (older.from(speedField) == newer.from(speedField)) {

@@ -5,7 +5,7 @@
 
 #include "base/letter_case.h"
 #include "base/node_address.h"
-#include "nodelist/fields.h"
+#include "nodelist/changed_line.h"
 #include "nodelist/line.h"
 #include "nodelist/text_line.h"
 #include "report/sections.h"
@@ -109,7 +109,7 @@ template <typename Take>
 void forEachHost(const Edition& edition, Take take) {
   for (const NodeEntry& entry : edition.list.entries)
     if (entry.address.node == 0 && entry.address.net != 0 && startsLine(edition.bytes, entry.lineOffset) &&
-        keywordAt(std::string_view(edition.bytes).substr(entry.lineOffset)) == Host)
+        keywordAt(std::string_view(edition.bytes).substr(entry.lineOffset)) == NodeStatus::Host)
       take(entry);
 }
 

@@ -54,7 +54,7 @@ void probeNodelist(Edition& edition, const std::string& path, const std::string&
     case Unpacking::Unpacked:
       edition.bytes = std::move(member.bytes);
       if (member.dated) edition.date = member.modified;
-      edition.origin = EditionOrigin::Packed;
+      edition.form = EditionForm::Packed;
       break;
     case Unpacking::Bare:
       break;
@@ -85,7 +85,7 @@ void rebuildNewerFromNodediff(Edition& newer, const Edition& older) {
       break;
   }
   newer.bytes = std::move(rebuilt);
-  newer.origin = EditionOrigin::Nodediff;
+  newer.form = EditionForm::Nodediff;
   readFirstLine(newer);
   if (!rebuiltSound(newer.crc, older.crc.stated, reason)) {
     consolePrintf("Nodediff %s is damaged: %s\n\r", visibleText(shown).c_str(), reason.c_str());

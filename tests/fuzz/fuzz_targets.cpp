@@ -24,7 +24,7 @@
 #include "unpack/arc_archive.h"
 #include "nodelist/edition.h"
 #include "nodelist/faults.h"
-#include "nodelist/fields.h"
+#include "nodelist/changed_line.h"
 #include "nodelist/flags.h"
 #include "nodelist/index.h"
 #include "nodelist/loader.h"

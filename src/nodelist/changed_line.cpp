@@ -1,4 +1,4 @@
-#include "nodelist/fields.h"
+#include "nodelist/changed_line.h"
 
 #include <string>
 #include <vector>
