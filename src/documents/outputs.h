@@ -1,5 +1,6 @@
 // The run's documents together, the comparison's and the history's alike:
-// the report, the JSON and the web page, each an output of its kind
+// the report, the JSON, the web page and a history's database, each an
+// output of its kind
 // (documents/output.h), opened as the command line asks, finished and put
 // in place together. Every refusal to overwrite a file is worded here.
 #pragma once

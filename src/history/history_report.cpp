@@ -1,4 +1,4 @@
-// The frame of a history's three documents: the report's header, the
+// The frame of a history's documents: the report's header, the
 // JSON's head, the page's head, then each section of the history in turn.
 #include <algorithm>
 #include <array>

@@ -67,9 +67,10 @@ const std::vector<DifferenceKind>& shownOrder();
 // says otherwise.
 std::vector<bool> sectionDefaults();
 
-// The rows, each made in its section's file.
 // A changed line as the JSON's "changed_lines" holds it.
 void setChangedLineJson(Json& element, const Difference& change, const JsonReport& document);
+
+// The rows, each made in its section's file.
 
 Section newNodesSection();
 Section excommunicatedNodesSection();

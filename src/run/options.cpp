@@ -57,9 +57,8 @@ bool sameFile(const std::string& a, const std::string& b) {
   struct stat second {};
   return statPath(a, first) && statPath(b, second) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
-// Ends the run when a file the run writes (the report, the JSON, the web
-// page) is either nodelist.
-// page") is either nodelist.
+// Ends the run when a file the run writes (any of its outputs) is either
+// nodelist.
 void refuseNodelist(const RunOptions& options, OutputIndex index, const std::string& path) {
   for (const std::string* nodelist : {&options.newerPath, &options.olderPath}) {
     if (!sameFile(path, *nodelist)) continue;

@@ -120,9 +120,8 @@ void probeNodelists(RunState& run) {
   refuseFailedCrc(options, run.newer);
 }
 
-// The final names of the report, the JSON and the web page are told once,
-// here: a link put
-// in their place later is replaced, never followed. Where a folder cannot
+// The final names of the outputs are told once, here: a link put in their
+// place later is replaced, never followed. Where a folder cannot
 // be had, the file's creation says so later, as ever.
 void tellTargets(RunState& run) {
   for (size_t k = 0; k < outputCount; ++k) {

@@ -17,7 +17,7 @@ struct RunState {
   // Read at the probe, and held until the end of the run.
   Edition newer;
   Edition older;
-  // Where the report, the JSON and the web page go, by their index, told
-  // when their paths were checked.
+  // Where each output goes, by its kind's index, told when their paths were
+  // checked.
   std::array<ReplacedTarget, outputCount> targets;
 };
