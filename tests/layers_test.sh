@@ -2,7 +2,7 @@
 # The source folders form a stack: a file includes only files of its own
 # folder or of folders below it, and no two files include each other, even
 # by way of others. Folders at one level ("report|history") stand side by
-# side and include neither of each other.
+# side and include neither of each other. nodelist/ stays within its size.
 #     sh tests/layers_test.sh [SOURCE-FOLDER]
 set -eu
 src=${1:-$(dirname "$0")/../src}
@@ -48,5 +48,20 @@ if ! tsort "$pairs.h" >/dev/null 2>"$pairs.err"; then
   failed=1
 fi
 rm -f "$pairs.h" "$pairs.err"
+# No room grows into the house: nodelist/, the widest floor, holds at most
+# a quarter of the sources, and none of its files more than 450 lines.
+all=$(cat */*.h */*.cpp | wc -l)
+room=$(cat nodelist/*.h nodelist/*.cpp | wc -l)
+if [ $((room * 4)) -gt "$all" ]; then
+  echo "nodelist/ holds $room of $all lines, more than a quarter"
+  failed=1
+fi
+for file in nodelist/*.h nodelist/*.cpp; do
+  lines=$(wc -l <"$file")
+  if [ "$lines" -gt 450 ]; then
+    echo "$file has $lines lines, more than 450"
+    failed=1
+  fi
+done
 [ $failed -eq 0 ] && echo "layers: every include runs downward, no circles"
 exit $failed
