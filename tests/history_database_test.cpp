@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -149,6 +150,79 @@ TEST(HistoryDatabase, IsWrittenToARegularFileOnly) {
             std::string::npos)
       << again.console;
   EXPECT_FALSE(std::filesystem::exists(run.dir / "OTHER.RES"));
+}
+
+// Runs SQL on a database file, made where it is missing.
+void execute(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// A database may be another program's store: /Q replaces an existing file
+// only where it is empty or ZELKA's (its application id, or the meta table
+// of a database written before the id), wherever it stands, and refuses any
+// other before anything is read, leaving it byte for byte as it was. In
+// the history's source, an empty file is one of its files, kept.
+TEST(HistoryDatabase, ReplacesOnlyAnEmptyFileOrOneOfItsOwn) {
+  DatabaseRun run;
+  TempDir outside;
+  EXPECT_EQ(query(run.db, "PRAGMA application_id"), (std::vector<std::string>{"1514490955"}));
+  EXPECT_EQ(query(run.db, "PRAGMA user_version"), (std::vector<std::string>{"1"}));
+  const struct {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+    bool replaced;
+    bool replacedInSource;
+  } cases[] = {
+      {"another program's database", [](const std::string& path) { execute(path, "CREATE TABLE accounts(n);"); },
+       false, false},
+      {"a database whose meta names another program",
+       [](const std::string& path) {
+         execute(path, "CREATE TABLE meta(key TEXT, value TEXT);INSERT INTO meta VALUES('program','Other 1.0');");
+       },
+       false, false},
+      {"a view called meta that says ZELKA",
+       [](const std::string& path) { execute(path, "CREATE VIEW meta AS SELECT 'program' AS key, 'ZELKA 1.0' AS value;"); },
+       false, false},
+      {"a text file", [](const std::string& path) { writeFile(path, "my notes\n"); }, false, false},
+      {"an empty file", [](const std::string& path) { writeFile(path, ""); }, true, false},
+      {"ZELKA's database of last week",
+       [&](const std::string& path) { std::filesystem::copy_file(run.dir / "history.db", path); }, true, true},
+      {"ZELKA's database from before the id",
+       [&](const std::string& path) {
+         std::filesystem::copy_file(run.dir / "history.db", path);
+         execute(path, "PRAGMA application_id=0;");
+       },
+       true, true},
+  };
+  for (const auto& c : cases) {
+    // Outside the source, and inside it, where the same rule holds first.
+    for (const std::string& folder : {outside.path, run.dir.path}) {
+      const bool inSource = folder == run.dir.path;
+      const std::string target = folder + "/target.db";
+      std::filesystem::remove(target);
+      c.make(target);
+      const std::string before = readFile(target);
+      ProgramCall call;
+      call.arguments = {"/T" + run.dir.path, "/Z2", "/F" + outside / "T.RES", "/Qtarget.db"};
+      call.directory = folder;
+      const ProgramRun again = runProgram(call);
+      if (inSource ? c.replacedInSource : c.replaced) {
+        EXPECT_EQ(again.code, 0) << c.what << again.console;
+        EXPECT_EQ(readFile(target).substr(68, 4), "ZELK") << c.what;
+      } else {
+        EXPECT_EQ(again.code, 5) << c.what;
+        const std::string refusal = c.replaced ? "Database file target.db would overwrite "
+                                               : "Database file target.db is not ZELKA's: not replaced\n";
+        EXPECT_NE(again.console.find(refusal), std::string::npos) << c.what << again.console;
+        EXPECT_EQ(again.console.find("ZELKA started"), std::string::npos) << c.what;
+        EXPECT_EQ(readFile(target), before) << c.what;
+      }
+      std::filesystem::remove(target);
+    }
+  }
 }
 
 // fsxNet's history: the database agrees with the JSON on every edition's

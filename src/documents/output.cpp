@@ -29,7 +29,8 @@ const std::array<OutputKind, outputCount> outputKinds = {{
     {"/J", "JSON file", "JSON", 256 * 1024, true, false, false, "{\"program\":\"ZELKA ", 0},
     {"/W", "Web page", "web page", 256 * 1024, true, false, false, "<meta name=\"generator\" content=\"ZELKA ",
      std::nullopt},
-    {"/Q", "Database file", "database", 64 * 1024, false, false, true, std::string_view("SQLite format 3\0", 16), 0},
+    // The application id in the header of a database ZELKA wrote.
+    {"/Q", "Database file", "database", 64 * 1024, false, false, true, "ZELK", 68},
 }};
 
 bool isHistoryOutput(OutputIndex index, std::string_view head) {

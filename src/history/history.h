@@ -132,6 +132,13 @@ const char* historyChoiceName(VersionChoice choice);
 // The history as an SQLite database, into the output's file made aside.
 void writeHistoryDatabase(const History& history, const Output& output);
 
+// Whose file a database's target is (its links followed): none there (or
+// no regular file), an empty one, ZELKA's (the application id in its
+// header, or a table meta whose program begins "ZELKA ", as databases
+// before the id have), or another program's, which is never replaced.
+enum class DatabaseOwner { NoFile, Empty, Zelka, Other };
+DatabaseOwner databaseOwner(const std::string& path);
+
 // The history's report, and its JSON and page where asked for, put in
 // place as a comparison's are.
 void writeHistory(const History& history, const std::array<OutputRequest, outputCount>& outputs, bool unnamedFiles);

@@ -9,6 +9,10 @@
 #include <ctime>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "base/cp437.h"
 #include "base/version.h"
 #include "console/fatal.h"
@@ -32,6 +36,7 @@ namespace {
   X(sqlite3_, bind_text) \
   X(sqlite3_, clear_bindings) \
   X(sqlite3_, close) \
+  X(sqlite3_, column_text) \
   X(sqlite3_, errmsg) \
   X(sqlite3_, exec) \
   X(sqlite3_, finalize) \
@@ -42,7 +47,12 @@ namespace {
 // clang-format on
 ZELKA_LIBRARY(SqliteCalls, sqlite, loadSqlite, "libsqlite3.so.0", ZELKA_SQLITE_CALLS)
 
+// Whose database a file is: ours carry this id in their header ("ZELK").
+constexpr unsigned char applicationIdBytes[4] = {0x5A, 0x45, 0x4C, 0x4B};
+constexpr size_t applicationIdAt = 68;
+
 const char* const schema =
+    "PRAGMA application_id=1514490955;PRAGMA user_version=1;"
     "PRAGMA journal_mode=OFF;PRAGMA synchronous=OFF;PRAGMA locking_mode=EXCLUSIVE;PRAGMA cache_size=-65536;"
     "PRAGMA temp_store=MEMORY;"
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT);"
@@ -200,7 +210,61 @@ std::string nowText() {
   return utcTimeText(now);
 }
 
+// A path as an SQLite URI names it.
+std::string uriOf(const std::string& path) {
+  std::string uri = "file:";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char hex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[static_cast<unsigned char>(c) >> 4];
+      uri += hex[c & 15];
+    } else {
+      uri += c;
+    }
+  }
+  return uri;
+}
+
+// A database written before the id: a table meta whose program is ours,
+// read without writing a byte (read-only, immutable).
+bool hasZelkaMeta(const std::string& path) {
+  std::string unloaded;
+  if (!loadSqlite(unloaded)) return false;
+  sqlite3* db = nullptr;
+  const std::string uri = uriOf(path) + "?mode=ro&immutable=1";
+  bool ours = false;
+  if (sqlite().open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    const char* sql =
+        "SELECT value FROM meta WHERE key='program' AND "
+        "(SELECT type FROM sqlite_master WHERE name='meta')='table'";
+    if (sqlite().prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite().step(statement) == SQLITE_ROW) {
+      const unsigned char* program = sqlite().column_text(statement, 0);
+      ours = program && std::strncmp(reinterpret_cast<const char*>(program), "ZELKA ", 6) == 0;
+    }
+    sqlite().finalize(statement);
+  }
+  sqlite().close(db);
+  return ours;
+}
+
 }  // namespace
+
+DatabaseOwner databaseOwner(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return DatabaseOwner::NoFile;
+  if (status.st_size == 0) return DatabaseOwner::Empty;
+  unsigned char head[100] = {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const ssize_t got = fd < 0 ? -1 : pread(fd, head, sizeof head, 0);
+  if (fd >= 0) ::close(fd);
+  if (got >= static_cast<ssize_t>(applicationIdAt + 4) &&
+      std::memcmp(head + applicationIdAt, applicationIdBytes, sizeof applicationIdBytes) == 0)
+    return DatabaseOwner::Zelka;
+  const bool sqliteFile = got >= 16 && std::memcmp(head, "SQLite format 3", 16) == 0;
+  return sqliteFile && hasZelkaMeta(path) ? DatabaseOwner::Zelka : DatabaseOwner::Other;
+}
 
 void writeHistoryDatabase(const History& history, const Output& output) {
   Database database;

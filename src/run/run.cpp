@@ -167,15 +167,28 @@ void refuseSourceFiles(const RunOptions& options, const HistorySource& source) {
     const std::string real = resolvePath(output.path);
     const std::string file = sourceFileAt(source, real);
     if (file.empty() || isHistoryOutput(static_cast<OutputIndex>(k), fileHead(real, 1000))) continue;
+    // A database ZELKA wrote before its header carried the id.
+    if (k == databaseOutput && databaseOwner(real) == DatabaseOwner::Zelka) continue;
     tellWouldOverwrite(static_cast<OutputIndex>(k), output.path, "%s, a file of the history's source", file);
     abortRun(exitRefused);
   }
+}
+
+// A database may be another program's store: an existing one is replaced
+// only where it is empty or ZELKA's, wherever it stands.
+void refuseOthersDatabase(const RunOptions& options) {
+  const OutputRequest& database = options.report.outputs[databaseOutput];
+  if (!database.wanted || database.toStandardOutput) return;
+  if (databaseOwner(resolvePath(database.path)) != DatabaseOwner::Other) return;
+  consolePrintf("Database file %s is not ZELKA's: not replaced\n\r", visibleText(database.path).c_str());
+  abortRun(exitRefused);
 }
 
 // "/T": every edition of the source, in date order, and what each node did.
 // The run ends here, as a comparison's does at its end.
 [[noreturn]] void runHistory(RunState& run) {
   const RunOptions& options = run.options;
+  refuseOthersDatabase(options);
   const std::string& typed = options.historySource;
   HistorySource source;
   std::string reason;
