@@ -542,6 +542,20 @@ TEST(History, NamesFromTheSourceAreShownWithTheirControlCharactersVisible) {
   EXPECT_EQ(run.output.find_first_of("\x1b\a"), std::string::npos);
 }
 
+// DOS-made ZIPs unpacked on Linux leave names such as NODELIST\NODELIST.008:
+// one name, which the walk gave and the read opens as it stands.
+TEST(History, AFileNamedWithABackslashIsReadAsTheWalkGaveIt) {
+  TempDir dir;
+  writeFile(dir / "NODELIST.001", nodelistText(firstWeek));
+  setFileTime(dir / "NODELIST.001", january1);
+  writeFile(dir / "NODELIST\\NODELIST.008", nodelistText(secondWeek));
+  setFileTime(dir / "NODELIST\\NODELIST.008", january8);
+  const ProgramRun run = runIn(dir, {"/T" + dir.path, "/Z2", "/F-"});
+  ASSERT_EQ(run.code, 0) << run.console;
+  EXPECT_EQ(run.console.find("Cannot read"), std::string::npos) << run.console;
+  EXPECT_NE(run.output.find(crlf("\n2027-01-08 NODELIST\\\\NODELIST.008: 4 entries,")), std::string::npos) << run.output;
+}
+
 std::string hexOf(const git_oid& id) {
   char hex[GIT_OID_HEXSZ + 1];
   return git_oid_tostr(hex, sizeof hex, &id);

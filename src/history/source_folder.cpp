@@ -78,7 +78,7 @@ ItemRead readFile(const HistorySource&, SourceItem& item, std::string& bytes, st
   time_t modified = 0;
   int error = 0;
   FileState state;
-  switch (readEditionFile(item.path, bytes, modified, &item.identity, &error, &state)) {
+  switch (readWalkedFile(item.path, bytes, modified, &item.identity, &error, &state)) {
     case FileRead::Read:
       if (item.read && !(state == item.state)) return ItemRead::Changed;
       item.state = state;

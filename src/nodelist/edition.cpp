@@ -67,14 +67,14 @@ FileRead readAll(int fd, TextBytes& text, size_t expected) {
 }
 
 template <typename Bytes>
-FileRead readFile(const std::string& path, Bytes& bytes, time_t& modified, FileIdentity* identity, int* error,
-                  FileState* state) {
+FileRead readFile(const std::string& path, bool real, Bytes& bytes, time_t& modified, FileIdentity* identity,
+                  int* error, FileState* state) {
   int ignored = 0;
   int& failure = error ? *error : ignored;
   failure = 0;
   // Not blocking on a FIFO that stands where a nodelist was; only a regular
   // file is read.
-  const int fd = openPath(path, O_RDONLY | O_NONBLOCK);
+  const int fd = real ? openRealPath(path, O_RDONLY | O_NONBLOCK) : openPath(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) {
     failure = errno;
     return FileRead::NotOpened;
@@ -103,10 +103,15 @@ FileRead readFile(const std::string& path, Bytes& bytes, time_t& modified, FileI
 
 FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& modified, FileIdentity* identity,
                          int* error, FileState* state) {
-  return readFile(path, bytes, modified, identity, error, state);
+  return readFile(path, false, bytes, modified, identity, error, state);
+}
+
+FileRead readWalkedFile(const std::string& realPath, std::string& bytes, time_t& modified, FileIdentity* identity,
+                        int* error, FileState* state) {
+  return readFile(realPath, true, bytes, modified, identity, error, state);
 }
 
 FileRead readEditionFile(const std::string& path, TextBytes& bytes, time_t& modified, FileIdentity* identity,
                          int* error, FileState* state) {
-  return readFile(path, bytes, modified, identity, error, state);
+  return readFile(path, false, bytes, modified, identity, error, state);
 }

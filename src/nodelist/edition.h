@@ -51,6 +51,9 @@ enum class FileRead { Read, NotOpened, Failed, Changed, TooLarge };
 // call failed; 0 where the file was no regular file or changed.
 FileRead readEditionFile(const std::string& path, std::string& bytes, time_t& modified,
                          FileIdentity* identity = nullptr, int* error = nullptr, FileState* state = nullptr);
+// The same for a path a folder's walk gave, opened exactly as it stands.
+FileRead readWalkedFile(const std::string& realPath, std::string& bytes, time_t& modified,
+                        FileIdentity* identity = nullptr, int* error = nullptr, FileState* state = nullptr);
 // The same into a block of its own, as a comparison reads its editions.
 FileRead readEditionFile(const std::string& path, TextBytes& bytes, time_t& modified, FileIdentity* identity = nullptr,
                          int* error = nullptr, FileState* state = nullptr);

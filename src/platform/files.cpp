@@ -97,6 +97,13 @@ std::string resolvePath(const std::string& path) {
   return result.empty() ? std::string(".") : result;
 }
 
+int openRealPath(const std::string& realPath, int flags) {
+  int fd;
+  do fd = ::open(realPath.c_str(), flags | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 int openPath(const std::string& path, int flags, mode_t mode) {
   int fd;
   std::string real = resolvePath(path);

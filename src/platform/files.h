@@ -32,6 +32,10 @@ std::string realFolder(const std::string& realPath);
 // open(2) on the real path of a stored path.
 int openPath(const std::string& path, int flags, mode_t mode = 0);
 
+// Opens a real path exactly as it stands, a "\\" in it a character of a
+// name (a folder's walk gives such names); close-on-exec, retried on EINTR.
+int openRealPath(const std::string& realPath, int flags);
+
 // stat(2) on the real path of a stored path.
 bool statPath(const std::string& path, struct stat& status);
 
