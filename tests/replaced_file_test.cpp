@@ -153,6 +153,35 @@ TEST(ReplacedReport, AReportThatCannotBeWrittenIsNotReplaced) {
   EXPECT_EQ(filesIn(folder.dir.path), (std::vector<std::string>{"NEW.NL", "OLD.NL", "ZELKA.RES"}));
 }
 
+// An output's name may be as long as a name can be: its text made aside has
+// one of at most 255 bytes, as much of the name kept as fits, whether the
+// text is made unnamed and named at the end or named from the start.
+TEST(ReplacedReport, OutputNamesUpTo255BytesAreWritten) {
+  for (const size_t length : {size_t{236}, size_t{250}, size_t{255}}) {
+    for (bool named : {false, true}) {
+      ReportFolder folder;
+      const std::string report(length, 'r'), json(length, 'j'), page(length, 'w');
+      ProgramCall call;
+      call.arguments = {"/F" + report, "/J" + json, "/W" + page};
+      const ProgramRun run = folder.run(call, named);
+      const std::string what = std::to_string(length) + (named ? ", named" : "");
+      EXPECT_EQ(run.code, 0) << what << run.console;
+      EXPECT_NE(readFile(folder.dir / report).find("Results of comparison"), std::string::npos) << what;
+      EXPECT_NE(readFile(folder.dir / json).find("\"program\""), std::string::npos) << what;
+      EXPECT_NE(readFile(folder.dir / page).find("<html"), std::string::npos) << what;
+    }
+  }
+  // A history's database, which SQLite writes by name.
+  ReportFolder folder;
+  const std::string database(255, 'q');
+  ProgramCall call;
+  call.arguments = {"/T" + folder.dir.path, "/Z2", "/F" + folder.dir / "H.RES", "/Q" + database};
+  call.directory = folder.dir.path;
+  const ProgramRun history = runProgram(call);
+  EXPECT_EQ(history.code, 0) << history.console;
+  EXPECT_EQ(readFile(folder.dir / database).substr(0, 15), "SQLite format 3");
+}
+
 TEST(ReplacedReport, AFolderThatTakesNoNewFileStillHasItsReportWrittenInPlace) {
   ReportFolder folder;
   chmod((folder.dir / "ZELKA.RES").c_str(), 0666);

@@ -11,6 +11,7 @@
 #include "history/history_source.h"
 #include "nodelist/edition.h"
 #include "platform/clock.h"
+#include "platform/replaced_file.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ bool leftOutPlace(const std::string& folder, const std::string& name, const std:
     const size_t slash = place.rfind('/');
     if (place.compare(0, slash, folder) != 0 || slash != folder.size()) continue;
     const std::string outputName = place.substr(slash + 1);
-    if (name == outputName || name.rfind("." + outputName + ".zelka-", 0) == 0) return true;
+    if (name == outputName || isAsideName(name, outputName)) return true;
   }
   return false;
 }

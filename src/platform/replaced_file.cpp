@@ -1,11 +1,13 @@
 #include "platform/replaced_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,8 +81,7 @@ std::string nameOf(const std::string& path) {
 std::string tempNameFor(const std::string& name, unsigned attempt) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  return "." + name + ".zelka-" + std::to_string(getpid()) + "-" +
-         std::to_string((static_cast<unsigned long>(now.tv_nsec) + attempt * 7919u) % 1000000u);
+  return asideName(name, getpid(), (static_cast<unsigned long>(now.tv_nsec) + attempt * 7919u) % 1000000u);
 }
 
 int retried(const std::function<int()>& call) {
@@ -175,6 +176,32 @@ void copyTarget(ReplacedTarget& copy, const ReplacedTarget& target) {
 }
 
 }  // namespace
+
+// SQLite names its journal beside a database by adding "-journal", which
+// must fit too.
+constexpr size_t asideNameMost = NAME_MAX - 8;
+
+std::string asideName(const std::string& target, long pid, unsigned long number) {
+  const std::string tail = ".zelka-" + std::to_string(pid) + "-" + std::to_string(number);
+  return "." + target.substr(0, asideNameMost - 1 - std::min(tail.size(), asideNameMost - 1)) + tail;
+}
+
+bool isAsideName(const std::string& name, const std::string& target) {
+  const size_t tail = name.rfind(".zelka-");
+  if (name.empty() || name[0] != '.' || tail == std::string::npos || tail == 0) return false;
+  // ".zelka-PID-N": digits, a dash, digits.
+  const std::string rest = name.substr(tail + 7);
+  const size_t dash = rest.find('-');
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (dash == std::string::npos || !digits(std::string_view(rest).substr(0, dash)) ||
+      !digits(std::string_view(rest).substr(dash + 1)))
+    return false;
+  // The target's whole name, or as much of it as fitted.
+  const std::string_view kept = std::string_view(name).substr(1, tail - 1);
+  return kept == target || (name.size() == asideNameMost && std::string_view(target).starts_with(kept));
+}
 
 ReplacedTarget::ReplacedTarget(ReplacedTarget&& other) noexcept { *this = std::move(other); }
 

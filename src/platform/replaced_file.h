@@ -14,6 +14,14 @@
 
 #include "platform/files.h"
 
+// The name of a text made aside for a target's name: ".NAME.zelka-PID-N",
+// of at most 247 bytes (a database's journal name adds 8), as much of NAME
+// kept as fits.
+std::string asideName(const std::string& target, long pid, unsigned long number);
+
+// Whether a name is one that asideName made for this target's name.
+bool isAsideName(const std::string& name, const std::string& target);
+
 struct ReplacedTarget {
   int folder = -1;       // the final name's folder, held open
   std::string name;      // the final name in it
