@@ -556,6 +556,20 @@ TEST(History, AFileNamedWithABackslashIsReadAsTheWalkGaveIt) {
   EXPECT_NE(run.output.find(crlf("\n2027-01-08 NODELIST\\\\NODELIST.008: 4 entries,")), std::string::npos) << run.output;
 }
 
+// A history's own JSON beside the editions is one long line: a piece of it
+// that begins ",105," is no nodelist entry, and the file is no edition.
+TEST(History, AOneLineJsonBesideTheEditionsIsNoEdition) {
+  TempDir dir;
+  writeFile(dir / "NODELIST.001", nodelistText(firstWeek));
+  setFileTime(dir / "NODELIST.001", january1);
+  writeFile(dir / "history.json", "{\"program\":\"ZELKA 1.11\",\"x\":\"" + std::string(224, 'x') + "\",105,2]}\n");
+  const ProgramRun run = runIn(dir, {"/T" + dir.path, "/Z2", "/F-"});
+  ASSERT_EQ(run.code, 0) << run.console;
+  EXPECT_NE(run.output.find("Skipped: unreadable 0, not editions 1, without their base 0, undated 0,"),
+            std::string::npos)
+      << run.output;
+}
+
 std::string hexOf(const git_oid& id) {
   char hex[GIT_OID_HEXSZ + 1];
   return git_oid_tostr(hex, sizeof hex, &id);

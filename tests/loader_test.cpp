@@ -223,6 +223,11 @@ TEST(Loader, AnEmptyListEndsTheRunNamingTheFile) {
       {"a first without a nodelist entry", "A README,\r\nwith lines, and commas,1\r\n",
        nodelistText({"Zone,1,Z", ",1,A"}),
        "Processing FIRST\nNodelist file DIR/FIRST holds no nodelist entries\nERROR! Aborting ZELKA\n\n", 3},
+      // A read takes at most 254 characters: the second piece of this one
+      // long line begins as an entry would, and is no evidence of one.
+      {"a one-line JSON", "{\"program\":\"" + std::string(241, 'x') + "\",105,1,2]}\n",
+       nodelistText({"Zone,1,Z", ",1,A"}),
+       "Processing FIRST\nNodelist file DIR/FIRST holds no nodelist entries\nERROR! Aborting ZELKA\n\n", 3},
       {"an empty second", nodelistText({"Zone,1,Z", ",1,A"}), "",
        "Processing FIRST\nProcessing SECOND\nNodelist file DIR/SECOND holds no nodelist entries\nERROR! Aborting "
        "ZELKA\n\n",

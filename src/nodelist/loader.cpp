@@ -13,7 +13,7 @@ namespace {
 
 // A nodelist entry, in range or not: its first field empty or one of the
 // seven keywords, and its second field beginning with a digit. A PDF or a
-// README given by mistake has none.
+// README given by mistake has none. Asked of a physical line's first read.
 bool isNodelistEntry(std::string_view line) {
   const LineHead head = lineHead(untilNul(line));
   if (!head.hasComma || head.rest.empty() || head.rest[0] < '0' || head.rest[0] > '9') return false;
@@ -115,7 +115,9 @@ bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
     size_t next = position, count = 0;
     const std::string_view line = readLineInPlace(text, shape, position, limit, buffer, next, count);
     if (count == 0) break;
-    if (!holdsEntries) holdsEntries = isNodelistEntry(line);
+    // Only a physical line's first read is evidence: a piece of a long line
+    // (a one-line JSON's ",105,") is no entry.
+    if (!holdsEntries && startsLine(text, position)) holdsEntries = isNodelistEntry(line);
     const bool indexed = classifyLine(line, range, address, filter);
     if (address.ftnZone != ftn.zone || address.ftnNet != ftn.net) {
       ftn = {static_cast<uint32_t>(position), address.ftnZone, address.ftnNet};
@@ -159,7 +161,7 @@ EditionHolding editionHolding(std::string_view text, const SearchRange& range) {
     const size_t count = readTextLine(text, position, limit, buffer, next);
     const std::string_view line(buffer, count);
     if (count == 0) break;
-    if (!holdsEntries) holdsEntries = isNodelistEntry(line);
+    if (!holdsEntries && startsLine(text, position)) holdsEntries = isNodelistEntry(line);
     // A text of no nodelist entry at all (a README) is no edition, whatever
     // the range makes of its lines, as a comparison has it.
     if (classifyLine(line, range, address, filter)) inRange = true;
