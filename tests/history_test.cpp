@@ -532,8 +532,15 @@ TEST(History, NamesFromTheSourceAreShownWithTheirControlCharactersVisible) {
   commitFiles(repository, {{"ev\x1b[31m\a\n<script>", nodelistText(firstWeek)}}, january1, nullptr, "HEAD");
   git_repository_free(repository);
   git_libgit2_shutdown();
-  const ProgramRun run = runIn(dir, {"/T" + dir / "ev\x1b[31m\a\n<b>", "/Z2", "/F-"});
+  const ProgramRun run = runIn(dir, {"/T" + dir / "ev\x1b[31m\a\n<b>", "/Z2", "/F-", "/W" + dir / "page.html"});
   ASSERT_EQ(run.code, 0) << run.console;
+  // The page shows them as the report does, in its text and its attributes.
+  const std::string page = readFile(dir / "page.html");
+  EXPECT_EQ(page.find_first_of("\x1b\a"), std::string::npos);
+  EXPECT_NE(page.find("<title>Nodelist history of " + dir.path + "/ev\\x1B[31m\\x07\\x0A&lt;b&gt;</title>"),
+            std::string::npos)
+      << page.substr(0, 800);
+  EXPECT_NE(page.find("EV\\x1B[31M\\x07\\x0A&lt;SCRIPT&gt;"), std::string::npos);
   EXPECT_NE(run.output.find(crlf("\xFE History of the nodelist editions in " + dir.path + "/ev\\x1B[31m\\x07\\x0A<b>\n")),
             std::string::npos)
       << run.output;

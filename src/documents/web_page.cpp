@@ -95,8 +95,18 @@ void appendEdition(std::string& out, const char* role, const Edition& edition) {
 // goes out in runs of the characters that need neither.
 void appendEscapedText(std::string& out, std::string_view text, bool commaBreaks) {
   const auto plain = [commaBreaks](char c) {
-    return static_cast<unsigned char>(c) < 0x80 && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'' &&
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'' &&
            !(commaBreaks && c == ',');
+  };
+  // A control character is shown as the report shows it, "\x1B", so that
+  // no text of a file can ring, move or colour anything where the page's
+  // text is copied.
+  const auto appendVisible = [&out](unsigned char byte) {
+    static const char digits[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += digits[byte >> 4];
+    out += digits[byte & 0xF];
   };
   int utf8 = -1;  // not yet known
   size_t k = 0;
@@ -106,16 +116,26 @@ void appendEscapedText(std::string& out, std::string_view text, bool commaBreaks
     out.append(text.data() + k, run - k);
     if (run == text.size()) break;
     const char c = text[run];
+    const unsigned char byte = static_cast<unsigned char>(c);
     if (c == ',') {
       out += ",<wbr>";
-    } else if (static_cast<unsigned char>(c) < 0x80) {
+    } else if (byte < 0x20 || byte == 0x7F) {
+      appendVisible(byte);
+    } else if (byte < 0x80) {
       appendEscapedChar(out, c);
     } else {
       if (utf8 < 0) utf8 = isValidUtf8(text) ? 1 : 0;
-      if (utf8)
+      const unsigned char next = run + 1 < text.size() ? static_cast<unsigned char>(text[run + 1]) : 0;
+      if (utf8 && byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+        // A C1 control character, in UTF-8.
+        appendVisible(byte);
+        appendVisible(next);
+        ++run;
+      } else if (utf8) {
         out += c;
-      else
+      } else {
         appendUtf8FromCp437(out, text.substr(run, 1));
+      }
     }
     k = run + 1;
   }
