@@ -26,9 +26,14 @@ small older edition): linear, and the peak within the edition's bytes and
 A file of 100 MB in one line that begins as no archive does: its peak
 within its bytes and 40 MB (it is read in the process, not handed to a
 child).
+
+An ARC run-length bomb: a 3 MB member of method 3, "A" and 1,500,000 x
+0x90 0xFF, which would unpack to 381 MB: refused, the unpacking child's
+peak (and so the run's) below 300 MB.
 """
 import os
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -163,6 +168,18 @@ def write_one_line(folder, megabytes):
     write_small_older(folder)
 
 
+def arc_bomb(zelka):
+    with tempfile.TemporaryDirectory(prefix="zelka-hostile-") as folder:
+        packed = b"A" + b"\x90\xff" * 1_500_000
+        name = b"NODELIST.A01".ljust(13, b"\0")
+        header = b"\x1a\x03" + name + struct.pack("<IHHHI", len(packed), 0x5A21, 0, 0, 1_500_000 * 254 + 1)
+        with open(os.path.join(folder, "NEWER.A01"), "wb") as f:
+            f.write(header + packed + b"\x1a\x00")
+        write_small_older(folder)
+        elapsed, peak = median_any([zelka, "/1NEWER.A01", "/2OLDER.NL", "/Z1", "/B"], folder)
+        print("ARC run-length bomb of 3 MB: %.2f s, peak %.0f MB (bound 300 MB)" % (elapsed, peak / 1024))
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -172,6 +189,7 @@ def main():
     linear(zelka, "pieces of one address", (4, 8, 16), write_pieces, ["/Z1", "/B"])
     linear(zelka, "a first line of words", (16, 32, 64), write_first_line, ["/Z1", "/B"])
     linear(zelka, "a file of one line", (100,), write_one_line, ["/Z1", "/B"])
+    arc_bomb(zelka)
 
 
 if __name__ == "__main__":

@@ -41,7 +41,15 @@ bool dosTime(uint16_t date, uint16_t time, time_t& result) {
 struct Output {
   std::string& bytes;
   size_t most;
+  Output(std::string& into, size_t bound) : bytes(into), most(bound) {
+    // Room for the bound from the start (a run may pass it by one repeat),
+    // which the system backs only as it is written: a string left to
+    // double would hold twice what an edition may be, 512 MiB.
+    bytes.reserve(most + 256);
+  }
   bool full() const { return bytes.size() >= most; }
+  void put(unsigned char byte) { bytes += static_cast<char>(byte); }
+  void repeat(size_t count, unsigned char byte) { bytes.append(count, static_cast<char>(byte)); }
 };
 
 // Undoes the run-length step: 0x90 N repeats the byte before it N - 1
@@ -56,11 +64,11 @@ struct RunLength {
     if (escaped) {
       escaped = false;
       if (byte == 0) {
-        out.bytes += static_cast<char>(repeatMark);
+        out.put(repeatMark);
       } else if (out.bytes.size() + byte - 1 > largestEdition) {
         tooLarge = true;
       } else {
-        out.bytes.append(byte - 1u, static_cast<char>(last));
+        out.repeat(byte - 1u, last);
       }
       return;
     }
@@ -68,7 +76,7 @@ struct RunLength {
       escaped = true;
       return;
     }
-    out.bytes += static_cast<char>(byte);
+    out.put(byte);
     last = byte;
   }
 };
@@ -264,7 +272,7 @@ bool unpackArcMember(std::string_view archive, const ArcMember& member, std::str
                      size_t most) {
   const std::string_view packed = archive.substr(member.offset, member.storedSize);
   bytes.clear();
-  Output out{bytes, std::min<size_t>(most, largestEdition + 1)};
+  Output out(bytes, std::min<size_t>(most, largestEdition + 1));
   RunLength runs{out};
   bool read = true;
   switch (member.method) {
@@ -298,7 +306,7 @@ bool unpackArcMember(std::string_view archive, const ArcMember& member, std::str
       read = unLzw(
           packed, 13,
           [&](unsigned char byte) {
-            bytes += static_cast<char>(byte);
+            out.put(byte);
             return !out.full();
           },
           reason);
