@@ -4,12 +4,16 @@
 //   ZELKA_SHIM_LOG      a file that each call appends its name to
 //   ZELKA_SHIM_FAIL     the name of a call that fails with EIO; "read" fails
 //                       every read, "grow" lets the first read of a file
-//                       succeed and then adds a line to that file
+//                       succeed and then adds a line to that file; "aside"
+//                       fails with EACCES every new file made in the folder
+//                       ZELKA_SHIM_FOLDER, as a folder that takes none
+//                       would (O_TMPFILE, O_CREAT | O_EXCL, and linkat)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +44,47 @@ Call real(const char* name) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a new file in this folder is to fail as in a read-only folder.
+bool refusesNewFiles(int folder) {
+  const char* fail = std::getenv("ZELKA_SHIM_FAIL");
+  const char* refusing = std::getenv("ZELKA_SHIM_FOLDER");
+  if (!fail || std::strcmp(fail, "aside") != 0 || !refusing) return false;
+  char self[64], path[4096];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", folder);
+  const ssize_t n = readlink(self, path, sizeof path - 1);
+  if (n <= 0) return false;
+  path[n] = '\0';
+  return std::strcmp(path, refusing) == 0;
+}
+
+}  // namespace
+
+extern "C" int openat(int folder, const char* name, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | __O_TMPFILE)) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  const bool creates = (flags & O_TMPFILE) == O_TMPFILE || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+  if (creates && refusesNewFiles(folder)) {
+    errno = EACCES;
+    return -1;
+  }
+  return real<int (*)(int, const char*, int, ...)>("openat")(folder, name, flags, mode);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  if (refusesNewFiles(toFolder)) {
+    errno = EACCES;
+    return -1;
+  }
+  return real<int (*)(int, const char*, int, const char*, int)>("linkat")(fromFolder, from, toFolder, to, flags);
+}
 
 extern "C" int fsync(int fd) {
   if (noted("fsync")) return -1;

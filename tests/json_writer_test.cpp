@@ -361,7 +361,7 @@ TEST(Json, AFullDiskIsAWriteErrorThatLeavesTheLastDocument) {
 
   Folder limited;
   writeFile(limited.dir / "OUT.JSON", "last week's document\n");
-  const ProgramRun result = limited.run({"/B", "/Jout.json", "/F/dev/null"}, 1200);
+  const ProgramRun result = limited.run({"/X", "/B", "/Jout.json", "/F/dev/null"}, 1200);
   EXPECT_EQ(result.code, 3) << result.console;
   EXPECT_NE(result.console.find("Error writing file \"out.json\": File too large\n"), std::string::npos) << result.console;
   EXPECT_EQ(readFile(limited.dir / "OUT.JSON"), "last week's document\n");

@@ -1,6 +1,8 @@
 // The report is replaced whole or not at all: whatever ends a run early,
 // last week's report stays as it was and no other file is left beside it.
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -367,6 +369,140 @@ TEST(ReplacedReport, ADashSendsTheReportToStandardOutput) {
       << none.console;
   EXPECT_EQ(none.output, "");
   folder.expectUntouched("/F");
+}
+
+}  // namespace
+
+namespace {
+
+// A history's source of two weekly editions, and a folder of last week's
+// four outputs that takes no new file: made aside there fails as in a
+// folder the user may not write (the shim's "aside"), or is so (another
+// user, where the tests run as root).
+struct ReadOnlyOutputs {
+  TempDir dir;
+  std::string source = dir / "src", out = dir / "out";
+  std::vector<std::string> outputs = {out + "/h.res", out + "/h.json", out + "/h.html", out + "/h.db"};
+  std::vector<std::string> lastWeek;
+  ReadOnlyOutputs() {
+    std::filesystem::create_directories(source);
+    std::filesystem::create_directories(out);
+    const std::vector<std::string> body = {"Zone,2,Z,Here,Ann,-Unpublished-,300,CM", "Host,5,N,There,Bob,1-1-1,300,CM",
+                                           ",1,One,City,Carl,1-1-2,300,CM"};
+    writeFile(source + "/NODELIST.001", nodelistText(withCrc(";A Week one -- Day number 001", body)));
+    setFileTime(source + "/NODELIST.001", 1798790400);
+    // Last week's outputs: of the first edition alone.
+    ProgramCall first;
+    first.arguments = withOutputs({"/T" + source, "/Z2"}, outputs[3]);
+    first.directory = dir.path;
+    EXPECT_EQ(runProgram(first).code, 0);
+    std::vector<std::string> grown = body;
+    grown.push_back(",2,Two,Town,Dora,1-1-3,300");
+    writeFile(source + "/NODELIST.008", nodelistText(withCrc(";A Week two -- Day number 008", grown)));
+    setFileTime(source + "/NODELIST.008", 1799395200);
+    for (const std::string& output : outputs) {
+      chmod(output.c_str(), 0666);
+      lastWeek.push_back(readFile(output));
+    }
+    for (const std::string& folder : {dir.path, source}) chmod(folder.c_str(), 0755);
+    chmod((source + "/NODELIST.001").c_str(), 0644);
+    chmod((source + "/NODELIST.008").c_str(), 0644);
+    chmod(out.c_str(), 0555);
+  }
+  ~ReadOnlyOutputs() { chmod(out.c_str(), 0755); }
+  std::vector<std::string> withOutputs(std::vector<std::string> arguments, const std::string& database) const {
+    for (const std::string& argument : {"/F" + outputs[0], "/J" + outputs[1], "/W" + outputs[2], "/Q" + database})
+      arguments.push_back(argument);
+    return arguments;
+  }
+  ProgramRun run(const std::string& database, bool otherUser, const std::vector<std::string>& more = {}) const {
+    ProgramCall call;
+    call.arguments = withOutputs({"/T" + source, "/Z2"}, database);
+    call.arguments.insert(call.arguments.end(), more.begin(), more.end());
+    call.directory = dir.path;
+    call.asOtherUser = otherUser;
+    if (!otherUser)
+      call.environment = {{"LD_PRELOAD", ZELKA_FILE_CALLS_SHIM},
+                          {"ZELKA_SHIM_FAIL", "aside"},
+                          {"ZELKA_SHIM_FOLDER", out},
+                          {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
+    return runProgram(call);
+  }
+};
+
+// Where no file can be made aside, each output is made in a scratch file
+// elsewhere and written over its file only once every output is complete:
+// a run that fails leaves last week's four outputs byte for byte, and a
+// good one writes all four, each file keeping its inode, nothing left
+// beside them.
+TEST(ReplacedReport, AFolderThatTakesNoNewFileKeepsEveryOutputUntilTheRunIsComplete) {
+  if (std::getenv("ZELKA_TEST_WRAPPER")) GTEST_SKIP() << "the shim would be preloaded into the wrapper";
+  for (bool otherUser : {false, true}) {
+    if (otherUser && geteuid() != 0) continue;  // then the shim's case is the only one
+    ReadOnlyOutputs folder;
+    struct stat before {};
+    ASSERT_EQ(stat(folder.outputs[3].c_str(), &before), 0);
+    const struct {
+      const char* what;
+      std::string database;
+      std::vector<std::string> more;
+      std::string message;
+    } failures[] = {
+        {"a database refused", "/dev/null", {}, "a database is written to a regular file only"},
+        {"a JSON that cannot be written", folder.outputs[3], {"/J/dev/full"}, "Error writing file \"/dev/full\""},
+    };
+    for (const auto& c : failures) {
+      const std::string what = std::string(c.what) + (otherUser ? ", as another user" : ", by the shim");
+      const ProgramRun failed = folder.run(c.database, otherUser, c.more);
+      EXPECT_EQ(failed.code, 3) << what << failed.console;
+      EXPECT_NE(failed.console.find(c.message), std::string::npos) << what << failed.console;
+      for (size_t k = 0; k < folder.outputs.size(); ++k)
+        EXPECT_EQ(readFile(folder.outputs[k]), folder.lastWeek[k]) << what << ": " << folder.outputs[k];
+    }
+    const ProgramRun good = folder.run(folder.outputs[3], otherUser);
+    ASSERT_EQ(good.code, 0) << good.console;
+    for (size_t k = 0; k < folder.outputs.size(); ++k)
+      EXPECT_NE(readFile(folder.outputs[k]), folder.lastWeek[k]) << folder.outputs[k];
+    EXPECT_NE(readFile(folder.outputs[0]).find("NODELIST.008: 4 entries"), std::string::npos);
+    EXPECT_EQ(readFile(folder.outputs[3]).substr(68, 4), "ZELK");
+    struct stat after {};
+    ASSERT_EQ(stat(folder.outputs[3].c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(filesIn(folder.out), (std::vector<std::string>{"h.db", "h.html", "h.json", "h.res"}));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A run killed with SIGKILL cannot remove the texts it made aside under a
+// name; the next run for the same target removes them, but never one that
+// a live run holds.
+TEST(ReplacedReport, TheNextRunRemovesWhatAKilledRunLeftAside) {
+  ReportFolder folder;
+  ProgramCall killed;
+  killed.environment = {{"ZELKA_STOP_AT", "lines"}, {"ZELKA_STOP_BY", "9"}};
+  const ProgramRun stopped = folder.run(killed, true);
+  EXPECT_EQ(stopped.code, 128 + SIGKILL) << stopped.console;
+  std::vector<std::string> left = filesIn(folder.dir.path);
+  ASSERT_EQ(left.size(), 4u) << "a named text left beside the report";
+  const std::string leftName = left[0];
+  EXPECT_EQ(leftName.rfind(".ZELKA.RES.zelka-", 0), 0u) << leftName;
+  // One more, as a live run holds it.
+  const std::string held = folder.dir / ".ZELKA.RES.zelka-1-1";
+  writeFile(held, "a live run's text");
+  const int holder = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = off_t{1} << 40;
+  lock.l_len = 1;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+  const ProgramRun next = folder.run({});
+  EXPECT_EQ(next.code, 0) << next.console;
+  EXPECT_EQ(filesIn(folder.dir.path), (std::vector<std::string>{".ZELKA.RES.zelka-1-1", "NEW.NL", "OLD.NL", "ZELKA.RES"}));
+  ::close(holder);
 }
 
 }  // namespace

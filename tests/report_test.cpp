@@ -245,9 +245,10 @@ TEST(ReportFaults, AFullDeviceIsAWriteErrorNotASuccess) {
   ReportFixture fixture(newerZone, olderZone);
   ProgramRun result = fixture.run({"/Z2", "/B", "/F/dev/full"});
   EXPECT_EQ(result.code, 3);
-  // The header is written out before the first scan, and fails there.
-  EXPECT_EQ(result.console.substr(result.console.find("Processing OLD.NL")),
-            "Processing OLD.NL\nError writing file \"/dev/full\": No space left on device\nERROR! Aborting ZELKA\n\n");
+  // A device takes the report whole at the end, and fails there.
+  EXPECT_EQ(result.console.substr(result.console.find("Looking for node lines")),
+            "Looking for node lines changes in nodelist NEW.NL...\nError writing file \"/dev/full\": No space left on "
+            "device\nERROR! Aborting ZELKA\n\n");
   EXPECT_EQ(result.console.find("successfully"), std::string::npos);
 }
 

@@ -1,9 +1,10 @@
 // The run's outputs, the report, the JSON, the web page and a history's
-// database, handled
-// alike: asked for on the command line, their targets told when the run
-// checks them, written aside in blocks or held whole, finished, looked at
-// and put in place together (documents/outputs.cpp). What differs between them
-// is one row each (`OutputKind`).
+// database, handled alike: asked for on the command line, their targets
+// told when the run checks them, written aside in blocks (or spooled to a
+// scratch file, for standard output and for a target that cannot be
+// replaced by a rename), finished, looked at and put in place together
+// (documents/outputs.cpp). What differs between them is one row each
+// (`OutputKind`).
 #pragma once
 
 #include <array>
@@ -33,9 +34,9 @@ struct OutputKind {
   const char* what;        // as its refusals name it: "Report file", "JSON file", "Web page"
   const char* shortName;   // as a later output's refusal names it: "report", "JSON"
   size_t block;            // its text goes out in blocks of this size
-  bool heldInPlace;        // where it is written in place (a pipe, a device), held whole too
   bool endsAtFailedWrite;  // a failed write ends the run at once, not when the output is finished
   bool named;              // its library writes it by name: made aside under a name, never without one
+  bool openedLate;         // made when it is written, not with the others: a killed run leaves nothing
   // What a history's earlier output of this kind begins with, found at
   // `signatureAt` (none: anywhere in its first 1000 bytes), so that last
   // week's output kept in the history's source may be replaced.
@@ -56,23 +57,26 @@ struct Output {
   std::string path;                  // as messages show it: as typed, "-" for standard output
   bool toStandardOutput = false;
   ReplacedFile file;
-  std::string buffer;             // text not yet written out
-  std::vector<std::string> held;  // text held whole, in pieces, until the end
-  bool writeFailed = false;       // reported when the output is finished
-  int writeError = 0;             // the system's reason for the first failed write
+  std::string buffer;            // text not yet written out
+  bool writeFailed = false;      // reported when the output is finished
+  bool failedInScratch = false;  // the failed write was its scratch file's
+  int writeError = 0;            // the system's reason for the first failed write
   Output() = default;
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
-  ~Output();  // on an aborted run: drops the new text; what is written in place keeps what it has
+  ~Output();  // on an aborted run: drops the new text, the target as it was
 };
 
 // Opens an output as asked, or standard output; false, with errno, when its
 // file cannot be created. `unnamedAllowed` as for openReplaced.
 bool openOutput(Output& output, OutputIndex index, const OutputRequest& request, bool unnamedAllowed);
 
-// Writes out what the buffer holds, or sets it aside where the output is
-// held whole.
+// Writes out what the buffer holds.
 void flushOutput(Output& output);
+
+// A failed write's reason as messages give it: the system's, and where a
+// spooled text was made.
+std::string writeFailureReason(const Output& output, int error);
 
 // Flushes the buffer once it holds a block.
 inline void flushWhenFull(Output& output) {

@@ -27,15 +27,20 @@ void putInPlace(const std::vector<Output*>& outputs, const std::vector<FileIdent
     if (look == Commit::WouldOverwrite) refuseOverwrite(*output, keptPaths[keptAt]);
     if (look == Commit::Failed) abortWriteError(output->path, reasonOf(errno));
   }
+  // The renames first; a text written over its target, which cannot be
+  // undone, only once every rename is done.
   std::string replaced;
-  for (Output* output : outputs) {
-    size_t keptAt = 0;
-    const Commit commit = commitReplaced(output->file, kept, &keptAt);
-    if (commit != Commit::Done && !replaced.empty())
-      consolePrintf("Files already replaced: %s\n\r", visibleText(replaced).c_str());
-    if (commit == Commit::Failed) abortWriteError(output->path, reasonOf(output->file.error));
-    if (commit == Commit::WouldOverwrite) refuseOverwrite(*output, keptPaths[keptAt]);
-    if (!output->file.inPlace) replaced += (replaced.empty() ? "" : ", ") + output->path;
+  for (bool spooled : {false, true}) {
+    for (Output* output : outputs) {
+      if (output->file.spooled != spooled) continue;
+      size_t keptAt = 0;
+      const Commit commit = commitReplaced(output->file, kept, &keptAt);
+      if (commit != Commit::Done && !replaced.empty())
+        consolePrintf("Files already replaced: %s\n\r", visibleText(replaced).c_str());
+      if (commit == Commit::Failed) abortWriteError(output->path, reasonOf(output->file.error));
+      if (commit == Commit::WouldOverwrite) refuseOverwrite(*output, keptPaths[keptAt]);
+      if (!output->file.target.inPlace) replaced += (replaced.empty() ? "" : ", ") + output->path;
+    }
   }
 }
 
@@ -53,8 +58,8 @@ void openOutputs(Documents& documents, const std::array<OutputRequest, outputCou
     // hold the run until a reader came.
     if (requests[k].wanted && outputKind(index).named && requests[k].target && requests[k].target->inPlace)
       abortWriteError(requests[k].path, "a database is written to a regular file only");
-    if (requests[k].wanted && !openOutput(*outputs[k], index, requests[k], unnamedFiles))
-      abortOpenError(outputs[k]->path, reasonOf(errno));
+    if (requests[k].wanted && !outputKind(index).openedLate)
+      openOutputAsked(*outputs[k], index, requests[k], unnamedFiles);
   }
 }
 
@@ -69,8 +74,9 @@ void finishOutputs(Documents& documents, const std::array<OutputRequest, outputC
   for (size_t k = 0; k < outputCount; ++k) {
     if (!requests[k].wanted) continue;
     int error = 0;
-    if (!finishOutput(*outputs[k], error)) abortWriteError(outputs[k]->path, reasonOf(error));
-    if (!outputs[k]->toStandardOutput) named.push_back(outputs[k]);
+    if (!finishOutput(*outputs[k], error))
+      abortWriteError(outputs[k]->path, writeFailureReason(*outputs[k], error).c_str());
+    if (!outputs[k]->toStandardOutput && !outputs[k]->file.target.inPlace) named.push_back(outputs[k]);
   }
   putInPlace(named, kept, keptPaths);
 }
@@ -83,6 +89,11 @@ void tellWouldOverwrite(OutputIndex index, const std::string& path, const char* 
 
 std::string asidePath(const Output& output) {
   const ReplacedFile& file = output.file;
-  if (file.inPlace || file.tempName.empty()) return file.target.path;
-  return "/proc/self/fd/" + std::to_string(file.target.folder) + "/" + file.tempName;
+  if (file.tempName.empty()) return file.target.path;
+  const int folder = file.spooled ? file.scratch.folder : file.target.folder;
+  return "/proc/self/fd/" + std::to_string(folder) + "/" + file.tempName;
+}
+
+void openOutputAsked(Output& output, OutputIndex index, const OutputRequest& request, bool unnamedFiles) {
+  if (!openOutput(output, index, request, unnamedFiles)) abortOpenError(output.path, reasonOf(errno));
 }

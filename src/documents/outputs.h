@@ -28,8 +28,12 @@ std::string asidePath(const Output& output);
 // Each document's output, by its kind's index.
 std::array<Output*, outputCount> outputsOf(Documents& documents);
 
-// The outputs asked for, opened; one that cannot be ends the run.
+// The outputs asked for, opened, but those made when they are written (a
+// database); one that cannot be ends the run.
 void openOutputs(Documents& documents, const std::array<OutputRequest, outputCount>& requests, bool unnamedFiles);
+
+// One output asked for, opened now; where it cannot be, the run ends.
+void openOutputAsked(Output& output, OutputIndex index, const OutputRequest& request, bool unnamedFiles);
 
 // The outputs asked for, finished, what goes to standard output written,
 // then put in place: none takes the name of a kept file (a nodelist read),

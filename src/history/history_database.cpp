@@ -271,7 +271,7 @@ void writeHistoryDatabase(const History& history, const Output& output) {
   database.output = &output;
   std::string unloaded;
   if (!loadSqlite(unloaded)) abortWriteError(output.path, unloaded.c_str());
-  if (output.file.inPlace) abortWriteError(output.path, "a database is written to a regular file only");
+  if (output.file.target.inPlace) abortWriteError(output.path, "a database is written to a regular file only");
   if (sqlite().open_v2(asidePath(output).c_str(), &database.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
     database.fail();
   database.run(schema);

@@ -114,6 +114,10 @@ void writeHistory(const History& history, const std::array<OutputRequest, output
     endJsonReport(json);
   }
   if (requests[pageOutput].wanted) endWebPage(page);
-  if (requests[databaseOutput].wanted) writeHistoryDatabase(history, documents.database);
+  if (requests[databaseOutput].wanted) {
+    // Made now, after both passes: a run killed before leaves no file.
+    openOutputAsked(documents.database, databaseOutput, requests[databaseOutput], unnamedFiles);
+    writeHistoryDatabase(history, documents.database);
+  }
   finishOutputs(documents, requests, history.filesRead, history.filesReadShown);
 }

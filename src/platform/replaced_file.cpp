@@ -9,9 +9,13 @@
 #include <functional>
 #include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/scratch_file.h"
 
 namespace {
 
@@ -91,30 +95,74 @@ int retried(const std::function<int()>& call) {
   return fd;
 }
 
-bool openInPlace(ReplacedFile& file, const std::string& path) {
-  file.inPlace = true;
-  file.fd = retried([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
-  return file.fd >= 0;
+// Marks the text as failed with the system's reason, the first kept.
+void fail(ReplacedFile& file) {
+  if (!file.failed) file.error = errno;
+  file.failed = true;
 }
 
-// An existing file written where it stands, in the held folder.
-bool openInPlaceThere(ReplacedFile& file) {
-  file.inPlace = true;
-  const ReplacedTarget& target = file.target;
-  file.fd = retried(
-      [&] { return ::openat(target.folder, target.name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC); });
-  return file.fd >= 0;
+// The folder a text's name stands in: the target's, or the scratch's.
+int asideFolderOf(const ReplacedFile& file) { return file.spooled ? file.scratch.folder : file.target.folder; }
+
+// A byte far past anything SQLite locks (its locks stand at 1 GiB): a run
+// holds it on each text it made under a name, for as long as it lives, so
+// that another run can tell the texts a killed run left.
+constexpr off_t aliveByte = off_t{1} << 40;
+
+bool lockByte(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = aliveByte;
+  lock.l_len = 1;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Holds the named text's lock on a descriptor of its own, which outlives
+// the one it is written through.
+void holdAlive(ReplacedFile& file) {
+  if (file.fd < 0 || !lockByte(file.fd, F_WRLCK)) return;
+  file.lockFd = fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
+}
+
+void letGo(ReplacedFile& file) {
+  if (file.lockFd >= 0) ::close(file.lockFd);
+  file.lockFd = -1;
+}
+
+// Removes the texts made aside for the target that no live run holds: a
+// run killed before it could remove them left them.
+void sweepLeftTexts(const ReplacedTarget& target) {
+  const int listed = openat(target.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* folder = fdopendir(listed);
+  if (!folder) {
+    ::close(listed);
+    return;
+  }
+  while (const dirent* entry = readdir(folder)) {
+    if (!isAsideName(entry->d_name, target.name)) continue;
+    const int fd = openat(target.folder, entry->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && lockByte(fd, F_WRLCK))
+      unlinkat(target.folder, entry->d_name, 0);
+    ::close(fd);
+  }
+  closedir(folder);
 }
 
 // Gives the text a free name beside the target: `make` makes a file of a
 // name, failing with EEXIST where one stands. Armed for removal from before
 // the name exists.
 bool claimTempName(ReplacedFile& file, const std::function<bool(const std::string& name)>& make) {
+  const std::string target = file.target.name.empty() ? "stdout" : file.target.name;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = tempNameFor(file.target.name, attempt);
-    file.removalSlot = armRemoval(file.target.folder, name);
+    const std::string name = tempNameFor(target, attempt);
+    file.removalSlot = armRemoval(asideFolderOf(file), name);
     if (make(name)) {
       file.tempName = name;
+      holdAlive(file);
       return true;
     }
     const int failure = errno;
@@ -130,9 +178,9 @@ bool claimTempName(ReplacedFile& file, const std::function<bool(const std::strin
 // A new text beside the target: unnamed where the file system can, else
 // under a name of its own.
 bool openAside(ReplacedFile& file, bool unnamedAllowed) {
-  const int folder = file.target.folder;
+  const int folder = asideFolderOf(file);
   if (unnamedAllowed) {
-    file.fd = retried([&] { return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+    file.fd = retried([&] { return ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); });
     if (file.fd >= 0) {
       file.unnamed = true;
       return true;
@@ -141,7 +189,7 @@ bool openAside(ReplacedFile& file, bool unnamedAllowed) {
   }
   return claimTempName(file, [&](const std::string& name) {
     file.fd = retried(
-        [&] { return ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
+        [&] { return ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
     return file.fd >= 0;
   });
 }
@@ -156,15 +204,80 @@ bool nameUnnamed(ReplacedFile& file) {
 }
 
 void forgetTempName(ReplacedFile& file) {
-  if (!file.tempName.empty()) unlinkat(file.target.folder, file.tempName.c_str(), 0);
+  if (!file.tempName.empty()) unlinkat(asideFolderOf(file), file.tempName.c_str(), 0);
   file.tempName.clear();
   disarmRemoval(file.removalSlot);
+  letGo(file);
 }
 
-// Marks the text as failed with the system's reason, the first kept.
-void fail(ReplacedFile& file) {
-  if (!file.failed) file.error = errno;
-  file.failed = true;
+// A spooled text: in the temporary folder, unnamed where it can be (it
+// vanishes with the process), else under a name held and removed on every
+// way out.
+bool openScratchText(ReplacedFile& file, bool unnamedAllowed) {
+  file.spooled = true;
+  if (unnamedAllowed) {
+    file.fd = openScratch();
+    if (file.fd >= 0) {
+      file.unnamed = true;
+      return true;
+    }
+  }
+  const std::string folder = scratchFolder();
+  file.scratch.path = folder;
+  file.scratch.folder = retried([&] { return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  return file.scratch.folder >= 0 && openAside(file, false);
+}
+
+// Copies the spooled text to a descriptor, from its start.
+bool copyText(int from, int to) {
+  char block[64 * 1024];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(from, block, sizeof block, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!writeAll(to, std::string_view(block, static_cast<size_t>(n)))) return false;
+    at += n;
+  }
+}
+
+// The spooled text written over the target: the last step of a run.
+Commit writeOver(ReplacedFile& file, const std::vector<FileIdentity>& kept, size_t* keptAt) {
+  const ReplacedTarget& target = file.target;
+  // A FIFO or a device is opened as it stands; a file without following a
+  // link put in its name's place, never cut before it is locked.
+  const int out =
+      target.inPlace ? retried([&] { return ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC); }) : retried([&] {
+        return ::openat(target.folder, target.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      });
+  if (out < 0) {
+    fail(file);
+    return Commit::Failed;
+  }
+  struct stat status {};
+  if (fstat(out, &status) != 0) {
+    fail(file);
+    ::close(out);
+    return Commit::Failed;
+  }
+  const bool regular = S_ISREG(status.st_mode);
+  for (size_t k = 0; regular && k < kept.size(); ++k) {
+    if (status.st_dev != kept[k].device || status.st_ino != kept[k].inode) continue;
+    if (keptAt) *keptAt = k;
+    ::close(out);
+    return Commit::WouldOverwrite;
+  }
+  bool written = (!regular || flock(out, LOCK_EX) == 0) && copyText(file.fd, out);
+  if (written && regular) {
+    struct stat text {};
+    written = fstat(file.fd, &text) == 0 && ftruncate(out, text.st_size) == 0 && fsync(out) == 0;
+  }
+  if (!written) fail(file);
+  if (::close(out) != 0 && written) {
+    fail(file);
+    written = false;
+  }
+  return written ? Commit::Done : Commit::Failed;
 }
 
 void copyTarget(ReplacedTarget& copy, const ReplacedTarget& target) {
@@ -255,21 +368,26 @@ bool openReplaced(ReplacedFile& file, const std::string& realPath, bool unnamedA
 
 bool openReplaced(ReplacedFile& file, const ReplacedTarget& target, bool unnamedAllowed) {
   file = ReplacedFile{};
-  if (target.inPlace) return openInPlace(file, target.path);
   copyTarget(file.target, target);
+  if (target.inPlace) return openScratchText(file, unnamedAllowed);
   if (file.target.folder < 0) return false;
   const int folder = file.target.folder;
   const char* name = file.target.name.c_str();
   struct stat status {};
   // A link put in the name's place since is replaced, not followed.
   const bool exists = fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(status.st_mode);
-  if (exists && !S_ISREG(status.st_mode)) return openInPlaceThere(file);
-  // What could not be written in place is not replaced either.
+  if (exists && !S_ISREG(status.st_mode)) {
+    // A FIFO or a device has come to stand there: written as it stands.
+    file.target.inPlace = true;
+    return openScratchText(file, unnamedAllowed);
+  }
+  // What could not be written over is not replaced either.
   if (exists && faccessat(folder, name, W_OK, AT_EACCESS) != 0) return false;
+  sweepLeftTexts(file.target);
   if (!openAside(file, unnamedAllowed)) {
-    // A folder that takes no new file: an existing file is still written,
-    // in place.
-    if (exists && (errno == EACCES || errno == EPERM)) return openInPlaceThere(file);
+    // A folder that takes no new file: an existing file is written over
+    // at the end, once every output is complete.
+    if (exists && (errno == EACCES || errno == EPERM || errno == EDQUOT)) return openScratchText(file, unnamedAllowed);
     return false;
   }
   if (exists) {
@@ -282,28 +400,39 @@ bool openReplaced(ReplacedFile& file, const ReplacedTarget& target, bool unnamed
   return true;
 }
 
+bool openSpooled(ReplacedFile& file, bool unnamedAllowed) {
+  file = ReplacedFile{};
+  return openScratchText(file, unnamedAllowed);
+}
+
+bool copySpooled(const ReplacedFile& file, int toFd) { return file.fd >= 0 && copyText(file.fd, toFd); }
+
 void startWriteOut(const ReplacedFile& file) {
-  // Only a hint: where it fails, the fsync does it all.
-  if (file.fd >= 0 && !file.inPlace) sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  // Only a hint: where it fails, the fsync does it all. A spooled text is
+  // no file that outlives the run.
+  if (file.fd >= 0 && !file.spooled) sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 bool prepareReplaced(ReplacedFile& file) {
-  if (file.fd < 0) return !file.failed;
+  if (file.spooled || file.fd < 0) return !file.failed;
   // The data on the disk before the text takes a name that outlives the
-  // run. A terminal or a pipe written in place has nothing to keep.
-  struct stat status {};
-  const bool keeps = fstat(file.fd, &status) == 0 && S_ISREG(status.st_mode);
-  if (keeps && fsync(file.fd) != 0) fail(file);
-  if (!file.failed && !file.inPlace && file.unnamed && !nameUnnamed(file)) fail(file);
+  // run.
+  if (fsync(file.fd) != 0) fail(file);
+  if (!file.failed && file.unnamed) {
+    // Held from before it has a name, so that no other run takes it for a
+    // killed run's.
+    lockByte(file.fd, F_WRLCK);
+    if (!nameUnnamed(file)) fail(file);
+  }
   const int fd = file.fd;
   file.fd = -1;
   if (::close(fd) != 0) fail(file);
-  if (file.failed && !file.inPlace) forgetTempName(file);
+  if (file.failed) forgetTempName(file);
   return !file.failed;
 }
 
 Commit checkReplaced(const ReplacedFile& file, const std::vector<FileIdentity>& kept, size_t* keptAt) {
-  if (file.inPlace || file.target.folder < 0) return Commit::Done;
+  if (file.target.inPlace || file.target.folder < 0) return Commit::Done;
   struct stat status {};
   if (fstatat(file.target.folder, file.target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return Commit::Done;
   for (size_t k = 0; k < kept.size(); ++k) {
@@ -319,9 +448,14 @@ Commit checkReplaced(const ReplacedFile& file, const std::vector<FileIdentity>& 
 }
 
 Commit commitReplaced(ReplacedFile& file, const std::vector<FileIdentity>& kept, size_t* keptAt) {
-  if (file.fd >= 0 && !prepareReplaced(file)) return Commit::Failed;
+  if (file.fd >= 0 && !file.spooled && !prepareReplaced(file)) return Commit::Failed;
   if (file.failed) return Commit::Failed;
-  if (file.inPlace || file.tempName.empty()) return Commit::Done;
+  if (file.spooled) {
+    const Commit written = writeOver(file, kept, keptAt);
+    discardReplaced(file);
+    return written;
+  }
+  if (file.tempName.empty()) return Commit::Done;
   const int folder = file.target.folder;
   if (checkReplaced(file, kept, keptAt) == Commit::WouldOverwrite) {
     forgetTempName(file);
@@ -334,11 +468,12 @@ Commit commitReplaced(ReplacedFile& file, const std::vector<FileIdentity>& kept,
   }
   file.tempName.clear();
   disarmRemoval(file.removalSlot);
+  letGo(file);
   return Commit::Done;
 }
 
 void discardReplaced(ReplacedFile& file) {
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
-  if (!file.inPlace) forgetTempName(file);
+  forgetTempName(file);
 }

@@ -8,21 +8,21 @@
 
 #include "platform/files.h"
 
-namespace {
-
-int openUnnamed() {
+std::string scratchFolder() {
   const char* folder = std::getenv("TMPDIR");
-  if (!folder || !*folder) folder = "/tmp";
-  const int fd = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  return folder && *folder ? folder : "/tmp";
+}
+
+int openScratch() {
+  const std::string folder = scratchFolder();
+  const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
   // A file system that makes no unnamed file: a named one, unlinked at once.
-  std::string name = std::string(folder) + "/.zelka-scratch-XXXXXX";
+  std::string name = folder + "/.zelka-scratch-XXXXXX";
   const int named = mkostemp(name.data(), O_CLOEXEC);
   if (named >= 0) unlink(name.c_str());
   return named;
 }
-
-}  // namespace
 
 ScratchFile::~ScratchFile() {
   if (fd >= 0) close(fd);
@@ -30,7 +30,7 @@ ScratchFile::~ScratchFile() {
 
 bool putAside(ScratchFile& file, std::string_view bytes, uint64_t& offset) {
   if (file.failed) return false;
-  if (file.fd < 0) file.fd = openUnnamed();
+  if (file.fd < 0) file.fd = openScratch();
   if (file.fd < 0 || !writeAll(file.fd, bytes)) {
     // A text half written is never read back; the next ones are not tried.
     file.failed = true;

@@ -7,6 +7,12 @@
 #include <string>
 #include <string_view>
 
+// The temporary folder: TMPDIR, else /tmp.
+std::string scratchFolder();
+
+// A new file there that has no name, read and written; -1 with errno.
+int openScratch();
+
 struct ScratchFile {
   int fd = -1;  // opened on the first text set aside
   bool failed = false;
