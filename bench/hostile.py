@@ -27,6 +27,10 @@ A file of 100 MB in one line that begins as no archive does: its peak
 within its bytes and 40 MB (it is read in the process, not handed to a
 child).
 
+A history whose page is large: 1,000 weeks of 400 nodes whose ports
+break and mend in turn (every line changes every week), /T with and
+without /W: the page's peak at most 8 MB over the run's without it.
+
 An ARC run-length bomb: a 3 MB member of method 3, "A" and 1,500,000 x
 0x90 0xFF, which would unpack to 381 MB: refused, the unpacking child's
 peak (and so the run's) below 300 MB.
@@ -180,6 +184,32 @@ def arc_bomb(zelka):
         print("ARC run-length bomb of 3 MB: %.2f s, peak %.0f MB (bound 300 MB)" % (elapsed, peak / 1024))
 
 
+def write_flapping_weeks(folder, weeks, nodes):
+    start = 1_600_000_000
+    for week in range(weeks):
+        lines = [";A Flapping week %d" % week, "Zone,2,Z,Here,Ann,-Unpublished-,300,CM", "Host,5,N,There,Bob,1-1-1,300,CM"]
+        for node in range(1, nodes + 1):
+            port = "IBN:%d" % (24554 + (week + node) % 2)
+            lines.append(",%d,System_%d,Town_%d,Sysop_%d,-Unpublished-,300,CM,%s" % (node, node, node, node, port))
+        path = os.path.join(folder, "WEEK%04d.NL" % week)
+        with open(path, "w") as f:
+            f.write("\r\n".join(lines) + "\r\n")
+        os.utime(path, (start + week * 7 * 86400, start + week * 7 * 86400))
+
+
+def page_peak(zelka):
+    with tempfile.TemporaryDirectory(prefix="zelka-hostile-") as folder:
+        source = os.path.join(folder, "weeks")
+        os.mkdir(source)
+        write_flapping_weeks(source, 1000, 400)
+        without, peak_without = median_any([zelka, "/T" + source, "/Z2", "/FH.RES"], folder)
+        with_page, peak_with = median_any([zelka, "/T" + source, "/Z2", "/FH.RES", "/WH.HTML"], folder)
+        size = os.path.getsize(os.path.join(folder, "H.HTML"))
+        print("history of 1,000 flapping weeks: %.2f s, peak %.0f MB; with /W (a page of %.0f MB) %.2f s, peak %.0f MB"
+              " (bound: %.0f MB)" % (without, peak_without / 1024, size / (1 << 20), with_page, peak_with / 1024,
+                                     peak_without / 1024 + 8))
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -190,6 +220,7 @@ def main():
     linear(zelka, "a first line of words", (16, 32, 64), write_first_line, ["/Z1", "/B"])
     linear(zelka, "a file of one line", (100,), write_one_line, ["/Z1", "/B"])
     arc_bomb(zelka)
+    page_peak(zelka)
 
 
 if __name__ == "__main__":

@@ -187,7 +187,52 @@ std::string addressCell(WebPage& page, const NodeEntry& entry, const NodeList& l
   return cell;
 }
 
+namespace {
+
+// Every cell of the open table's rows from `body` on gets its column's
+// label, which the narrow layout shows before it where the rows stand as
+// blocks.
+void labelCells(std::string& out, size_t body, const std::vector<std::string>& labels) {
+  std::string rows;
+  rows.reserve(out.size() - body + labels.size() * 16);
+  size_t column = 0, from = body;
+  for (size_t at = out.find('<', body); at != std::string::npos; at = out.find('<', at + 1)) {
+    if (out.compare(at, 3, "<tr") == 0) column = 0;
+    if (out.compare(at, 3, "<td") != 0 || (out[at + 3] != '>' && out[at + 3] != ' ')) continue;
+    rows.append(out, from, at + 3 - from);
+    from = at + 3;
+    if (column < labels.size()) rows += " data-label=\"" + labels[column] + "\"";
+    ++column;
+  }
+  rows.append(out, from, std::string::npos);
+  out.resize(body);
+  out += rows;
+}
+
+// A section past the rows it shows open goes out as it is made: its head
+// (closed) once, then what it has written, its rows labelled, so that no
+// page is held whole.
+void streamSection(WebPage& page) {
+  std::string& out = page.output.buffer;
+  if (!page.streaming) {
+    const PageSectionHead& head = page.contents[page.sectionsBegun - 1];
+    out += "<section id=\"" + head.id + "\"><details><summary><h2>" + head.title + " <small>(" +
+           std::to_string(head.count) + ")</small></h2></summary>";
+    page.streaming = true;
+  }
+  if (!page.tableLabels.empty()) {
+    labelCells(page.text, page.tableBody, page.tableLabels);
+    page.tableBody = 0;
+  }
+  out += page.text;
+  page.text.clear();
+  flushWhenFull(page.output);
+}
+
+}  // namespace
+
 void openRow(WebPage& page, const std::string& rowId) {
+  if (page.sectionRows >= mostOpenRows && page.text.size() >= pageBlock && page.sectionsBegun > 0) streamSection(page);
   ++page.sectionRows;
   if (rowId.empty()) {
     page.text += "<tr>";
@@ -208,43 +253,21 @@ void openNodeRow(WebPage& page, const NodeEntry& entry, const NodeList& list, co
   page.text += cell;
 }
 
-void openTable(std::string& out, const std::vector<const char*>& columns, const char* tableClass) {
+void openTable(WebPage& page, const std::vector<const char*>& columns, const char* tableClass) {
+  std::string& out = page.text;
   out +=
       tableClass ? std::string("<table class=\"") + tableClass + "\"><thead><tr>" : std::string("<table><thead><tr>");
   for (const char* column : columns) out += std::string("<th>") + column + "</th>";
   out += "</tr></thead><tbody>";
+  page.tableLabels.assign(columns.begin(), columns.end());
+  page.tableBody = out.size();
 }
 
-// Every cell of the table just written gets its column's label, which the
-// narrow layout shows before it where the rows stand as blocks.
-void closeTable(std::string& out) {
-  const size_t table = out.rfind("<table");
-  const size_t body = out.find("<tbody>", table);
-  if (table == std::string::npos || body == std::string::npos) {
-    out += "</tbody></table>";
-    return;
-  }
-  std::vector<std::string> labels;
-  for (size_t at = out.find("<th>", table); at < body; at = out.find("<th>", at)) {
-    const size_t end = out.find("</th>", at);
-    labels.push_back(out.substr(at + 4, end - at - 4));
-    at = end;
-  }
-  std::string rows;
-  rows.reserve(out.size() - body + labels.size() * 16);
-  size_t column = 0, from = body;
-  for (size_t at = out.find('<', body); at != std::string::npos; at = out.find('<', at + 1)) {
-    if (out.compare(at, 3, "<tr") == 0) column = 0;
-    if (out.compare(at, 3, "<td") != 0 || (out[at + 3] != '>' && out[at + 3] != ' ')) continue;
-    rows.append(out, from, at + 3 - from);
-    from = at + 3;
-    if (column < labels.size()) rows += " data-label=\"" + labels[column] + "\"";
-    ++column;
-  }
-  rows.append(out, from, std::string::npos);
-  out.resize(body);
-  out += rows;
-  out += "</tbody></table>";
+void closeTable(WebPage& page) {
+  labelCells(page.text, page.tableBody, page.tableLabels);
+  page.text += "</tbody></table>";
+  page.tableLabels.clear();
+  page.tableBody = 0;
 }
 
 void appendCell(std::string& out, const std::string& escaped) {
@@ -321,11 +344,19 @@ void beginPageSection(WebPage& page) {
   ++page.sectionsBegun;
   page.text.clear();
   page.sectionRows = 0;
+  page.streaming = false;
 }
 
 void endPageSection(WebPage& page) {
   const PageSectionHead& head = page.contents[page.sectionsBegun - 1];
   std::string& out = page.output.buffer;
+  if (page.streaming) {
+    out += page.text;
+    page.text.clear();
+    out += "</details></section>";
+    flushWhenFull(page.output);
+    return;
+  }
   out += "<section id=\"" + head.id + "\"><details";
   // Its rows are its tables' body rows.
   if (page.sectionRows <= mostOpenRows) out += " open";

@@ -39,6 +39,10 @@ struct WebPage {
   std::unordered_map<uint64_t, std::string> entryIds;
   std::unordered_map<std::string, int> addressUses;
   std::string cellAside;  // an address cell while its row opens
+  // The open table's column labels, and where its rows begin in `text`.
+  std::vector<std::string> tableLabels;
+  size_t tableBody = 0;
+  bool streaming = false;  // the open section goes out as it is made, closed
 };
 
 // The page's head: the style, both editions and the range.
@@ -60,6 +64,8 @@ void endPageSection(WebPage& page);
 
 // The most rows of a section that opens with the page.
 constexpr size_t mostOpenRows = 500;
+// A section past them goes out in pieces of about this size.
+constexpr size_t pageBlock = 256 * 1024;
 
 // Text as UTF-8 (valid UTF-8 as it is, any other as code page 437) and
 // escaped; nodelist text so, up to a NUL byte and without its line end.
@@ -84,8 +90,9 @@ void openNodeRow(WebPage& page, const NodeEntry& entry, const NodeList& list, co
 // A table of nodes ("nodes": address, status, system, location, sysop,
 // phone, flags; "hubs": the old and new hub after the address) keeps its
 // status on one line and gives its names room.
-void openTable(std::string& out, const std::vector<const char*>& columns, const char* tableClass = nullptr);
-void closeTable(std::string& out);
+// Every cell of the table gets its column's label (`data-label`).
+void openTable(WebPage& page, const std::vector<const char*>& columns, const char* tableClass = nullptr);
+void closeTable(WebPage& page);
 
 // A cell of text already escaped.
 void appendCell(std::string& out, const std::string& escaped);

@@ -162,7 +162,7 @@ void writeHistoryEditionsPage(WebPage& page, const History& history) {
   appendTimeChart(out, protocolsChart(history));
   static const char* const columns[] = {"Date", "Edition", "Entries", "New", "Gone",
                                         "Back", "Changed", "Faults",  "CRC"};
-  openTable(out, {std::begin(columns), std::end(columns)});
+  openTable(page, {std::begin(columns), std::end(columns)});
   for (const HistoryEdition& edition : history.editions) {
     openRow(page);
     out += "<td class=\"date\">" + edition.date + "</td>";
@@ -189,7 +189,7 @@ void writeHistoryEditionsPage(WebPage& page, const History& history) {
     appendCell(out, crcText(edition.crc));
     out += "</tr>";
   }
-  closeTable(out);
+  closeTable(page);
 }
 
 size_t editionsListed(const History& history) { return history.editions.size(); }

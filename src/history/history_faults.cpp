@@ -45,7 +45,7 @@ void writeFaultsOverTimeJson(JsonReport& json, const History& history) {
 void writeFaultsOverTimePage(WebPage& page, const History& history) {
   std::string& out = page.text;
   static const char* const columns[] = {"First", "Address", "Kind", "What is wrong", "Mended", "Line"};
-  openTable(out, {std::begin(columns), std::end(columns)});
+  openTable(page, {std::begin(columns), std::end(columns)});
   for (const HistoryFault& fault : history.faults) {
     openRow(page);
     out += "<td class=\"date\">" + history.editions[fault.first].date + "</td>";
@@ -58,7 +58,7 @@ void writeFaultsOverTimePage(WebPage& page, const History& history) {
     appendFlags(out, fault.line);
     out += "</td></tr>";
   }
-  closeTable(out);
+  closeTable(page);
 }
 
 size_t faultsListed(const History& history) { return history.faults.size(); }

@@ -72,7 +72,7 @@ void writeHistoryNodesJson(JsonReport& json, const History& history) {
 
 void writeHistoryNodesPage(WebPage& page, const History& history) {
   std::string& out = page.text;
-  openTable(out, {"Node", "Date", "Event", "Line"}, "events");
+  openTable(page, {"Node", "Date", "Event", "Line"}, "events");
   for (const HistoryNode& node : history.nodes) {
     if (!eventful(node)) continue;
     const std::string address = ftnAddressText(node.address.zone, node.address.net, node.address.node);
@@ -94,7 +94,7 @@ void writeHistoryNodesPage(WebPage& page, const History& history) {
       out += "</td></tr>";
     }
   }
-  closeTable(out);
+  closeTable(page);
 }
 
 size_t nodesListed(const History& history) {

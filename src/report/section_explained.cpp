@@ -342,7 +342,7 @@ void writeSummaryPage(WebPage& page, const SectionRecords& records) {
   appendSummaryChart(page.text, nets);
   std::vector<const char*> columns = {"Net"};
   for (const CountRow& row : countRows) columns.push_back(row.label);
-  openTable(page.text, columns);
+  openTable(page, columns);
   const auto row = [&](const std::string& name, const EntryCounts& newer, const EntryCounts& older) {
     openRow(page);
     appendCell(page.text, name);
@@ -360,7 +360,7 @@ void writeSummaryPage(WebPage& page, const SectionRecords& records) {
     row(netName(net.net) + mark, net.newer, net.older);
   }
   row("<strong>Total</strong>", totalOf(nets, &NetCounts::newer), totalOf(nets, &NetCounts::older));
-  closeTable(page.text);
+  closeTable(page);
   const size_t unchanged = unchangedNets(nets);
   if (unchanged > 0) page.text += "<p>" + unchangedNetsNote(unchanged) + ".</p>";
 }
@@ -377,31 +377,31 @@ std::string endpointsOf(const std::vector<Endpoint>& endpoints) {
 // Each row explains a changed line: its address (its id, or a link to its
 // first row) and the old and new endpoints.
 void writeEndpointChangesPage(WebPage& page, const SectionRecords& records) {
-  openTable(page.text, {"Address", "Old endpoints", "New endpoints"});
+  openTable(page, {"Address", "Old endpoints", "New endpoints"});
   for (const Difference& change : records.differences) {
     openNodeRow(page, change.entry, page.newer->list);
     appendCell(page.text, "<del>" + endpointsOf(change.olderEndpoints) + "</del>");
     appendCell(page.text, "<ins>" + endpointsOf(change.endpoints) + "</ins>");
     page.text += "</tr>";
   }
-  closeTable(page.text);
+  closeTable(page);
 }
 
 // Each row a coordinator's post: its address, the old and the new sysop.
 void writeCoordinatorChangesPage(WebPage& page, const SectionRecords& records) {
-  openTable(page.text, {"Address", "Old sysop", "New sysop"});
+  openTable(page, {"Address", "Old sysop", "New sysop"});
   for (const Difference& change : records.differences) {
     openNodeRow(page, change.entry, page.newer->list);
     appendCell(page.text, "<del>" + escapedText(splitLine(change.olderLine).field(sysopField)) + "</del>");
     appendCell(page.text, "<ins>" + escapedText(splitLine(change.line).field(sysopField)) + "</ins>");
     page.text += "</tr>";
   }
-  closeTable(page.text);
+  closeTable(page);
 }
 
 // The same, with the old and new system and sysop names.
 void writeReassignmentsPage(WebPage& page, const SectionRecords& records) {
-  openTable(page.text, {"Address", "Old system, sysop", "New system, sysop"});
+  openTable(page, {"Address", "Old system, sysop", "New system, sysop"});
   for (const Difference& change : records.differences) {
     openNodeRow(page, change.entry, page.newer->list);
     const LineFields older = splitLine(change.olderLine), newer = splitLine(change.line);
@@ -411,7 +411,7 @@ void writeReassignmentsPage(WebPage& page, const SectionRecords& records) {
                               escapedText(newer.field(sysopField)) + "</ins>");
     page.text += "</tr>";
   }
-  closeTable(page.text);
+  closeTable(page);
 }
 
 }  // namespace

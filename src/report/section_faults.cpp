@@ -91,7 +91,7 @@ void writeFaultsJson(JsonReport& json, const SectionRecords& records) {
 
 void writeFaultsPage(WebPage& page, const SectionRecords& records) {
   const std::vector<Fault>& faults = records.faults;
-  openTable(page.text, {"Address", "Line", "Fault", "What is wrong"});
+  openTable(page, {"Address", "Line", "Fault", "What is wrong"});
   for (const Fault& fault : faults) {
     if (!fault.isNew) continue;
     if (fault.lineNumber == 0) {
@@ -105,7 +105,7 @@ void writeFaultsPage(WebPage& page, const SectionRecords& records) {
     appendCell(page.text, escapedText(fault.detail));
     page.text += "</tr>";
   }
-  closeTable(page.text);
+  closeTable(page);
   const size_t known = knownFaults(faults);
   if (known > 0) page.text += "<p>" + escapedText(oldFaultsNote(known, page.older->name)) + ".</p>";
 }

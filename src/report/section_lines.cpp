@@ -157,9 +157,9 @@ void appendChangedRow(WebPage& page, const Difference& change) {
 
 void writeLinesPage(WebPage& page, const SectionRecords& records) {
   const std::vector<Difference>& changes = records.differences;
-  openTable(page.text, {"Address", "Status", "System", "Location", "Sysop", "Phone", "Flags"}, "nodes");
+  openTable(page, {"Address", "Status", "System", "Location", "Sysop", "Phone", "Flags"}, "nodes");
   for (const Difference& change : changes) appendChangedRow(page, change);
-  closeTable(page.text);
+  closeTable(page);
 }
 
 }  // namespace

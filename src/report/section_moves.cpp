@@ -94,9 +94,9 @@ void appendMoveRow(WebPage& page, const Difference& move) {
 
 void writeMovesPage(WebPage& page, const SectionRecords& records) {
   const std::vector<Difference>& moves = records.differences;
-  openTable(page.text, {"From", "To", "System", "Sysop"});
+  openTable(page, {"From", "To", "System", "Sysop"});
   for (const Difference& move : moves) appendMoveRow(page, move);
-  closeTable(page.text);
+  closeTable(page);
 }
 
 // A net by its zone and net number, whatever its region.
@@ -213,7 +213,7 @@ void writeNetMovesJson(JsonReport& json, const SectionRecords& records) {
 // The nets that moved, each by its Host line, then the other pairs.
 void writeNetMovesPage(WebPage& page, const SectionRecords& records) {
   if (!records.netMoves.empty()) {
-    openTable(page.text, {"Net", "From region", "To region", "Nodes"});
+    openTable(page, {"Net", "From region", "To region", "Nodes"});
     for (const NetMove& net : records.netMoves) {
       openNodeRow(page, net.host, page.newer->list);
       appendCell(page.text, std::to_string(static_cast<uint32_t>(net.olderRegion)));
@@ -221,7 +221,7 @@ void writeNetMovesPage(WebPage& page, const SectionRecords& records) {
       appendCell(page.text, std::to_string(net.nodes));
       page.text += "</tr>";
     }
-    closeTable(page.text);
+    closeTable(page);
   }
   if (!records.differences.empty() || records.netMoves.empty()) writeMovesPage(page, records);
 }

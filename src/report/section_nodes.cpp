@@ -111,9 +111,9 @@ void appendNodeRow(WebPage& page, const Difference& difference, const NodeList& 
 }
 
 void writeNodesPage(WebPage& page, const std::vector<Difference>& nodes, const NodeList& list) {
-  openTable(page.text, {"Address", "Status", "System", "Location", "Sysop", "Phone", "Flags"}, "nodes");
+  openTable(page, {"Address", "Status", "System", "Location", "Sysop", "Phone", "Flags"}, "nodes");
   for (const Difference& node : nodes) appendNodeRow(page, node, list);
-  closeTable(page.text);
+  closeTable(page);
 }
 
 void writeNewPage(WebPage& page, const SectionRecords& records) {
@@ -128,10 +128,9 @@ void writeExcommunicatedPage(WebPage& page, const SectionRecords& records) {
 
 void writeHubsPage(WebPage& page, const SectionRecords& records) {
   const std::vector<Difference>& changes = records.differences;
-  openTable(page.text, {"Address", "Old hub", "New hub", "Status", "System", "Location", "Sysop", "Phone", "Flags"},
-            "hubs");
+  openTable(page, {"Address", "Old hub", "New hub", "Status", "System", "Location", "Sysop", "Phone", "Flags"}, "hubs");
   for (const Difference& change : changes) appendNodeRow(page, change, page.newer->list, true);
-  closeTable(page.text);
+  closeTable(page);
 }
 
 }  // namespace
