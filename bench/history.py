@@ -3,6 +3,7 @@
 
     history.py ZELKA [NODELISTS-FOLDER] [EDITIONS] [--against OTHER-ZELKA]
     history.py ZELKA --hostile
+    history.py ZELKA --git-walk
 
 The real one: fsxNet's git history beside the project (cloned with git),
 /T /Z21 with the report, the JSON and the page, median of 5.
@@ -28,6 +29,12 @@ feed; 2,000 to 16,000 tiny editions, each of its own day and its own net
 editions whose file times run against the chain, and of 1,000 to 4,000
 whose stated dates run against it. Each doubling must stay within 2.5 x
 the time.
+
+--git-walk: repositories whose every commit adds one tiny edition, of
+1,750 to 14,000 commits: in one folder that keeps every edition (as
+network repositories do), /T /Z1 against `git log --raw --no-renames
+--all` on the same repository (within 2 x), and in a folder per year (as
+fsxNet keeps them), linear. Also part of --hostile.
 """
 import binascii
 import datetime
@@ -214,6 +221,51 @@ def hostile_sources(zelka):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def make_repository(path, count, per_year):
+    """A repository of `count` commits, each adding one tiny edition of its
+    own day: all in nodelist/, or in nodelist/<year>/."""
+    subprocess.run(["git", "init", "-q", path], check=True)
+    day = datetime.date(1986, 1, 1)
+    stream = []
+    for k in range(count):
+        text = tiny_text(day, k % 50 + 1)
+        folder = "nodelist/%d/" % day.year if per_year else "nodelist/"
+        stamp = 504_921_600 + k * 86400
+        stream.append(b"blob\nmark :%d\ndata %d\n%s\n" % (2 * k + 1, len(text), text))
+        stream.append(b"commit refs/heads/master\nmark :%d\ncommitter Z <z@z.invalid> %d +0000\ndata 4\nweek\n"
+                      % (2 * k + 2, stamp))
+        if k:
+            stream.append(b"from :%d\n" % (2 * k))
+        stream.append(b"M 100644 :%d %sN%05d.NL\n\n" % (2 * k + 1, folder.encode(), k))
+        day += datetime.timedelta(days=1)
+    subprocess.run(["git", "-C", path, "fast-import", "--quiet"], input=b"".join(stream), check=True)
+
+
+def git_walk(zelka):
+    work = tempfile.mkdtemp(prefix="zelka-git-walk-")
+    try:
+        for per_year in (False, True):
+            figures = []
+            for count in (1750, 3500, 7000, 14000):
+                repository = os.path.join(work, "r%d" % count)
+                make_repository(repository, count, per_year)
+                seconds = statistics.median(
+                    run_any([zelka, "/T" + repository, "/Z1", "/F" + os.path.join(work, "h.res")], work)[0]
+                    for _ in range(3))
+                git_seconds = statistics.median(
+                    run_any(["/usr/bin/git", "-C", repository, "log", "--raw", "--no-renames", "--all"], work)[0]
+                    for _ in range(3))
+                figures.append((count, seconds))
+                print("%5d commits, %s: /T %.2f s, git log --raw %.2f s (%.2f x)"
+                      % (count, "a folder per year" if per_year else "one folder", seconds, git_seconds,
+                         seconds / git_seconds))
+                shutil.rmtree(repository)
+            for (small, fast), (large, slow) in zip(figures, figures[1:]):
+                print("  %d commits against %d: %.2f x the time" % (large, small, slow / fast))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def run(command, cwd):
     seconds, peak, _ = timed(command, cwd)[:3]
     return seconds, peak
@@ -227,6 +279,10 @@ def main():
     zelka = os.path.abspath(args[0])
     if args[1:] == ["--hostile"]:
         hostile_sources(zelka)
+        git_walk(zelka)
+        return
+    if args[1:] == ["--git-walk"]:
+        git_walk(zelka)
         return
     shared = args[1] if len(args) > 1 else os.path.join(HERE, "..", "..", "shared", "nodelists")
     count = int(args[2]) if len(args) > 2 else 1000

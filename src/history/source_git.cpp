@@ -55,6 +55,7 @@ namespace {
   X(git_, repository_open_ext) \
   X(git_, repository_path) \
   X(git_, tree_entry_byindex) \
+  X(git_, tree_entry_cmp) \
   X(git_, tree_entry_filemode) \
   X(git_, tree_entry_id) \
   X(git_, tree_entry_name) \
@@ -78,13 +79,16 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &status) == 0;
 }
 
-// A commit of the walk: its root tree, its time and its parents among the
-// commits found.
+// A commit of the walk: its root tree, its time, its parents among the
+// commits found, and its first parent's root tree, against which it is
+// read.
 struct WalkedCommit {
   git_oid id;
   git_oid tree;
   time_t time = 0;
   std::vector<size_t> parents;
+  bool hasParent = false;
+  git_oid parentTree{};
 };
 
 struct OidHash {
@@ -161,6 +165,10 @@ std::vector<WalkedCommit> walkCommits(const HistorySource& source) {
   }
   for (size_t k = 0; k < commits.size(); ++k)
     for (const git_oid& parent : parentIds[k]) commits[k].parents.push_back(found.at(parent));
+  for (WalkedCommit& commit : commits) {
+    commit.hasParent = !commit.parents.empty();
+    if (commit.hasParent) commit.parentTree = commits[commit.parents[0]].tree;
+  }
   // Parents before children, then by time: a blob is first met in its
   // earliest commit.
   std::vector<size_t> order;
@@ -200,23 +208,76 @@ struct TreeWalk {
   std::unordered_set<git_oid, OidHash, OidEqual> seenTrees, seenBlobs;
   std::vector<SourceItem>* items = nullptr;
   std::vector<SourceFailure>* failures = nullptr;
+  // The trees the commit before read, and those this one reads: its child
+  // reads them again as its parent's, most often the next commit, and a
+  // large tree is parsed once, not twice.
+  std::unordered_map<git_oid, git_tree*, OidHash, OidEqual> before, now;
+  ~TreeWalk() {
+    for (auto* trees : {&before, &now})
+      for (const auto& [id, tree] : *trees) git().tree_free(tree);
+  }
 };
 
-void walkTree(TreeWalk& walk, const git_tree* tree, const std::string& root) {
+// A tree, from those the walk holds where it can; none where it cannot be
+// read.
+const git_tree* treeAt(TreeWalk& walk, const git_oid& id) {
+  if (const auto held = walk.now.find(id); held != walk.now.end()) return held->second;
+  git_tree* tree = nullptr;
+  if (const auto kept = walk.before.find(id); kept != walk.before.end()) {
+    tree = kept->second;
+    walk.before.erase(kept);
+  } else if (git().tree_lookup(&tree, walk.repository, &id) != 0) {
+    return nullptr;
+  }
+  walk.now.emplace(id, tree);
+  return tree;
+}
+
+// The next commit keeps the trees this one read.
+void nextCommit(TreeWalk& walk) {
+  for (const auto& [id, tree] : walk.before) git().tree_free(tree);
+  walk.before.swap(walk.now);
+  walk.now.clear();
+}
+
+bool sameOid(const git_oid& a, const git_oid& b) { return std::memcmp(a.id, b.id, GIT_OID_RAWSZ) == 0; }
+
+// A tree's entries beside the same tree of the commit's first parent
+// (none: a root commit's, or a folder the parent lacks), both in git's
+// order, walked together: an entry as the parent had it holds nothing
+// new and is not looked at further, so that a folder keeping every edition
+// costs its new entries, not all of them again.
+void walkTree(TreeWalk& walk, const git_tree* tree, const git_tree* parent, const std::string& root) {
+  const size_t parentCount = parent ? git().tree_entrycount(parent) : 0;
+  size_t j = 0;
   for (size_t k = 0; k < git().tree_entrycount(tree); ++k) {
     const git_tree_entry* entry = git().tree_entry_byindex(tree, k);
+    const git_tree_entry* before = nullptr;
+    while (j < parentCount) {
+      const git_tree_entry* candidate = git().tree_entry_byindex(parent, j);
+      const int order = git().tree_entry_cmp(candidate, entry);
+      if (order > 0) break;
+      ++j;
+      if (order == 0) {
+        before = candidate;
+        break;
+      }
+    }
     const git_oid& id = *git().tree_entry_id(entry);
-    const std::string path = root + git().tree_entry_name(entry);
+    if (before && sameOid(*git().tree_entry_id(before), id)) continue;
     const git_object_t type = git().tree_entry_type(entry);
     if (type == GIT_OBJECT_TREE) {
       if (!walk.seenTrees.insert(id).second) continue;
-      git_tree* subtree = nullptr;
-      if (git().tree_lookup(&subtree, walk.repository, &id) != 0) {
+      const std::string path = root + git().tree_entry_name(entry);
+      const git_tree* subtree = treeAt(walk, id);
+      if (!subtree) {
         walk.failures->push_back({walk.commit + ":" + path + "/", gitReason()});
         continue;
       }
-      walkTree(walk, subtree, path + "/");
-      git().tree_free(subtree);
+      const git_tree* parentSubtree = before && git().tree_entry_type(before) == GIT_OBJECT_TREE
+                                          ? treeAt(walk, *git().tree_entry_id(before))
+                                          : nullptr;
+      walkTree(walk, subtree, parentSubtree, path + "/");
       continue;
     }
     const git_filemode_t mode = git().tree_entry_filemode(entry);
@@ -224,7 +285,7 @@ void walkTree(TreeWalk& walk, const git_tree* tree, const std::string& root) {
     if (!walk.seenBlobs.insert(id).second) continue;
     SourceItem& item = walk.items->emplace_back();
     char hex[GIT_OID_HEXSZ + 1];
-    item.shown = walk.commit + ":" + path;
+    item.shown = walk.commit + ":" + root + git().tree_entry_name(entry);
     item.keptIn = gitSource.keptIn;
     item.committed = true;
     item.name = upperCased(git().tree_entry_name(entry));
@@ -242,13 +303,16 @@ void listBlobs(const HistorySource& source, std::vector<SourceItem>& items, std:
   for (const WalkedCommit& walked : walkCommits(source)) {
     // A tree seen before holds nothing new, and is not looked up again.
     if (!walk.seenTrees.insert(walked.tree).second) continue;
-    git_tree* tree = nullptr;
-    if (git().tree_lookup(&tree, walk.repository, &walked.tree) != 0) throw BrokenHistory{gitReason()};
+    const git_tree* tree = treeAt(walk, walked.tree);
+    if (!tree) throw BrokenHistory{gitReason()};
+    // The parent's tree was read before (parents come first): a missing one
+    // was named there.
+    const git_tree* parent = walked.hasParent ? treeAt(walk, walked.parentTree) : nullptr;
     char shortId[8];
     walk.commit = git().oid_tostr(shortId, sizeof shortId, &walked.id);
     walk.time = walked.time;
-    walkTree(walk, tree, "");
-    git().tree_free(tree);
+    walkTree(walk, tree, parent, "");
+    nextCommit(walk);
   }
 }
 
