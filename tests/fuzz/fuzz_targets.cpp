@@ -21,20 +21,20 @@
 #include "documents/web_page.h"
 #include "history/history.h"
 #include "history/history_source.h"
-#include "unpack/arc_archive.h"
+#include "nodelist/changed_line.h"
 #include "nodelist/edition.h"
 #include "nodelist/faults.h"
-#include "nodelist/changed_line.h"
 #include "nodelist/flags.h"
 #include "nodelist/index.h"
 #include "nodelist/loader.h"
 #include "nodelist/nodediff.h"
-#include "unpack/packed_edition.h"
 #include "nodelist/text_line.h"
 #include "report/newer_lines.h"
 #include "report/sections.h"
 #include "run/command_keys.h"
 #include "run/options.h"
+#include "unpack/arc_archive.h"
+#include "unpack/packed_edition.h"
 
 namespace {
 
