@@ -6,7 +6,7 @@
 #include "run/options.h"
 
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 namespace {
@@ -96,11 +96,17 @@ std::vector<std::string> manualSection(const std::string& heading) {
   return lines;
 }
 
-// Every key letter a line names: "/1", "/SNEW".
+// Every key letter a line names: a "/" and the capitals and digits after
+// it ("/1", "/SNEW").
 std::vector<std::string> keyLetters(const std::string& line) {
-  static const std::regex letters("/[A-Z0-9]+");
   std::vector<std::string> found;
-  for (std::sregex_iterator it(line.begin(), line.end(), letters), end; it != end; ++it) found.push_back(it->str());
+  for (size_t at = line.find('/'); at != std::string::npos; at = line.find('/', at + 1)) {
+    size_t end = at + 1;
+    while (end < line.size() && (std::isupper(static_cast<unsigned char>(line[end])) ||
+                                 std::isdigit(static_cast<unsigned char>(line[end]))))
+      ++end;
+    if (end > at + 1) found.push_back(line.substr(at, end - at));
+  }
   return found;
 }
 

@@ -36,6 +36,7 @@ namespace {
   X(git_, commit_tree_id) \
   X(git_, error_last) \
   X(git_, libgit2_init) \
+  X(git_, libgit2_opts) \
   X(git_, libgit2_shutdown) \
   X(git_, object_free) \
   X(git_, object_id) \
@@ -300,6 +301,14 @@ void listBlobs(const HistorySource& source, std::vector<SourceItem>& items, std:
   walk.repository = repositoryOf(source);
   walk.items = &items;
   walk.failures = &failures;
+  // The trees are read without hashing each again, as git's own walks
+  // read them: the hash of every tree of a folder that keeps every edition
+  // was four fifths of the walk. The blobs, an edition's bytes, are still
+  // checked when they are read.
+  struct Verified {
+    Verified() { git().libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0); }
+    ~Verified() { git().libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 1); }
+  } treesUnhashed;
   for (const WalkedCommit& walked : walkCommits(source)) {
     // A tree seen before holds nothing new, and is not looked up again.
     if (!walk.seenTrees.insert(walked.tree).second) continue;

@@ -203,7 +203,7 @@ Unpacking unpackWithLibarchive(std::string_view packed, const std::string& path,
   // The members, then the one that is the edition, read in a second pass.
   // The first member that reads as an edition is read whole as it is met:
   // most archives hold one, and are then read once.
-  std::vector<Member> members;
+  std::vector<ArchiveMember> members;
   Unpacked first;
   size_t firstPosition = SIZE_MAX;
   bool firstTried = false;

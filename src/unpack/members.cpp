@@ -39,7 +39,7 @@ bool beginsAsNodelist(std::string_view head) {
 // Whether a member's first bytes are a nodelist's, not a nodediff's.
 bool isEditionHead(std::string_view head) { return beginsAsNodelist(head) && !isNodediff(head); }
 
-bool chooseMember(const std::vector<Member>& members, const std::string& archivePath, size_t& chosen,
+bool chooseMember(const std::vector<ArchiveMember>& members, const std::string& archivePath, size_t& chosen,
                   std::string& reason, bool& noEdition) {
   if (members.empty()) {
     reason = "the archive holds no file";
@@ -65,7 +65,7 @@ bool chooseMember(const std::vector<Member>& members, const std::string& archive
   if (fitting.empty()) {
     for (size_t k = 0; k < members.size(); ++k)
       if (members[k].edition) fitting.push_back(k);
-    noEdition = std::none_of(members.begin(), members.end(), [](const Member& m) { return m.nodelistOrNodediff; });
+    noEdition = std::none_of(members.begin(), members.end(), [](const ArchiveMember& m) { return m.nodelistOrNodediff; });
     if (fitting.size() == 1) {
       chosen = fitting[0];
       return true;

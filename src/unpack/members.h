@@ -12,7 +12,7 @@ constexpr size_t archiveBlock = 64 * 1024;
 // An archive of more entries is refused.
 constexpr size_t mostEntries = 10000;
 
-struct Member {
+struct ArchiveMember {
   std::string name;
   size_t position = 0;              // among the archive's entries
   time_t modified = 0;              // as the archive records it; 0 where it records none, or none a date can show
@@ -41,5 +41,5 @@ bool isEditionHead(std::string_view head);
 // (1).Z36"), is no part of the stem. Where none fits, the only member whose
 // first bytes are a nodelist's. `noEdition`: no member begins as an
 // edition or a nodediff does.
-bool chooseMember(const std::vector<Member>& members, const std::string& archivePath, size_t& chosen,
+bool chooseMember(const std::vector<ArchiveMember>& members, const std::string& archivePath, size_t& chosen,
                   std::string& reason, bool& noEdition);

@@ -67,7 +67,7 @@ Unpacking unpackArc(std::string_view packed, const std::string& path, Unpacked& 
     reason = "it holds more than " + std::to_string(mostEntries) + " entries";
     return Unpacking::Failed;
   }
-  std::vector<Member> members;
+  std::vector<ArchiveMember> members;
   for (size_t k = 0; k < arcMembers.size(); ++k) {
     const ArcMember& arc = arcMembers[k];
     std::string head;
