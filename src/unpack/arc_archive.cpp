@@ -41,15 +41,28 @@ bool dosTime(uint16_t date, uint16_t time, time_t& result) {
 struct Output {
   std::string& bytes;
   size_t most;
-  Output(std::string& into, size_t bound) : bytes(into), most(bound) {
-    // Room for the bound from the start (a run may pass it by one repeat),
-    // which the system backs only as it is written: a string left to
-    // double would hold twice what an edition may be, 512 MiB.
-    bytes.reserve(most + 256);
+  size_t room;  // what it may hold: the bound and one repeat
+  // Room for what the member likely makes (its stated size, within what its
+  // packed bytes can make), and the bound's at once where that is more
+  // than half of it. A string left to double would hold twice what an
+  // edition may be, 512 MiB; grown from at most half the bound straight to
+  // it, it never passes it. The system backs the room only as it is
+  // written.
+  Output(std::string& into, size_t bound, size_t likely) : bytes(into), most(bound), room(bound + 256) {
+    bytes.reserve(likely + 256 > room / 2 ? room : likely + 256);
   }
   bool full() const { return bytes.size() >= most; }
-  void put(unsigned char byte) { bytes += static_cast<char>(byte); }
-  void repeat(size_t count, unsigned char byte) { bytes.append(count, static_cast<char>(byte)); }
+  void makeRoom(size_t extra) {
+    if (bytes.size() + extra > bytes.capacity()) bytes.reserve(room);
+  }
+  void put(unsigned char byte) {
+    makeRoom(1);
+    bytes += static_cast<char>(byte);
+  }
+  void repeat(size_t count, unsigned char byte) {
+    makeRoom(count);
+    bytes.append(count, static_cast<char>(byte));
+  }
 };
 
 // Undoes the run-length step: 0x90 N repeats the byte before it N - 1
@@ -272,7 +285,11 @@ bool unpackArcMember(std::string_view archive, const ArcMember& member, std::str
                      size_t most) {
   const std::string_view packed = archive.substr(member.offset, member.storedSize);
   bytes.clear();
-  Output out(bytes, std::min<size_t>(most, largestEdition + 1));
+  // What a member likely makes: its stated size, and rarely more than 127
+  // bytes a packed byte (a run's two bytes make 254). A header that lies,
+  // or a member that makes more, grows the room once.
+  const size_t bound = std::min<size_t>(most, largestEdition + 1);
+  Output out(bytes, bound, std::min<size_t>({member.size, size_t{member.storedSize} * 127 + 4096, bound}));
   RunLength runs{out};
   bool read = true;
   switch (member.method) {
