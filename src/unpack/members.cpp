@@ -65,7 +65,8 @@ bool chooseMember(const std::vector<ArchiveMember>& members, const std::string& 
   if (fitting.empty()) {
     for (size_t k = 0; k < members.size(); ++k)
       if (members[k].edition) fitting.push_back(k);
-    noEdition = std::none_of(members.begin(), members.end(), [](const ArchiveMember& m) { return m.nodelistOrNodediff; });
+    noEdition =
+        std::none_of(members.begin(), members.end(), [](const ArchiveMember& m) { return m.nodelistOrNodediff; });
     if (fitting.size() == 1) {
       chosen = fitting[0];
       return true;
