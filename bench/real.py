@@ -12,9 +12,15 @@ files into fresh buffers and exits (no comparison can take less). With
 rounds, and each run's ratio to its own. The 2014/2025
 pair (Z2DAILY.067 newer, NODELIST.122 older, zone 2, /B /E): the run, and
 the same with /W, whose page is also measured in bytes per table row.
+The nodediff (/M): the weekly pair NODELIST.362 -> NODELIST.003 against
+the same comparison without it (bound 2.5 x), 18 years apart
+(NODELIST.003 -> NODELIST.122, bound 1 s) and a made pair of 35,000 lines
+shuffled (bound 1 s), and the nodediff's size against MakeNL's
+NODEDIFF.003 beside the editions.
 Every variant runs once a round, 25 rounds in turn, pinned to one processor
 where taskset is at hand; the medians and their ratios are printed.
 """
+import random
 import os
 import shutil
 import statistics
@@ -34,6 +40,28 @@ def medians(variants, folder):
         for name, command in variants:
             times[name].append(timed(command, folder)[0])
     return {name: statistics.median(t) for name, t in times.items()}
+
+
+def nodediff_runs(zelka, pin, folder, world):
+    weekly = ["/1./NODELIST.003", "/2./NODELIST.362", "/Z2", "/B", "/F/dev/null"]
+    apart = ["/1./NODELIST.122", "/2./NODELIST.003", "/Z2", "/B", "/F/dev/null", "/Mapart.nd"]
+    random.seed(1)
+    lines = [",%d,Sys_%d,Town,Op_%d,1-1-%d,300,CM" % (k, k, k, k) for k in range(1, 35000)]
+    with open(os.path.join(folder, "SHUF.OLD"), "w") as f:
+        f.write("\r\n".join([";A Shuffled -- Day number 001", "Zone,2,Z,S,O,-Unpublished-,300,CM"] + lines) + "\r\n")
+    random.shuffle(lines)
+    with open(os.path.join(folder, "SHUF.NEW"), "w") as f:
+        f.write("\r\n".join([";A Shuffled -- Day number 008", "Zone,2,Z,S,O,-Unpublished-,300,CM"] + lines) + "\r\n")
+    shuffled = ["/1./SHUF.NEW", "/2./SHUF.OLD", "/Z2", "/B", "/F/dev/null", "/Mshuf.nd"]
+    found = medians([("weekly", pin + [zelka] + weekly), ("weekly /M", pin + [zelka] + weekly + ["/Mweekly.nd"]),
+                     ("apart /M", pin + [zelka] + apart), ("shuffled /M", pin + [zelka] + shuffled)], folder)
+    made = os.path.getsize(os.path.join(folder, "weekly.nd"))
+    theirs = os.path.getsize(os.path.join(world, "NODEDIFF.003"))
+    print("nodediff of the weekly pair: %.1f ms, %.2f x the comparison without /M (bound 2.5 x); %d bytes, %.2f x "
+          "MakeNL's NODEDIFF.003" % (found["weekly /M"] * 1000, found["weekly /M"] / found["weekly"], made,
+                                     made / theirs))
+    print("  18 years apart: %.3f s; 35,000 lines shuffled: %.3f s (bound 1 s each)"
+          % (found["apart /M"], found["shuffled /M"]))
 
 
 def main():
@@ -70,6 +98,7 @@ def main():
         if other:
             for name, _ in runs:
                 print("  %s %.2f x the other build's" % (name, found[name] / found["other " + name]))
+        nodediff_runs(zelka, pin, folder, world)
         new = ["/1./Z2DAILY.067", "/2./NODELIST.122", "/Z2", "/B", "/E", "/Fq.res"]
         found = medians([("/E", pin + [zelka] + new), ("/E /W", pin + [zelka] + new + ["/Wq.html"])], folder)
         with open(os.path.join(folder, "q.html"), encoding="utf-8") as f:

@@ -352,7 +352,7 @@ TEST(ReplacedReport, ADashSendsTheReportToStandardOutput) {
   both.arguments = {"/F-", "/J-"};
   const ProgramRun refused = folder.run(both);
   EXPECT_EQ(refused.code, 5) << refused.console;
-  EXPECT_NE(refused.console.find("Only one of the report, the JSON and the web page can go to standard output\n"),
+  EXPECT_NE(refused.console.find("Only one of the report, the JSON, the web page and the nodediff can go to standard output\n"),
             std::string::npos)
       << refused.console;
   EXPECT_EQ(refused.output, "");

@@ -41,6 +41,7 @@ const std::string usage =
     "       /J<file>  - also write the comparison as JSON to file (- for stdout)\n"
     "       /E        - explain: nets, internet changes, reassigned numbers, faults\n"
     "       /W<file>  - also write the comparison as a web page (- for stdout)\n"
+    "       /M<file>  - also write the nodediff from nodelist 2 to 1 to file\n"
     "       /C        - refuse an edition that fails its CRC check\n"
     "       /T<src>   - history of every edition in a folder or git repository\n"
     "       /Q<file>  - also write the history as an SQLite database to file\n"

@@ -316,8 +316,8 @@ TEST(WebPage, IsRefusedWhereItWouldOverwriteAndFailsAsAWriteError) {
       {{"/Wnodelist.350"}, "Web page nodelist.350 would overwrite nodelist file @/NODELIST.350\n", 5},
       {{"/Wzelka.res"}, "Web page zelka.res would overwrite report file @/ZELKA.RES\n", 5},
       {{"/JOUT.JSON", "/W./OUT.JSON"}, "Web page ./OUT.JSON would overwrite JSON file OUT.JSON\n", 5},
-      {{"/J-", "/W-"}, "Only one of the report, the JSON and the web page can go to standard output\n", 5},
-      {{"/F-", "/W"}, "Only one of the report, the JSON and the web page can go to standard output\n", 5},
+      {{"/J-", "/W-"}, "Only one of the report, the JSON, the web page and the nodediff can go to standard output\n", 5},
+      {{"/F-", "/W"}, "Only one of the report, the JSON, the web page and the nodediff can go to standard output\n", 5},
       {{"/W/dev/full"}, "Error writing file \"/dev/full\": No space left on device\n", 3},
   };
   for (const auto& c : cases) {

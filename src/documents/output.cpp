@@ -22,16 +22,20 @@ void noteWriteFailure(Output& output) {
 // blocks. A database is written by SQLite, by its name, never through a
 // buffer, and its file is made only when it is written.
 const std::array<OutputKind, outputCount> outputKinds = {{
-    {"/F", "Report file", "report", 64 * 1024, true, false, false, "\xFE History of the nodelist editions in ", 0},
-    {"/J", "JSON file", "JSON", 256 * 1024, false, false, false, "{\"program\":\"ZELKA ", 0},
-    {"/W", "Web page", "web page", 256 * 1024, false, false, false, "<meta name=\"generator\" content=\"ZELKA ",
+    {"/F", "Report file", "report", 64 * 1024, true, false, false, true, "\xFE History of the nodelist editions in ",
+     0},
+    {"/J", "JSON file", "JSON", 256 * 1024, false, false, false, true, "{\"program\":\"ZELKA ", 0},
+    {"/W", "Web page", "web page", 256 * 1024, false, false, false, true, "<meta name=\"generator\" content=\"ZELKA ",
      std::nullopt},
     // The application id in the header of a database ZELKA wrote.
-    {"/Q", "Database file", "database", 64 * 1024, false, true, true, "ZELK", 68},
+    {"/Q", "Database file", "database", 64 * 1024, false, true, true, false, "ZELK", 68},
+    // A comparison's only: no history's output.
+    {"/M", "Nodediff file", "nodediff", 64 * 1024, false, false, false, true, "", 0},
 }};
 
 bool isHistoryOutput(OutputIndex index, std::string_view head) {
   const OutputKind& kind = outputKind(index);
+  if (kind.signature.empty()) return false;
   if (kind.signatureAt) return head.substr(std::min(*kind.signatureAt, head.size())).starts_with(kind.signature);
   return head.substr(0, 1000).find(kind.signature) != std::string_view::npos;
 }

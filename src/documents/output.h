@@ -16,7 +16,7 @@
 
 #include "platform/replaced_file.h"
 
-enum OutputIndex : size_t { reportOutput, jsonOutput, pageOutput, databaseOutput, outputCount };
+enum OutputIndex : size_t { reportOutput, jsonOutput, pageOutput, databaseOutput, nodediffOutput, outputCount };
 
 // What the command line asks of an output.
 struct OutputRequest {
@@ -37,6 +37,7 @@ struct OutputKind {
   bool endsAtFailedWrite;  // a failed write ends the run at once, not when the output is finished
   bool named;              // its library writes it by name: made aside under a name, never without one
   bool openedLate;         // made when it is written, not with the others: a killed run leaves nothing
+  bool standardOutput;     // "-" sends it to standard output
   // What a history's earlier output of this kind begins with, found at
   // `signatureAt` (none: anywhere in its first 1000 bytes), so that last
   // week's output kept in the history's source may be replaced.

@@ -47,7 +47,7 @@ void putInPlace(const std::vector<Output*>& outputs, const std::vector<FileIdent
 }  // namespace
 
 std::array<Output*, outputCount> outputsOf(Documents& documents) {
-  return {&documents.report, &documents.json.output, &documents.page.output, &documents.database};
+  return {&documents.report, &documents.json.output, &documents.page.output, &documents.database, &documents.nodediff};
 }
 
 void openOutputs(Documents& documents, const std::array<OutputRequest, outputCount>& requests, bool unnamedFiles) {

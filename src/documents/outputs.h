@@ -19,6 +19,7 @@ struct Documents {
   JsonReport json;
   WebPage page;
   Output database;  // a history's: SQLite writes it by its name aside
+  Output nodediff;  // a comparison's: the week's nodediff
 };
 
 // Where SQLite finds an output's file made aside: its name in the held

@@ -80,6 +80,15 @@ Take takeLines(LineCursor& cursor, size_t count, std::string* rebuilt) {
 
 }  // namespace
 
+std::vector<std::string_view> nodediffLines(std::string_view text) {
+  LineCursor cursor{text.substr(0, text.find('\x1a'))};
+  std::vector<std::string_view> lines;
+  std::string_view line;
+  bool crLf = false;
+  while (cursor.next(line, crLf)) lines.push_back(line);
+  return lines;
+}
+
 bool isNodediff(std::string_view text) {
   text = text.substr(0, text.find('\x1a'));
   const size_t firstEnd = text.find('\n');

@@ -7,8 +7,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "nodelist/edition_crc.h"
+
+// A text's lines as a nodediff's commands count them, for the reader and
+// the maker alike: up to its first Ctrl-Z, split at LF, one CR before it
+// dropped; a last line without LF counts where it holds anything.
+std::vector<std::string_view> nodediffLines(std::string_view text);
 
 // A text whose second line is an edit command (A, C or D and digits, and
 // nothing else) is a nodediff; a nodelist's second line never is.

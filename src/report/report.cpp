@@ -4,7 +4,9 @@
 
 #include "base/format.h"
 #include "console/console.h"
+#include "console/fatal.h"
 #include "documents/outputs.h"
+#include "nodelist/nodediff_maker.h"
 #include "report/newer_lines.h"
 #include "report/report_text.h"
 
@@ -55,6 +57,20 @@ void writePageSections(WebPage& page, const std::vector<bool>& scanned, const st
     section->writePage(page, records[indexOf(section->kind)]);
     endPageSection(page);
   }
+}
+
+// The week's nodediff, written only once the nodediff reader, applied to
+// the older edition, has rebuilt the newer one with it: never a wrong file.
+void writeNodediff(Output& output, const Edition& newer, const Edition& older) {
+  std::string nodediff, reason;
+  makeNodediff(older.bytes, newer.bytes, nodediff);
+  if (!rebuildsNewer(nodediff, older.bytes, older.crc.stated, newer.bytes, reason)) {
+    consolePrintf("Nodediff not written: it does not rebuild nodelist %s (%s)\n\r", visibleText(newer.path).c_str(),
+                  visibleText(reason).c_str());
+    abortRun(exitFileError);
+  }
+  output.buffer = std::move(nodediff);
+  flushOutput(output);
 }
 
 }  // namespace
@@ -122,6 +138,7 @@ void writeReport(const ReportOptions& options, const Edition& newer, const Editi
   // week's report too.
   if (options.wants(jsonOutput)) endJsonReport(json);
   if (options.wants(pageOutput)) endWebPage(page);
+  if (options.wants(nodediffOutput)) writeNodediff(documents.nodediff, newer, older);
   // No nodelist is overwritten, whatever became of the names meanwhile.
   finishOutputs(documents, options.outputs, {newer.identity, older.identity}, {newer.path, older.path});
 }

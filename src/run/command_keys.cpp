@@ -134,6 +134,8 @@ std::vector<CommandKey> makeCommandKeys() {
       {outputKind(jsonOutput).key, "<file>", "also write the comparison as JSON to file (- for stdout)", 100, 110,
        Start, true, takeOutput, jsonOutput},
       {"/E", "", "explain: nets, internet changes, reassigned numbers, faults", 110, 120, Whole, false, takeExplained},
+      {outputKind(nodediffOutput).key, "<file>", "also write the nodediff from nodelist 2 to 1 to file", 125, 135,
+       Start, true, takeOutput, nodediffOutput, nullptr, KeyMode::Comparison},
       {outputKind(pageOutput).key, "<file>", "also write the comparison as a web page (- for stdout)", 120, 130, Start,
        true, takeOutput, pageOutput},
       {"/C", "", "refuse an edition that fails its CRC check", 130, 160, Whole, false, takeCrcRefusal},

@@ -183,7 +183,13 @@ void validateOptions(RunOptions& options) {
     }
   }
   if (toStandardOutput > 1) {
-    consolePrintf("Only one of the report, the JSON and the web page can go to standard output\n\r");
+    std::string documents;
+    std::vector<const char*> names;
+    for (const OutputKind& kind : outputKinds)
+      if (kind.standardOutput) names.push_back(kind.shortName);
+    for (size_t k = 0; k < names.size(); ++k)
+      documents += std::string(k == 0 ? "the " : k + 1 == names.size() ? " and the " : ", the ") + names[k];
+    consolePrintf("Only one of %s can go to standard output\n\r", documents.c_str());
     refuseCommandLine(options, exitRefused);
   }
 }

@@ -93,6 +93,21 @@ void rebuildNewerFromNodediff(Edition& newer, const Edition& older) {
   }
 }
 
+// A nodediff from a damaged edition, or to one, breaks every node that
+// holds the good one; one to an edition that states no CRC, where the
+// older states one, lets a damaged list through unchecked.
+void refuseNodediffBases(const RunOptions& options, const Edition& newer, const Edition& older) {
+  if (!options.report.wants(nodediffOutput)) return;
+  for (const Edition* edition : {&older, &newer}) {
+    if (edition->crc.passes()) continue;
+    consolePrintf("Nodediff not written: nodelist %s fails its CRC check\n\r", visibleText(edition->path).c_str());
+    abortRun(exitFileError);
+  }
+  if (!older.crc.stated || newer.crc.stated) return;
+  consolePrintf("Nodediff not written: nodelist %s states no CRC\n\r", visibleText(newer.path).c_str());
+  abortRun(exitFileError);
+}
+
 // With "/C" (for cron), an edition that fails its CRC check, a truncated
 // download, ends the run before anything is written.
 void refuseFailedCrc(const RunOptions& options, const Edition& edition) {
@@ -253,6 +268,7 @@ void runSequence(RunState& run, int argc, const char* const* argv) {
   run.startSeconds = monotonicSeconds();
 
   loadEditions(run.newer, run.older, options.report.range, run.address, run.filter);
+  refuseNodediffBases(options, run.newer, run.older);
 
   writeReport(options.report, run.newer, run.older);
   consoleClearEol();

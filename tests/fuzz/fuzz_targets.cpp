@@ -28,6 +28,7 @@
 #include "nodelist/index.h"
 #include "nodelist/loader.h"
 #include "nodelist/nodediff.h"
+#include "nodelist/nodediff_maker.h"
 #include "nodelist/text_line.h"
 #include "report/newer_lines.h"
 #include "report/sections.h"
@@ -121,6 +122,16 @@ void fuzzNodediff(const uint8_t* data, size_t size) {
       break;
     case Rebuilding::OtherEdition:
       __builtin_trap();  // the first lines are the same
+  }
+  // The input as a newer edition: the nodediff made from the older one
+  // rebuilds it line for line, whatever its bytes; and the other way round.
+  const std::string_view newer(reinterpret_cast<const char*>(data), size);
+  for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{older, newer}, {newer, older}}) {
+    std::string made, back;
+    makeNodediff(from, to, made);
+    if (nodediffLines(from).empty()) continue;  // a nodediff names its older edition by its first line
+    if (rebuildFromNodediff(made, from, back, reason) != Rebuilding::Rebuilt) __builtin_trap();
+    if (nodediffLines(back) != nodediffLines(to)) __builtin_trap();
   }
 }
 
@@ -263,6 +274,7 @@ void fuzzHistory(const uint8_t* data, size_t size) {
   std::array<OutputRequest, outputCount> outputs;
   const char* const names[outputCount] = {"/h.res", "/h.json", "/h.html", "/h.db"};
   for (size_t k = 0; k < outputCount; ++k) {
+    if (!names[k]) continue;  // a comparison's only: the nodediff
     outputs[k].wanted = true;
     outputs[k].path = folder + names[k];
   }
