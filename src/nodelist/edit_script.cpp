@@ -1,7 +1,8 @@
 #include "nodelist/edit_script.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstdint>
+#include <functional>
 
 namespace {
 
@@ -86,25 +87,48 @@ void diffRange(Script& script, size_t a0, size_t a1, size_t b0, size_t b1, int d
 // them in the same order kept (patience sorting); the gaps between them
 // diffed in turn.
 bool diffByAnchors(Script& script, size_t a0, size_t a1, size_t b0, size_t b1, int depth) {
+  // Each distinct line once, in a table of open addressing: a node per
+  // line, as a map of strings keeps them, costs more than the diff.
   struct Seen {
-    size_t inOlder = 0, inNewer = 0, olderAt = 0, newerAt = 0;
+    uint64_t hash = 0;
+    uint32_t inOlder = 0, inNewer = 0;
+    size_t olderAt = 0, newerAt = 0;
   };
-  std::unordered_map<std::string_view, Seen> seen;
-  seen.reserve((a1 - a0) + (b1 - b0));
+  const size_t lines = (a1 - a0) + (b1 - b0);
+  size_t size = 16;
+  while (size < 2 * lines) size *= 2;
+  std::vector<Seen> table(size);
+  const auto slotOf = [&](std::string_view line, bool older, size_t at) -> Seen& {
+    const uint64_t hash = std::hash<std::string_view>{}(line) | 1;  // 0 marks a free slot
+    for (size_t k = hash & (size - 1);; k = (k + 1) & (size - 1)) {
+      Seen& slot = table[k];
+      if (slot.hash == 0) {
+        slot.hash = hash;
+        (older ? slot.olderAt : slot.newerAt) = at;
+        return slot;
+      }
+      if (slot.hash != hash) continue;
+      const std::string_view known = slot.inOlder ? script.older[slot.olderAt] : script.newer[slot.newerAt];
+      if (known == line) return slot;
+    }
+  };
+  std::vector<const Seen*> olderSlots;
+  olderSlots.reserve(a1 - a0);
   for (size_t k = a0; k < a1; ++k) {
-    Seen& line = seen[script.older[k]];
+    Seen& line = slotOf(script.older[k], true, k);
     ++line.inOlder;
     line.olderAt = k;
+    olderSlots.push_back(&line);
   }
   for (size_t k = b0; k < b1; ++k) {
-    Seen& line = seen[script.newer[k]];
+    Seen& line = slotOf(script.newer[k], false, k);
     ++line.inNewer;
     line.newerAt = k;
   }
   // In the older range's order, the newer positions of the unique pairs.
   std::vector<std::pair<size_t, size_t>> pairs;
   for (size_t k = a0; k < a1; ++k) {
-    const Seen& line = seen.at(script.older[k]);
+    const Seen& line = *olderSlots[k - a0];
     if (line.inOlder == 1 && line.inNewer == 1) pairs.push_back({k, line.newerAt});
   }
   if (pairs.empty()) return false;

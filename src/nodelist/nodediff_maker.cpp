@@ -15,18 +15,29 @@ void appendCommand(std::string& out, char letter, size_t count) {
   out += "\r\n";
 }
 
+// Whether the reader's text, each line with CR LF and a final Ctrl-Z, holds
+// these lines and no other.
+bool holdsLines(std::string_view text, const std::vector<std::string_view>& lines) {
+  size_t at = 0;
+  for (std::string_view line : lines) {
+    if (text.compare(at, line.size(), line) != 0 || text.substr(at + line.size(), 2) != "\r\n") return false;
+    at += line.size() + 2;
+  }
+  return text.substr(at) == "\x1a";
+}
+
 }  // namespace
 
-void makeNodediff(std::string_view older, std::string_view newer, std::string& nodediff) {
+bool makeNodediff(std::string_view older, bool olderStatesCrc, std::string_view newer, std::string& nodediff,
+                  std::string& reason) {
   const std::vector<std::string_view> oldLines = nodediffLines(older), newLines = nodediffLines(newer);
-  const std::vector<LineChange> changes = editScript(oldLines, newLines);
   nodediff.clear();
   if (!oldLines.empty()) {
     nodediff += oldLines[0];
     nodediff += "\r\n";
   }
   size_t at = 0;
-  for (const LineChange& change : changes) {
+  for (const LineChange& change : editScript(oldLines, newLines)) {
     appendCommand(nodediff, 'C', change.older - at);
     appendCommand(nodediff, 'D', change.removed);
     appendCommand(nodediff, 'A', change.added);
@@ -37,10 +48,8 @@ void makeNodediff(std::string_view older, std::string_view newer, std::string& n
     at = change.older + change.removed;
   }
   appendCommand(nodediff, 'C', oldLines.size() - at);
-}
-
-bool rebuildsNewer(std::string_view nodediff, std::string_view older, bool olderStatesCrc, std::string_view newer,
-                   std::string& reason) {
+  // Proved as every node will read it: applied by the reader to the older
+  // edition.
   std::string rebuilt;
   switch (rebuildFromNodediff(nodediff, older, rebuilt, reason)) {
     case Rebuilding::OtherEdition:
@@ -51,7 +60,7 @@ bool rebuildsNewer(std::string_view nodediff, std::string_view older, bool older
     case Rebuilding::Rebuilt:
       break;
   }
-  if (nodediffLines(rebuilt) != nodediffLines(newer)) {
+  if (!holdsLines(rebuilt, newLines)) {
     reason = "what it rebuilds differs from it";
     return false;
   }

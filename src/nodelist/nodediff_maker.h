@@ -8,12 +8,9 @@
 
 // The nodediff that turns `older` into `newer`, whole editions whatever the
 // range: the older edition's first line, then "Cnn", "Dnn" and "Ann"
-// followed by its lines, CR LF, no final Ctrl-Z.
-void makeNodediff(std::string_view older, std::string_view newer, std::string& nodediff);
-
-// Whether a nodediff applied to `older` by the reader rebuilds `newer` line
-// for line, and the edition it makes passes the reader's checks (its CRC,
-// stated where the older edition states one); false with the reason where
-// it does not.
-bool rebuildsNewer(std::string_view nodediff, std::string_view older, bool olderStatesCrc, std::string_view newer,
-                   std::string& reason);
+// followed by its lines, CR LF, no final Ctrl-Z. True once the reader,
+// applying it to `older`, has rebuilt `newer` line for line, and the
+// edition it makes passes the reader's checks (its CRC, stated where the
+// older edition states one); false with the reason where it does not.
+bool makeNodediff(std::string_view older, bool olderStatesCrc, std::string_view newer, std::string& nodediff,
+                  std::string& reason);

@@ -63,8 +63,7 @@ void writePageSections(WebPage& page, const std::vector<bool>& scanned, const st
 // the older edition, has rebuilt the newer one with it: never a wrong file.
 void writeNodediff(Output& output, const Edition& newer, const Edition& older) {
   std::string nodediff, reason;
-  makeNodediff(older.bytes, newer.bytes, nodediff);
-  if (!rebuildsNewer(nodediff, older.bytes, older.crc.stated, newer.bytes, reason)) {
+  if (!makeNodediff(older.bytes, older.crc.stated, newer.bytes, nodediff, reason)) {
     consolePrintf("Nodediff not written: it does not rebuild nodelist %s (%s)\n\r", visibleText(newer.path).c_str(),
                   visibleText(reason).c_str());
     abortRun(exitFileError);

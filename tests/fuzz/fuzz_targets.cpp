@@ -127,11 +127,10 @@ void fuzzNodediff(const uint8_t* data, size_t size) {
   // rebuilds it line for line, whatever its bytes; and the other way round.
   const std::string_view newer(reinterpret_cast<const char*>(data), size);
   for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{older, newer}, {newer, older}}) {
-    std::string made, back;
-    makeNodediff(from, to, made);
+    std::string made;
     if (nodediffLines(from).empty()) continue;  // a nodediff names its older edition by its first line
-    if (rebuildFromNodediff(made, from, back, reason) != Rebuilding::Rebuilt) __builtin_trap();
-    if (nodediffLines(back) != nodediffLines(to)) __builtin_trap();
+    // Only the CRC the rebuilt edition states may fail it.
+    if (!makeNodediff(from, false, to, made, reason) && reason.find("CRC") == std::string::npos) __builtin_trap();
   }
 }
 
