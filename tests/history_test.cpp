@@ -267,11 +267,15 @@ TEST(History, EachWrongSourceOrKeyEndsWithItsMessageAndExitCode) {
   std::filesystem::create_directory(dir / "empty");
   std::filesystem::create_directory(dir / "broken");
   writeFile(dir / "broken/.git", "gitdir: nowhere\n");
+  writeFile(dir / "nodelist.bundle", "# v2 git bundle\n0123456789abcdef0123456789abcdef01234567 refs/heads/main\n\n");
   const struct {
     std::vector<std::string> arguments;
     int code;
     std::string console;  // how the console's text after the banner begins
   } cases[] = {
+      {{"/T" + dir / "nodelist.bundle", "/Z2"},
+       3,
+       "History source " + dir / "nodelist.bundle" + " is a git bundle: clone it first\n"},
       {{"/T" + dir.path, "/Z2", "/1NODELIST.001"}, 5, "Keys /1 and /2 cannot be used with /T\n"},
       {{"/T" + dir.path, "/N5"}, 5, "Key /Z is needed with /T\n"},
       {{"/T" + dir / "NODELIST.001", "/Z2"},

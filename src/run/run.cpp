@@ -208,9 +208,16 @@ void refuseOthersDatabase(const RunOptions& options) {
   HistorySource source;
   std::string reason;
   switch (openHistorySource(source, typed, reason)) {
-    case SourceOpening::NotOfKind:
+    case SourceOpening::NotOfKind: {
+      // A bundle is how a repository travels; it must be cloned to be read.
+      const std::string head = typed.empty() ? std::string() : fileHead(resolvePath(typed), 16);
+      if (head.starts_with("# v2 git bundle") || head.starts_with("# v3 git bundle")) {
+        consolePrintf("History source %s is a git bundle: clone it first\n\r", visibleText(typed).c_str());
+        abortRun(exitFileError);
+      }
       consolePrintf("History source %s is neither a folder nor a git repository\n\r", visibleText(typed).c_str());
       abortRun(exitFileError);
+    }
     case SourceOpening::Failed:
       consolePrintf("Cannot open %s %s: %s\n\r", source.kind->word, visibleText(typed).c_str(),
                     visibleText(reason).c_str());
