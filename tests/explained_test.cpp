@@ -481,8 +481,8 @@ TEST(ExplainedFaults, ALineThatASemicolonMadeACommentIsSeen) {
   const std::string report = pair.report();
   EXPECT_EQ(report.substr(report.find("\r\n\xFE Faults new")),
             crlf("\n\xFE Faults new in nodelist NEW.NL in comparison with nodelist OLD.NL:\n\n"
-                 "Zone 5, Net 50, Node 3, Line 5: a \";\" makes the line a comment to every reader\n"
-                 "Zone 5, Net 51, Node 0, Line 6: a \";\" makes the line a comment to every reader\n"
+                 "Zone 5, Net 50, Node 3, Line 5: a \";\" inside the line makes readers that take it for a comment, ZELKA among them, drop the line\n"
+                 "Zone 5, Net 51, Node 0, Line 6: a \";\" inside the line makes readers that take it for a comment, ZELKA among them, drop the line\n"
                  "1 fault that nodelist OLD.NL already had is not listed\n"));
   // Counted nowhere: net 50 has its Host and node 1, as before.
   EXPECT_NE(report.find("Total: Entries 3 (0),"), std::string::npos) << report;

@@ -70,7 +70,7 @@ TEST(HistoryFaults, EachFaultFromTheEditionThatBroughtItToTheOneThatMendedIt) {
                         "2027-01-01 2:5/1 " +
                             phone +
                             "; mended 2027-01-08\r\n"
-                            "2027-01-08 2:5/2 semicolon: a \";\" makes the line a comment to every reader; mended "
+                            "2027-01-08 2:5/2 semicolon: a \";\" inside the line makes readers that take it for a comment, ZELKA among them, drop the line; mended "
                             "2027-01-22\r\n"
                             "2027-01-15 crc: fails its CRC check: " +
                             weeks.thirdCrc +

@@ -271,7 +271,7 @@ TEST(RealNodelists, TheHistoryOfARealRepositoryIsTrueEditionByEdition) {
   // Net 3's node 113 wrote its name with an HTML entity from 2025-10-17,
   // whose ";" made its line a comment, and wrote it plainly again on
   // 2025-11-07 (looked up in the commits around those dates).
-  EXPECT_NE(report.find("\r\n2025-10-17 21:3/113 semicolon: a \";\" makes the line a comment to every reader; "
+  EXPECT_NE(report.find("\r\n2025-10-17 21:3/113 semicolon: a \";\" inside the line makes readers that take it for a comment, ZELKA among them, drop the line; "
                         "mended 2025-11-07\r\n"),
             std::string::npos);
   const auto entity = std::find_if(history["faults"].begin(), history["faults"].end(), [](const nlohmann::json& f) {

@@ -311,7 +311,7 @@ void addSemicolonFaults(std::string_view bytes, const NodeList& list, const Faul
     fault.address = ftnAddressText(ftn.zone, ftn.net, line.address.node);
     fault.lineNumber = line.lineNumber;
     fault.line = shownPart(untilNul(wholeLineOf(bytes, line)));
-    fault.detail = "a \";\" makes the line a comment to every reader";
+    fault.detail = "a \";\" inside the line makes readers that take it for a comment, ZELKA among them, drop the line";
   }
 }
 

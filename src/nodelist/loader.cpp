@@ -21,9 +21,9 @@ bool isNodelistEntry(std::string_view line) {
 }
 
 // A line that would be an entry but for a ";" after its first character is
-// a comment to every reader of the list; where it stands in range it is noted,
-// with the address it would have, for the fault checks. It changes no
-// state: it is classified on copies.
+// dropped by the readers that take it for a comment, ZELKA among them;
+// where it stands in range it is noted, with the address it would have, for
+// the fault checks. It changes no state: it is classified on copies.
 void noteSemicolonLine(NodeList& list, std::string_view text, std::string_view line, size_t position,
                        uint32_t lineNumber, const SearchRange& range, const CurrentAddress& address,
                        const RangeFilter& filter) {
