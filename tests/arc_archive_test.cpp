@@ -85,10 +85,14 @@ TEST(ArcArchives, EachMethodArcWritesUnpacksToItsFile) {
   if (!haveProgram("/usr/bin/arc")) GTEST_SKIP() << "Debian's arc is not installed";
   TempDir dir;
   std::string big;
-  for (int k = 1; k < 4000; ++k)
-    big += "," + std::to_string(k) + ",Node_" + std::to_string(k) + "_BBS,Town_" + std::to_string(k * 7 % 50) +
-           ",Sysop_" + std::to_string(k) + ",1-555-" + std::to_string(1000 + k) + ",300,CM,IBN:h" +
-           std::to_string(k) + ".example\r\n";
+  // Built piece by piece: GCC 12 warns falsely (-Wrestrict) of "," +
+  // std::to_string(k) + ... in one expression here.
+  for (int k = 1; k < 4000; ++k) {
+    big += ",";
+    big += std::to_string(k) + ",Node_" + std::to_string(k) + "_BBS,Town_" + std::to_string(k * 7 % 50);
+    big += ",Sysop_" + std::to_string(k) + ",1-555-" + std::to_string(1000 + k);
+    big += ",300,CM,IBN:h" + std::to_string(k) + ".example\r\n";
+  }
   const struct {
     const char* command;
     const char* stowage;  // as arc lists it

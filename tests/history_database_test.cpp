@@ -43,7 +43,8 @@ std::vector<std::string> query(sqlite3* db, const std::string& sql) {
     std::string row;
     for (int k = 0; k < sqlite3_column_count(statement); ++k) {
       const unsigned char* text = sqlite3_column_text(statement, k);
-      row += (k ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "");
+      row += k ? "|" : "";
+      row += text ? reinterpret_cast<const char*>(text) : "";
     }
     rows.push_back(row);
   }

@@ -741,7 +741,7 @@ TEST(History, NodediffsOutOfOrderRebuildEveryEdition) {
   const auto week = [](int k) {
     std::vector<std::string> body = {firstWeek[1], "Host,5,Net_Five,There,Bob_Host,1-1-1,300,CM"};
     for (int node = 1; node <= 5 - k; ++node)
-      body.push_back("," + std::to_string(node) + ",Node_" + std::to_string(node) + ",City,Sysop,1-1-2,300");
+      body.push_back(std::string(",") + std::to_string(node) + ",Node_" + std::to_string(node) + ",City,Sysop,1-1-2,300");
     const int day = 29 - 7 * k;
     return withCrc(";A Invented Nodelist for Friday, January " + std::to_string(day) + ", 2027 -- Day number " +
                        std::to_string(day),

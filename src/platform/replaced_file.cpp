@@ -296,7 +296,9 @@ constexpr size_t asideNameMost = NAME_MAX - 8;
 
 std::string asideName(const std::string& target, long pid, unsigned long number) {
   const std::string tail = ".zelka-" + std::to_string(pid) + "-" + std::to_string(number);
-  return "." + target.substr(0, asideNameMost - 1 - std::min(tail.size(), asideNameMost - 1)) + tail;
+  std::string name = ".";
+  name += target.substr(0, asideNameMost - 1 - std::min(tail.size(), asideNameMost - 1));
+  return name + tail;
 }
 
 bool isAsideName(const std::string& name, const std::string& target) {
