@@ -1,4 +1,6 @@
 // A line's flags and endpoints, case by case.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "nodelist/flags.h"
@@ -74,6 +76,31 @@ TEST(Flags, AreComparedAsMultisets) {
   EXPECT_FALSE(flagFacts(",1,S,T,U,V,CM").cm);
 }
 
+// An INA's host is IPv6 only where it was bracketed or holds two or more
+// ":"; one ":" and digits after it is a port written in, dropped from the
+// host, where a protocol flag without its own host takes it.
+TEST(Flags, AnInaPortIsNoIpv6AndLeavesItsHost) {
+  const struct {
+    const char* line;
+    const char* endpoints;
+    bool ipv6;
+  } cases[] = {
+      {",1,S,T,U,V,300,ITN,INA:bbs.example.org:2323", "ITN bbs.example.org:23", false},
+      {",1,S,T,U,V,300,ITN,INA:24.91.159.5:23", "ITN 24.91.159.5:23", false},
+      {",1,S,T,U,V,300,IBN:24555,INA:xibalba.l33t.codes:44510", "IBN xibalba.l33t.codes:24555", false},
+      {",1,S,T,U,V,300,IBN,INA:[2001:db8::1]:24554", "IBN [2001:db8::1]:24554", true},
+      {",1,S,T,U,V,300,IBN,INA:2001:db8::1", "IBN [2001:db8::1]:24554", true},
+      {",1,S,T,U,V,300,IBN:[::1]:24555", "IBN [::1]:24555", true},
+      {",1,S,T,U,V,300,ITN:host.example:60177", "ITN host.example:60177", false},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const Endpoint& endpoint : lineEndpoints(c.line)) shown += (shown.empty() ? "" : ", ") + endpointText(endpoint);
+    EXPECT_EQ(shown, c.endpoints) << c.line;
+    EXPECT_EQ((flagFacts(c.line).protocols >> ipv6Protocol) & 1u, c.ipv6 ? 1u : 0u) << c.line;
+  }
+}
+
 // The facts the summary counts agree with the endpoints and flags read in
 // full, line by line: tricky lines, and every line of the real editions
 // where they are at hand.
@@ -90,7 +117,7 @@ void expectFactsAgree(std::string_view line) {
     internet = true;
     for (size_t k = 0; k < ipv6Protocol; ++k)
       if (endpoint.protocol == protocolNames[k]) protocols |= 1u << k;
-    if (endpoint.host.find(':') != std::string::npos) protocols |= 1u << ipv6Protocol;
+    if (std::count(endpoint.host.begin(), endpoint.host.end(), ':') >= 2) protocols |= 1u << ipv6Protocol;
   }
   EXPECT_EQ(facts.cm, cm) << line;
   EXPECT_EQ(facts.internet, internet) << line;

@@ -255,6 +255,13 @@ TEST(RealNodelists, TheHistoryOfARealRepositoryIsTrueEditionByEdition) {
   EXPECT_EQ(last["gone"], 2);
   EXPECT_EQ(last["new"], 0);
   EXPECT_EQ(last["changed"], 2);
+  // Its 2016-2017 editions write telnet ports into INA ("INA:host:port"):
+  // no host of them is IPv6.
+  for (const nlohmann::json& edition : editions) {
+    if (edition["date"].get<std::string>() < "2018") {
+      EXPECT_EQ(edition["counts"]["protocols"]["IPv6"], 0) << edition["date"];
+    }
+  }
   // One number, three systems, with gaps between them.
   EXPECT_EQ(eventsOf(history, "21:1/104"),
             (std::vector<std::string>{"2016-02-12 new", "2016-08-26 changed", "2018-08-03 gone", "2018-09-28 back",

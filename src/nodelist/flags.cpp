@@ -45,12 +45,6 @@ uint32_t portOr(std::string_view digits, uint32_t fallback) {
   return value > 65535 ? fallback : value;
 }
 
-// An address in brackets (IPv6) without them; any other text as it is.
-std::string_view withoutBrackets(std::string_view host) {
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
-  return host;
-}
-
 // Reads a protocol flag: its protocol, and the host and port it names
 // itself (no host: empty; no port: the default). A value of two or more
 // ":" without brackets is an IPv6 address, the port the default. A port
@@ -101,9 +95,10 @@ size_t protocolIndex(const Protocol& protocol) {
   return 0;
 }
 
-// A host written as an IPv6 address: its colons tell it (a name or an
-// IPv4 address has none once its port is read off).
-bool isIpv6(std::string_view host) { return host.find(':') != std::string_view::npos; }
+// A host written as an IPv6 address: two colons or more tell it (a name or
+// an IPv4 address has none once its port is read off, and one colon is a
+// port that was written in).
+bool isIpv6(std::string_view host) { return std::count(host.begin(), host.end(), ':') >= 2; }
 
 // Letters, digits, "-" and ".", with a "." inside and neither at an end: a
 // system name that is a host name.
@@ -118,8 +113,20 @@ bool isHostName(std::string_view name) {
 
 bool isInaFlag(std::string_view flag) { return equalIgnoringCase(nameOf(flag), "INA"); }
 
-// The host an INA flag names (empty where it names none).
-std::string_view inaHostOf(std::string_view flag) { return withoutBrackets(valueOf(flag)); }
+// The host an INA flag names (empty where it names none): an address in
+// brackets without them and any port after them; a host with one ":" and
+// digits after it ("bbs.example.org:2323", a telnet port written in)
+// without its port, which is no endpoint's.
+std::string_view inaHostOf(std::string_view flag) {
+  const std::string_view value = valueOf(flag);
+  const size_t close = value.find(']');
+  if (!value.empty() && value[0] == '[' && close != std::string_view::npos) return value.substr(1, close - 1);
+  const size_t colon = value.find(':');
+  if (colon != std::string_view::npos && value.find(':', colon + 1) == std::string_view::npos &&
+      allDigits(value.substr(colon + 1)))
+    return value.substr(0, colon);
+  return value;
+}
 
 // The host of a protocol flag that names none: the value of the first INA
 // flag, else the system name where it is a host name; empty where neither.
@@ -169,7 +176,7 @@ std::vector<std::string_view> flagsLacking(const std::vector<std::string_view>& 
 }
 
 std::string endpointText(const Endpoint& endpoint) {
-  const bool ipv6 = endpoint.host.find(':') != std::string::npos;
+  const bool ipv6 = isIpv6(endpoint.host);
   const std::string host = endpoint.host.empty() ? "no host" : endpoint.host;
   return endpoint.protocol + " " + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(endpoint.port);
 }
