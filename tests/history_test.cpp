@@ -795,21 +795,32 @@ TEST(History, ArchivesUnderACopysNameReadAndArchivesOfNoEditionAreNone) {
 
 // A number gone and back is "back", or "back (another system)" where its
 // line shares no word and no published phone with the line it went with.
+// A phone is evidence of the same system only where it is a number: digits
+// and "-" with a digit other than 0; "Unpublished", as tqwNet writes it for
+// every node, is none.
 TEST(History, ANumberBackAsAnotherSystemSaysSo) {
   const struct {
     std::string back;
     bool reassigned;
+    std::string phone = "1-1-3";  // 5/2's phone, gone and back
   } cases[] = {
       {",2,Two_BBS,Town,Dora_Two,1-1-3,300", false},
       {",2,Elsewhere_Point,Far,Zed_Other,2-2-2,300", true},
       {",2,Two_Again,Far,Zed_Other,2-2-2,300", false},  // it shares the word "Two"
+      {",2,Elsewhere_Point,Far,Zed_Other,1-1-3,300", false},  // the same published number
+      {",2,Elsewhere_Point,Far,Zed_Other,Unpublished,300", true, "Unpublished"},
+      {",2,Elsewhere_Point,Far,Zed_Other,-Unpublished-,300", true, "-Unpublished-"},
+      {",2,Elsewhere_Point,Far,Zed_Other,000-000-0000,300", true, "000-000-0000"},
+      {",2,Elsewhere_Point,Far,Zed_Other,+7-495-555,300", false, "+7-495-555"},
   };
   for (const auto& c : cases) {
     TempDir dir;
-    std::vector<std::string> third = thirdWeek;
+    std::vector<std::string> first = firstWeek, third = thirdWeek;
+    first[4] = ",2,Two_BBS,Town,Dora_Two," + c.phone + ",300";
+    first = withCrc(firstWeek[0].substr(0, firstWeek[0].rfind(" : ")), {first.begin() + 1, first.end()});
     third[4] = c.back;
     third = withCrc(thirdWeek[0].substr(0, thirdWeek[0].rfind(" : ")), {third.begin() + 1, third.end()});
-    writeFile(dir / "NODELIST.001", nodelistText(firstWeek));
+    writeFile(dir / "NODELIST.001", nodelistText(first));
     writeFile(dir / "NODELIST.008", nodelistText(secondWeek));
     writeFile(dir / "NODELIST.015", nodelistText(third));
     const ProgramRun run = runIn(dir, {"/T" + dir.path, "/Z2", "/FH.RES", "/JH.JSON", "/WH.HTML"});

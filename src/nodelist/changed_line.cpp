@@ -44,8 +44,21 @@ void forEachWord(std::initializer_list<std::string_view> texts, Take take) {
   }
 }
 
+// A phone that tells a system: digits and "-" alone (a leading "+"
+// allowed), with a digit other than 0. "-Unpublished-", "Unpublished",
+// "000-000-0000" and "xx-xx" are written for many systems alike.
+bool isPublishedNumber(std::string_view phone) {
+  if (phone.starts_with('+')) phone.remove_prefix(1);
+  bool digit = false;
+  for (const char c : phone) {
+    if (c != '-' && (c < '0' || c > '9')) return false;
+    digit = digit || (c >= '1' && c <= '9');
+  }
+  return digit;
+}
+
 bool samePublishedPhone(std::string_view older, std::string_view newer) {
-  return older == newer && !older.empty() && older != "-Unpublished-";
+  return older == newer && isPublishedNumber(older);
 }
 
 }  // namespace
