@@ -851,6 +851,11 @@ TEST(History, TheVersionOfADayIsChosenByItsEvidenceInOrderAndSaysWhy) {
   std::vector<std::string> nextBody = body;
   nextBody.push_back(",5,Five_BBS,Town,Flo_Five,1-1-6,300");
   const std::vector<std::string> next = withCrc(thirdWeek[0].substr(0, thirdWeek[0].rfind(" : ")), nextBody);
+  // A correction adds 5/4, which the next week has with another site:
+  // counted by addresses, the draft is no closer, and the later file wins.
+  std::vector<std::string> movedBody(secondWeek.begin() + 1, secondWeek.end());
+  movedBody.push_back(",4,Extra_BBS,Elsewhere,Ed_Extra,1-1-5,300");
+  const std::vector<std::string> moved = withCrc(thirdWeek[0].substr(0, thirdWeek[0].rfind(" : ")), movedBody);
   const time_t later = january8 + 3600;
   const struct {
     const char* why;
@@ -867,6 +872,10 @@ TEST(History, TheVersionOfADayIsChosenByItsEvidenceInOrderAndSaysWhy) {
        {{"A.008", nodelistText(a), later}, {"B.008", nodelistText(b), january8}, {"N.015", nodelistText(next), january15}},
        "B.008", "A.008", ""},
       {"file time", {{"A.008", nodelistText(a), later}, {"B.008", nodelistText(b), january8}}, "A.008", "B.008", ""},
+      {"file time",
+       {{"A.008", nodelistText(a), january8}, {"B.008", nodelistText(b), later},
+        {"N.015", nodelistText(moved), january15}},
+       "B.008", "A.008", ""},
       {"name", {{"A.008", nodelistText(a), january8}, {"B.008", nodelistText(b), january8}}, "B.008", "A.008",
        "Editions of 2027-01-08 tie: took DIR/B.008 by its name\n"},
   };

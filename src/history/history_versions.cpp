@@ -1,6 +1,7 @@
 // The editions of a history, one a day: of the versions of one day, the
 // one its evidence favours, in order.
 #include <algorithm>
+#include <tuple>
 
 #include "base/format.h"
 #include "console/console.h"
@@ -37,36 +38,46 @@ std::pair<VersionChoice, bool> weigh(const HistoryScan& scan, const Version& a, 
   return {VersionChoice::Name, x.edition.shown > y.edition.shown};
 }
 
-// An edition's lines in range, whole, sorted: what two versions are
-// compared by, as multisets.
-std::vector<std::string_view> sortedLines(std::string_view text, const SearchRange& range) {
+// An edition's lines in range, whole, each with its FTN address, sorted by
+// address and line: what two versions are compared by.
+struct AddressedLine {
+  std::tuple<int32_t, int32_t, int32_t> address;  // zone, net, node
+  std::string_view line;
+  bool operator<(const AddressedLine& other) const {
+    return address != other.address ? address < other.address : line < other.line;
+  }
+};
+
+std::vector<AddressedLine> sortedLines(std::string_view text, const SearchRange& range) {
   NodeList list;
   CurrentAddress address;
   RangeFilter filter;
   loadNodelist(list, text, range, address, filter);
   consoleClearEol();
-  std::vector<std::string_view> lines;
+  std::vector<AddressedLine> lines;
   for (const NodeEntry& entry : list.entries)
-    if (startsLine(text, entry.lineOffset)) lines.push_back(wholeLineOf(text, entry));
+    if (startsLine(text, entry.lineOffset))
+      lines.push_back({{entry.address.zone, entry.address.net, entry.address.node}, wholeLineOf(text, entry)});
   std::sort(lines.begin(), lines.end());
   return lines;
 }
 
-// The lines of either that the other lacks, counted as multisets.
-int64_t linesDiffering(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+// The FTN addresses whose lines differ between the two, as multisets: a
+// correction that adds a node the next edition has with another site is
+// as close as the draft without it, and the next step decides.
+int64_t addressesDiffering(const std::vector<AddressedLine>& a, const std::vector<AddressedLine>& b) {
   int64_t differing = 0;
   size_t i = 0, j = 0;
   while (i < a.size() || j < b.size()) {
-    if (j == b.size() || (i < a.size() && a[i] < b[j])) {
-      ++differing;
-      ++i;
-    } else if (i == a.size() || b[j] < a[i]) {
-      ++differing;
-      ++j;
-    } else {
-      ++i;
-      ++j;
-    }
+    const auto at = j == b.size() || (i < a.size() && a[i].address < b[j].address) ? a[i].address : b[j].address;
+    size_t ie = i, je = j;
+    while (ie < a.size() && a[ie].address == at) ++ie;
+    while (je < b.size() && b[je].address == at) ++je;
+    bool same = ie - i == je - j;
+    for (size_t k = 0; same && k < ie - i; ++k) same = a[i + k].line == b[j + k].line;
+    differing += !same;
+    i = ie;
+    j = je;
   }
   return differing;
 }
@@ -92,11 +103,11 @@ size_t keepVersion(HistoryScan& scan, std::vector<Version>& versions, int next) 
   if (next >= 0 && anyTied) {
     std::string nextText, text;
     candidateText(scan, static_cast<size_t>(next), nextText, HeldText{});
-    const std::vector<std::string_view> nextLines = sortedLines(nextText, scan.options.range);
+    const std::vector<AddressedLine> nextLines = sortedLines(nextText, scan.options.range);
     for (size_t k = 0; k < versions.size(); ++k) {
       if (k != kept && !tied(k)) continue;
       candidateText(scan, versions[k].candidate, text, HeldText{});
-      versions[k].distance = linesDiffering(sortedLines(text, scan.options.range), nextLines);
+      versions[k].distance = addressesDiffering(sortedLines(text, scan.options.range), nextLines);
     }
     kept = best();
   }
