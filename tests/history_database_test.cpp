@@ -76,7 +76,7 @@ struct DatabaseRun {
 TEST(HistoryDatabase, HoldsTheHistoryInItsTables) {
   DatabaseRun run;
   EXPECT_EQ(query(run.db, "SELECT key, value FROM meta WHERE key <> 'created' ORDER BY key"),
-            (std::vector<std::string>{"program|ZELKA 1.11", "range|Zone 2", "schema|1", "source|" + run.dir.path}));
+            (std::vector<std::string>{"program|ZELKA 1.11", "range|Zone 2", "schema|2", "source|" + run.dir.path}));
   EXPECT_EQ(
       query(run.db,
             "SELECT id, date, name, source, origin, entries, new, gone, back, changed, faults, "
@@ -170,7 +170,7 @@ TEST(HistoryDatabase, ReplacesOnlyAnEmptyFileOrOneOfItsOwn) {
   DatabaseRun run;
   TempDir outside;
   EXPECT_EQ(query(run.db, "PRAGMA application_id"), (std::vector<std::string>{"1514490955"}));
-  EXPECT_EQ(query(run.db, "PRAGMA user_version"), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(query(run.db, "PRAGMA user_version"), (std::vector<std::string>{"2"}));
   const struct {
     const char* what;
     std::function<void(const std::string& path)> make;

@@ -118,13 +118,13 @@ TEST(History, AFolderOfWeeksGivesEachEditionAndEachNodesEvents) {
                  "\n"
                  "\xFE Editions:\n"
                  "\n"
-                 "2027-01-01 NODELIST.001: 4 entries, +4 new, -0 gone, 0 changed, faults 0 (+0, -0), CRC ok\n"
-                 "2027-01-08 NODELIST.Z08: 4 entries, +1 new, -1 gone, 2 changed, faults 0 (+0, -0), CRC ok; chosen by CRC over 1 other "
+                 "2027-01-01 NODELIST.001: 4 entries, +4 new, -0 gone, 0 changed, faults 0 (+0, -0, gone 0), CRC ok\n"
+                 "2027-01-08 NODELIST.Z08: 4 entries, +1 new, -1 gone, 2 changed, faults 0 (+0, -0, gone 0), CRC ok; chosen by CRC over 1 other "
                  "version\n"
                  "    not taken: " +
                  dir / "REPUB.008" +
                  " (CRC 33855 stated, 17075 computed)\n"
-                 "2027-01-15 NODEDIFF.015: 5 entries, +0 new, -0 gone, +1 back, 2 changed, faults 0 (+0, -0), CRC ok\n"
+                 "2027-01-15 NODEDIFF.015: 5 entries, +0 new, -0 gone, +1 back, 2 changed, faults 0 (+0, -0, gone 0), CRC ok\n"
                  "\n"
                  "\xFE Faults over time:\n"
                  "\n"
@@ -242,7 +242,7 @@ TEST(History, ARepositoryGivesEveryBlobEverCommitted) {
       runIn(dir, {"/T" + dir / "net", "/Z2", "/F" + dir / "HISTORY.RES", "/J" + dir / "history.json"});
   ASSERT_EQ(run.code, 0) << run.console;
   const std::string report = readFile(dir / "HISTORY.RES");
-  EXPECT_NE(report.find(crlf("2027-01-08 NODELIST.008: 4 entries, +1 new, -1 gone, 2 changed, faults 0 (+0, -0), CRC ok\n")),
+  EXPECT_NE(report.find(crlf("2027-01-08 NODELIST.008: 4 entries, +1 new, -1 gone, 2 changed, faults 0 (+0, -0, gone 0), CRC ok\n")),
             std::string::npos)
       << report;
   EXPECT_NE(report.find(crlf("\xFE Skipped: unreadable 0, not editions 1, without their base 0")), std::string::npos);
@@ -373,9 +373,9 @@ TEST(History, NodediffsApplyToEditionsOtherNodediffsRebuilt) {
   const ProgramRun run = runIn(dir, {"/T" + dir.path, "/Z2", "/F" + dir / "HISTORY.RES", "/J" + dir / "h.json"});
   ASSERT_EQ(run.code, 0) << run.console;
   const std::string report = readFile(dir / "HISTORY.RES");
-  EXPECT_NE(report.find(crlf("2027-01-01 NODELIST.001: 4 entries, +4 new, -0 gone, 0 changed, faults 0 (+0, -0), CRC ok\n"
-                             "2027-01-08 NODEDIFF.008: 4 entries, +1 new, -1 gone, 2 changed, faults 0 (+0, -0), CRC ok\n"
-                             "2027-01-15 NODEDIFF.015: 5 entries, +0 new, -0 gone, +1 back, 2 changed, faults 0 (+0, -0), CRC ok\n")),
+  EXPECT_NE(report.find(crlf("2027-01-01 NODELIST.001: 4 entries, +4 new, -0 gone, 0 changed, faults 0 (+0, -0, gone 0), CRC ok\n"
+                             "2027-01-08 NODEDIFF.008: 4 entries, +1 new, -1 gone, 2 changed, faults 0 (+0, -0, gone 0), CRC ok\n"
+                             "2027-01-15 NODEDIFF.015: 5 entries, +0 new, -0 gone, +1 back, 2 changed, faults 0 (+0, -0, gone 0), CRC ok\n")),
             std::string::npos)
       << report;
   EXPECT_NE(report.find(crlf(expectedNodes)), std::string::npos);
@@ -763,11 +763,11 @@ TEST(History, NodediffsOutOfOrderRebuildEveryEdition) {
                                  "\n"
                                  "\xFE Editions:\n"
                                  "\n"
-                                 "2027-01-01 NODEDIFF.001: 3 entries, +3 new, -0 gone, 0 changed, faults 0 (+0, -0), CRC ok\n"
-                                 "2027-01-08 NODEDIFF.008: 4 entries, +1 new, -0 gone, 0 changed, faults 0 (+0, -0), CRC ok\n"
-                                 "2027-01-15 NODEDIFF.015: 5 entries, +1 new, -0 gone, 0 changed, faults 0 (+0, -0), CRC ok\n"
-                                 "2027-01-22 NODEDIFF.022: 6 entries, +1 new, -0 gone, 0 changed, faults 0 (+0, -0), CRC ok\n"
-                                 "2027-01-29 NODELIST.029: 7 entries, +1 new, -0 gone, 0 changed, faults 0 (+0, -0), CRC ok\n")),
+                                 "2027-01-01 NODEDIFF.001: 3 entries, +3 new, -0 gone, 0 changed, faults 0 (+0, -0, gone 0), CRC ok\n"
+                                 "2027-01-08 NODEDIFF.008: 4 entries, +1 new, -0 gone, 0 changed, faults 0 (+0, -0, gone 0), CRC ok\n"
+                                 "2027-01-15 NODEDIFF.015: 5 entries, +1 new, -0 gone, 0 changed, faults 0 (+0, -0, gone 0), CRC ok\n"
+                                 "2027-01-22 NODEDIFF.022: 6 entries, +1 new, -0 gone, 0 changed, faults 0 (+0, -0, gone 0), CRC ok\n"
+                                 "2027-01-29 NODELIST.029: 7 entries, +1 new, -0 gone, 0 changed, faults 0 (+0, -0, gone 0), CRC ok\n")),
             std::string::npos)
       << run.output;
 }
@@ -933,7 +933,7 @@ TEST(History, TheLaterCommitOrArchiveTimeKeepsAVersion) {
   git_libgit2_shutdown();
   const ProgramRun git = runIn(dir, {"/T" + dir / "net", "/Z2", "/F-"});
   ASSERT_EQ(git.code, 0) << git.console;
-  EXPECT_NE(git.output.find("2027-01-08 A.008: 4 entries, +4 new, -0 gone, 0 changed, faults 0 (+0, -0), CRC ok; chosen by commit over 1 other "
+  EXPECT_NE(git.output.find("2027-01-08 A.008: 4 entries, +4 new, -0 gone, 0 changed, faults 0 (+0, -0, gone 0), CRC ok; chosen by commit over 1 other "
                             "version\r\n    not taken: "),
             std::string::npos)
       << git.output;
@@ -946,7 +946,7 @@ TEST(History, TheLaterCommitOrArchiveTimeKeepsAVersion) {
   setFileTime(dir / "zips/B.Z08", january15);  // a later copy, but an older member
   const ProgramRun zips = runIn(dir, {"/T" + dir / "zips", "/Z2", "/F-"});
   ASSERT_EQ(zips.code, 0) << zips.console;
-  EXPECT_NE(zips.output.find("2027-01-08 A.Z08: 4 entries, +4 new, -0 gone, 0 changed, faults 0 (+0, -0), CRC ok; chosen by archive time "
+  EXPECT_NE(zips.output.find("2027-01-08 A.Z08: 4 entries, +4 new, -0 gone, 0 changed, faults 0 (+0, -0, gone 0), CRC ok; chosen by archive time "
                              "over 1 other version\r\n    not taken: " + dir / "zips/B.Z08 (CRC "),
             std::string::npos)
       << zips.output;
@@ -961,7 +961,7 @@ TEST(History, TheRealDayOfThreeVersionsKeepsTheFinalOne) {
   std::filesystem::copy(shared + "/versions", dir / "v");
   const ProgramRun run = runIn(dir, {"/T" + dir / "v", "/Z1337", "/F-", "/J" + dir / "v.json"});
   ASSERT_EQ(run.code, 0) << run.console;
-  EXPECT_NE(run.output.find("2026-01-02 TQWNET.Z09: 147 entries, +146 new, -0 gone, 0 changed, faults 141 (+141, -0), CRC ok; "
+  EXPECT_NE(run.output.find("2026-01-02 TQWNET.Z09: 147 entries, +146 new, -0 gone, 0 changed, faults 141 (+141, -0, gone 0), CRC ok; "
                             "chosen by "
                             "archive time over 2 other versions\r\n"
                             "    not taken: " + dir / "v/TQWNET.Z02 (CRC 44771 stated, 44771 computed)\r\n"

@@ -272,7 +272,11 @@ TEST(RealNodelists, TheHistoryOfARealRepositoryIsTrueEditionByEdition) {
   EXPECT_NE(std::find(hub.begin(), hub.end(), "2026-03-20 reassigned"), hub.end());
   EXPECT_NE(std::find(hub.begin(), hub.end(), "2026-03-27 reassigned"), hub.end());
   const std::string report = readFile(dir / "HISTORY.RES");
-  EXPECT_NE(report.find("\r\n2026-08-21 FSXNET.233: 342 entries, +0 new, -2 gone, 2 changed, faults 2 (+0, -0), "
+  // 21:3/118 left with its bad port: its fault went with it, not mended.
+  EXPECT_NE(report.find("\r\n2021-04-16 21:3/118 endpoint: port not from 0 to 65535 in IBN:74554; gone with its node "
+                        "2021-08-20\r\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("\r\n2026-08-21 FSXNET.233: 342 entries, +0 new, -2 gone, 2 changed, faults 2 (+0, -0, gone 0), "
                         "CRC ok\r\n"),
             std::string::npos);
   // Net 3's node 113 wrote its name with an HTML entity from 2025-10-17,
@@ -303,7 +307,8 @@ TEST(RealNodelists, TheHistoryOfARealRepositoryIsTrueEditionByEdition) {
     const nlohmann::json& faults = edition["faults"];
     line += std::to_string(edition["changed"].get<int>()) + " changed, faults " +
             std::to_string(faults["count"].get<int>()) + " (+" + std::to_string(faults["new"].get<int>()) + ", -" +
-            std::to_string(faults["mended"].get<int>()) + "), CRC ok";
+            std::to_string(faults["mended"].get<int>()) + ", gone " + std::to_string(faults["gone"].get<int>()) +
+            "), CRC ok";
     // A day of several versions says which it kept, and why.
     if (!edition["chosen_by"].is_null()) {
       std::string why = edition["chosen_by"].get<std::string>();

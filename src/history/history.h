@@ -47,7 +47,7 @@ struct HistoryEdition {
   uint32_t added = 0, gone = 0, back = 0, changed = 0;
   // Its faults (each kind at each address once), those new in it and those
   // of the edition before that it lacks.
-  uint32_t faults = 0, newFaults = 0, mendedFaults = 0;
+  uint32_t faults = 0, newFaults = 0, mendedFaults = 0, goneFaults = 0;
 };
 
 enum class HistoryEventKind { New, Gone, Back, Changed, Coordinator, Reassigned };
@@ -87,6 +87,9 @@ struct HistoryFault {
   std::string line;     // its line there
   uint32_t first = 0, last = 0;
   int64_t mended = -1;  // the edition that lacks it again; -1: still there
+  // That edition has no entry at its address (the node left, or its line
+  // became a ";" line): the fault went with its node, it was not mended.
+  bool gone = false;
 };
 
 // The items left out, by why.

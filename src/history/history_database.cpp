@@ -52,7 +52,7 @@ constexpr unsigned char applicationIdBytes[4] = {0x5A, 0x45, 0x4C, 0x4B};
 constexpr size_t applicationIdAt = 68;
 
 const char* const schema =
-    "PRAGMA application_id=1514490955;PRAGMA user_version=1;"
+    "PRAGMA application_id=1514490955;PRAGMA user_version=2;"
     "PRAGMA journal_mode=OFF;PRAGMA synchronous=OFF;PRAGMA locking_mode=EXCLUSIVE;PRAGMA cache_size=-65536;"
     "PRAGMA temp_store=MEMORY;"
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT);"
@@ -67,7 +67,7 @@ const char* const schema =
     "CREATE TABLE events(address TEXT, edition_id INTEGER, kind TEXT, reassigned INTEGER, changed_fields TEXT,"
     " line TEXT, keyword TEXT, system TEXT, location TEXT, sysop TEXT, phone TEXT, speed TEXT, flags TEXT);"
     "CREATE TABLE faults(address TEXT, kind TEXT, detail TEXT, first_edition INTEGER, last_edition INTEGER,"
-    " mended_edition INTEGER, line TEXT);";
+    " mended_edition INTEGER, gone_edition INTEGER, line TEXT);";
 
 const char* const indexes =
     "CREATE INDEX events_address ON events(address);CREATE INDEX events_edition ON events(edition_id);"
@@ -194,13 +194,15 @@ void writeNodes(const Database& database, const History& history) {
       event.text(split.from(firstFlagField)).row();
     }
   }
-  Insert fault(database, "INSERT INTO faults VALUES(?,?,?,?,?,?,?)");
+  Insert fault(database, "INSERT INTO faults VALUES(?,?,?,?,?,?,?,?)");
   for (const HistoryFault& f : history.faults) {
     fault.textOrNull(!f.address.empty(), f.address).text(f.kind).text(f.detail).number(f.first).number(f.last);
-    if (f.mended < 0)
-      fault.null();
-    else
-      fault.number(f.mended);
+    // The edition that ended it, as a mend or with its node.
+    for (const bool gone : {false, true})
+      if (f.mended < 0 || f.gone != gone)
+        fault.null();
+      else
+        fault.number(f.mended);
     fault.textOrNull(!f.address.empty(), f.line).row();
   }
 }
@@ -284,7 +286,7 @@ void writeHistoryDatabase(const History& history, const Output& output) {
                                      {"source", history.source},
                                      {"range", range},
                                      {"created", nowText()},
-                                     {"schema", "1"}})
+                                     {"schema", "2"}})
       meta.text(key).text(value).row();
     writeEditions(database, history);
     writeNodes(database, history);

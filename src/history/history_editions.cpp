@@ -44,8 +44,8 @@ void writeHistoryEditionsText(ReportFile& report, const History& history) {
     reportPrintf(report, "%s %s: %u entries, +%u new, -%u gone, ", edition.date.c_str(),
                  visibleText(edition.name).c_str(), edition.counts.entries, edition.added, edition.gone);
     if (edition.back != 0) reportPrintf(report, "+%u back, ", edition.back);
-    reportPrintf(report, "%u changed, faults %u (+%u, -%u), %s", edition.changed, edition.faults, edition.newFaults,
-                 edition.mendedFaults, crcText(edition.crc));
+    reportPrintf(report, "%u changed, faults %u (+%u, -%u, gone %u), %s", edition.changed, edition.faults,
+                 edition.newFaults, edition.mendedFaults, edition.goneFaults, crcText(edition.crc));
     if (!edition.others.empty())
       reportPrintf(report, "; chosen by %s over %zu other version%s", choiceName(edition.chosenBy).text,
                    edition.others.size(), edition.others.size() == 1 ? "" : "s");
@@ -87,7 +87,10 @@ void writeHistoryEditionsJson(JsonReport& json, const History& history) {
     element["gone"] = edition.gone;
     element["back"] = edition.back;
     element["changed"] = edition.changed;
-    element["faults"] = {{"count", edition.faults}, {"new", edition.newFaults}, {"mended", edition.mendedFaults}};
+    element["faults"] = {{"count", edition.faults},
+                         {"new", edition.newFaults},
+                         {"mended", edition.mendedFaults},
+                         {"gone", edition.goneFaults}};
   });
   beginJsonMember(json, "nets");
   appendJsonArray(json, history.nets, [](Json& element, const HistoryNet& net, const JsonReport&) {
@@ -185,7 +188,7 @@ void writeHistoryEditionsPage(WebPage& page, const History& history) {
     for (uint32_t count : {edition.counts.entries, edition.added, edition.gone, edition.back, edition.changed})
       appendCell(out, std::to_string(count));
     appendCell(out, std::to_string(edition.faults) + " (+" + std::to_string(edition.newFaults) + ", -" +
-                        std::to_string(edition.mendedFaults) + ")");
+                        std::to_string(edition.mendedFaults) + ", gone " + std::to_string(edition.goneFaults) + ")");
     appendCell(out, crcText(edition.crc));
     out += "</tr>";
   }

@@ -57,7 +57,14 @@ void trackFaults(History& history, uint32_t at, std::string_view bytes, const No
         {fault.kind, fault.address, key.address, std::move(fault.detail), std::move(fault.line), at, at, -1});
     ++edition.newFaults;
   }
-  // Those this edition lacks are mended.
+  // Those this edition lacks are mended where it has an entry at their
+  // address, else gone with their node; an edition's CRC is always mended.
+  const auto hasEntry = [&](const NodeAddress& address) {
+    const auto at =
+        std::lower_bound(lines.begin(), lines.end(), address,
+                         [](const NodeLine& line, const NodeAddress& a) { return numericallyBefore(line.address, a); });
+    return at != lines.end() && at->address == address;
+  };
   for (auto open = tracking.open.begin(); open != tracking.open.end();) {
     HistoryFault& record = history.faults[open->second];
     if (record.last == at) {
@@ -65,7 +72,8 @@ void trackFaults(History& history, uint32_t at, std::string_view bytes, const No
       continue;
     }
     record.mended = at;
-    ++edition.mendedFaults;
+    record.gone = !record.address.empty() && !hasEntry(open->first.address);
+    ++(record.gone ? edition.goneFaults : edition.mendedFaults);
     open = tracking.open.erase(open);
   }
   edition.faults = static_cast<uint32_t>(now.size());

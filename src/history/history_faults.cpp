@@ -9,13 +9,26 @@
 
 namespace {
 
+// How a fault ended: "mended 2025-11-07", "gone with its node 2021-08-20",
+// "still there".
+std::string endText(const History& history, const HistoryFault& fault) {
+  if (fault.mended < 0) return "still there";
+  return std::string(fault.gone ? "gone with its node " : "mended ") +
+         history.editions[static_cast<size_t>(fault.mended)].date;
+}
+
 // "2025-10-17 21:3/113 semicolon: DETAIL; mended 2025-11-07".
 std::string faultText(const History& history, const HistoryFault& fault) {
   std::string text = history.editions[fault.first].date + " ";
   if (!fault.address.empty()) text += fault.address + " ";
-  text += std::string(fault.kind) + ": " + fault.detail;
-  text += fault.mended < 0 ? "; still there" : "; mended " + history.editions[static_cast<size_t>(fault.mended)].date;
+  text += std::string(fault.kind) + ": " + fault.detail + "; " + endText(history, fault);
   return text;
+}
+
+// The date of an end of this kind, or null.
+Json endDate(const History& history, const HistoryFault& fault, bool gone) {
+  return fault.mended < 0 || fault.gone != gone ? Json(nullptr)
+                                                : Json(history.editions[static_cast<size_t>(fault.mended)].date);
 }
 
 void writeFaultsOverTimeText(ReportFile& report, const History& history) {
@@ -33,8 +46,8 @@ void writeFaultsOverTimeJson(JsonReport& json, const History& history) {
     setText(element["detail"], fault.detail);
     element["first"] = history.editions[fault.first].date;
     element["last"] = history.editions[fault.last].date;
-    element["mended"] =
-        fault.mended < 0 ? Json(nullptr) : Json(history.editions[static_cast<size_t>(fault.mended)].date);
+    element["mended"] = endDate(history, fault, false);
+    element["gone"] = endDate(history, fault, true);
     if (fault.address.empty())
       element["line"] = nullptr;
     else
@@ -44,7 +57,7 @@ void writeFaultsOverTimeJson(JsonReport& json, const History& history) {
 
 void writeFaultsOverTimePage(WebPage& page, const History& history) {
   std::string& out = page.text;
-  static const char* const columns[] = {"First", "Address", "Kind", "What is wrong", "Mended", "Line"};
+  static const char* const columns[] = {"First", "Address", "Kind", "What is wrong", "Ended", "Line"};
   openTable(page, {std::begin(columns), std::end(columns)});
   for (const HistoryFault& fault : history.faults) {
     openRow(page);
@@ -52,8 +65,7 @@ void writeFaultsOverTimePage(WebPage& page, const History& history) {
     appendCell(out, fault.address.empty() ? std::string() : "<span class=\"address\">" + fault.address + "</span>");
     appendCell(out, fault.kind);
     appendCell(out, escapedText(fault.detail));
-    out += "<td class=\"date\">" +
-           (fault.mended < 0 ? "still there" : history.editions[static_cast<size_t>(fault.mended)].date) + "</td>";
+    out += "<td class=\"date\">" + endText(history, fault) + "</td>";
     out += "<td>";
     appendFlags(out, fault.line);
     out += "</td></tr>";
