@@ -2,10 +2,9 @@
 // written by a JSON library from the same difference records. This is the
 // document's frame and the pieces its sections share; each section writes
 // its own member (report/section_*.cpp, history/history_*.cpp). The document is an output
-// (documents/output.h): for a file it goes out section by section, aside
-// until the run completes; for standard output, or a file that cannot be
-// written aside (a pipe, a device), it is held and written whole at the
-// end.
+// (documents/output.h): it goes out section by section, aside until the
+// run completes, or into a scratch file for standard output, a pipe or a
+// device, copied there whole at the end.
 #pragma once
 
 #include <string>

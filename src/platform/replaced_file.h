@@ -1,7 +1,8 @@
 // A file written aside and put in place whole when it is complete, so that
 // a run that fails leaves the file it would have replaced as it was, and no
 // stray file beside it. A path that names no regular file (a terminal, a
-// FIFO, /dev/stdout on a pipe) is written in place, as it stands.
+// FIFO, /dev/stdout on a pipe), and a file in a folder that takes no new
+// file, get their text from a scratch file at the end (spooled).
 //
 // Where the text goes is told once (resolveTarget): symbolic links are
 // followed to a final name in a folder, and that folder is held open; the
@@ -25,8 +26,8 @@ bool isAsideName(const std::string& name, const std::string& target);
 struct ReplacedTarget {
   int folder = -1;       // the final name's folder, held open
   std::string name;      // the final name in it
-  std::string path;      // the real path as given: written in place when `inPlace`
-  bool inPlace = false;  // no regular file: written where it stands
+  std::string path;      // the real path as given: where a spooled text goes when `inPlace`
+  bool inPlace = false;  // no regular file: its text is written into it where it stands
   ReplacedTarget() = default;
   ReplacedTarget(const ReplacedTarget&) = delete;
   ReplacedTarget& operator=(const ReplacedTarget&) = delete;
