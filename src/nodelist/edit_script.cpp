@@ -89,14 +89,15 @@ void diffRange(Script& script, size_t a0, size_t a1, size_t b0, size_t b1, int d
 bool diffByAnchors(Script& script, size_t a0, size_t a1, size_t b0, size_t b1, int depth) {
   // Each distinct line once, in a table of open addressing: a node per
   // line, as a map of strings keeps them, costs more than the diff.
+  // An edition of at most 256 MiB has fewer lines than 32 bits count.
   struct Seen {
     uint64_t hash = 0;
     uint32_t inOlder = 0, inNewer = 0;
-    size_t olderAt = 0, newerAt = 0;
+    uint32_t olderAt = 0, newerAt = 0;
   };
   const size_t lines = (a1 - a0) + (b1 - b0);
   size_t size = 16;
-  while (size < 2 * lines) size *= 2;
+  while (size < lines + lines / 3) size *= 2;
   std::vector<Seen> table(size);
   const auto slotOf = [&](std::string_view line, bool older, size_t at) -> Seen& {
     const uint64_t hash = std::hash<std::string_view>{}(line) | 1;  // 0 marks a free slot
@@ -104,7 +105,7 @@ bool diffByAnchors(Script& script, size_t a0, size_t a1, size_t b0, size_t b1, i
       Seen& slot = table[k];
       if (slot.hash == 0) {
         slot.hash = hash;
-        (older ? slot.olderAt : slot.newerAt) = at;
+        (older ? slot.olderAt : slot.newerAt) = static_cast<uint32_t>(at);
         return slot;
       }
       if (slot.hash != hash) continue;
@@ -117,13 +118,13 @@ bool diffByAnchors(Script& script, size_t a0, size_t a1, size_t b0, size_t b1, i
   for (size_t k = a0; k < a1; ++k) {
     Seen& line = slotOf(script.older[k], true, k);
     ++line.inOlder;
-    line.olderAt = k;
+    line.olderAt = static_cast<uint32_t>(k);
     olderSlots.push_back(&line);
   }
   for (size_t k = b0; k < b1; ++k) {
     Seen& line = slotOf(script.newer[k], false, k);
     ++line.inNewer;
-    line.newerAt = k;
+    line.newerAt = static_cast<uint32_t>(k);
   }
   // In the older range's order, the newer positions of the unique pairs.
   std::vector<std::pair<size_t, size_t>> pairs;
