@@ -241,8 +241,6 @@ void nextCommit(TreeWalk& walk) {
   walk.now.clear();
 }
 
-bool sameOid(const git_oid& a, const git_oid& b) { return std::memcmp(a.id, b.id, GIT_OID_RAWSZ) == 0; }
-
 // A tree's entries beside the same tree of the commit's first parent
 // (none: a root commit's, or a folder the parent lacks), both in git's
 // order, walked together: an entry as the parent had it holds nothing
@@ -265,7 +263,7 @@ void walkTree(TreeWalk& walk, const git_tree* tree, const git_tree* parent, cons
       }
     }
     const git_oid& id = *git().tree_entry_id(entry);
-    if (before && sameOid(*git().tree_entry_id(before), id)) continue;
+    if (before && OidEqual{}(*git().tree_entry_id(before), id)) continue;
     const git_object_t type = git().tree_entry_type(entry);
     if (type == GIT_OBJECT_TREE) {
       if (!walk.seenTrees.insert(id).second) continue;
