@@ -49,7 +49,8 @@ Json measuredAt(const std::string& page, int width) {
       "document.body).paddingLeft)-parseFloat(getComputedStyle(document.body).paddingRight);"
       "let narrowest=1e9,widest=0;for(const c of document.querySelectorAll('svg.chart')){const r=c.getBoundingClientRect();"
       "narrowest=Math.min(narrowest,r.width/content);widest=Math.max(widest,r.right);}"
-      "const unlabelled=[...document.querySelectorAll('tbody td')].filter(c=>!c.hasAttribute('data-label')).length;"
+      "const unlabelled=[...document.querySelectorAll('tbody td:not(.none)')].filter(c=>!c.hasAttribute('data-label'))"
+      ".length;"
       "const untitled=[...document.querySelectorAll('svg.chart .mark')].filter(m=>!m.querySelector('title')).length;"
       "const marks=document.querySelectorAll('svg.chart .mark').length;"
       "const links=[...document.querySelectorAll('nav a')].filter(a=>!document.getElementById("
@@ -59,10 +60,20 @@ Json measuredAt(const std::string& page, int width) {
       "let right=0;for(const e of document.querySelectorAll('table,svg'))right=Math.max(right,"
       "e.getBoundingClientRect().right);let boxes=0;for(const e of document.querySelectorAll('body *')){"
       "const o=getComputedStyle(e).overflowX;if((o=='auto'||o=='scroll')&&e.scrollWidth>e.clientWidth)++boxes;}"
+      // Short words that must stand on one line, and the labels of cut bars
+      // whose boxes run into another text's.
+      "let wrapped=[];for(const c of document.querySelectorAll('td[data-label=Kind],td[data-label=Fault],td.date')){const r=document.createRange();"
+      "r.selectNodeContents(c);if(new Set([...r.getClientRects()].map(x=>Math.round(x.top))).size>1)"
+      "wrapped.push(c.textContent);}"
+      "let overlaps=[];for(const c of document.querySelectorAll('svg.chart')){const t=[...c.querySelectorAll(':scope>text')];"
+      "for(const i of t.keys())for(const j of t.keys()){if(i==j||!t[i].textContent.endsWith('(cut)'))continue;"
+      "const a=t[i].getBBox(),b=t[j].getBBox();"
+      "if(a.x<b.x+b.width&&b.x<a.x+a.width&&a.y<b.y+b.height&&b.y<a.y+a.height)"
+      "overlaps.push(t[i].textContent+' / '+t[j].textContent);}}"
       "const p=document.createElement('pre');p.id='measured';p.textContent=JSON.stringify({scroll:d.scrollWidth,"
       "client:d.clientWidth,right:right,boxes:boxes,chart:chart,brokenLinks:links,open:open,"
       "charts:document.querySelectorAll('svg.chart').length,narrowest:narrowest,widest:widest,"
-      "unlabelled:unlabelled,untitled:untitled,marks:marks});"
+      "unlabelled:unlabelled,untitled:untitled,marks:marks,wrapped:wrapped,overlaps:overlaps});"
       "document.body.appendChild(p);})();"
       "</script>";
   writeFile(copy, text.substr(0, end) + script + text.substr(end));
@@ -102,11 +113,12 @@ bool openAfterVisiting(const std::string& page, const std::string& fragment, con
   return readFile(dom).find("<pre id=\"measured\">true</pre>") != std::string::npos;
 }
 
-// At the widths of a phone, a laptop and a wide screen the page is no wider
-// than the window, its chart's text is at least 11 pixels high, and every
-// contents link has its section.
+// At the widths of two phones, a laptop and a wide screen the page is no
+// wider than the window, its chart's text is at least 11 pixels high and
+// no cut bar's label runs into other text, and every contents link has its
+// section; at a laptop's a fault's kind and a date stand on one line.
 void expectFitsEveryWidth(const std::string& page) {
-  for (int width : {360, 1280, 1920}) {
+  for (int width : {360, 400, 1280, 1920}) {
     const Json measured = measuredAt(page, width);
     ASSERT_FALSE(measured.is_null()) << width;
     EXPECT_LE(measured["scroll"].get<int>(), measured["client"].get<int>()) << width << ": " << measured;
@@ -127,6 +139,10 @@ void expectFitsEveryWidth(const std::string& page) {
       EXPECT_EQ(measured["untitled"], 0) << width;
     }
     EXPECT_EQ(measured["unlabelled"], 0) << width;
+    EXPECT_EQ(measured["overlaps"], Json::array()) << width;
+    if (width == 1280) {
+      EXPECT_EQ(measured["wrapped"], Json::array());
+    }
   }
 }
 
@@ -417,6 +433,75 @@ TEST(WebPage, AHistorysChartsLabelTheirYearsAndTellEachPoint) {
         "<title>2026-06-05: 28.6%, IBN</title>", "<title>2027-01-08: 0.0%, IPv6</title>"})
     EXPECT_NE(page.find(text), std::string::npos) << text;
   EXPECT_EQ(page.find(">2025</text>"), std::string::npos);  // the year it begins in is no year it enters
+}
+
+}  // namespace
+
+namespace {
+
+// Editions named as some networks name them, 60 characters long.
+std::string longName(const std::string& stem) {
+  std::string name = "INVENTED_NETWORK_NODELIST_" + stem;
+  name.resize(56, '_');
+  return name + ".001";
+}
+
+// With names of 60 characters a comparison's page and a history's fit a
+// phone and a wide screen alike; a fault's kind and a date stand on one
+// line; the first edition's cut bar keeps its number clear of the axis; a
+// node's speed has its column, its flags begin after it; a CRC cell says
+// "ok" or "fails"; an empty section says it found nothing.
+TEST(WebPage, LongNamesWrapAndShortWordsStandWhole) {
+  if (!haveBrowser()) GTEST_SKIP() << "no headless Chromium here";
+  TempDir dir;
+  std::filesystem::create_directory(dir / "weeks");
+  std::vector<std::string> first = {";A Invented Nodelist for Friday, January 1, 2027 -- Day number 001 : 12345",
+                                    "Zone,2,Z,P,S,-Unpublished-,300", "Host,5,N,P,S,-Unpublished-,300"};
+  // Built piece by piece: GCC 12 warns falsely (-Wrestrict) of "," +
+  // std::to_string(k) + ... in one expression.
+  for (int k = 1; k <= 30; ++k) {
+    std::string& line = first.emplace_back(",");
+    line += std::to_string(k) + ",Sys" + std::to_string(k) + ",Town,Sysop,-Unpublished-,9600,CM";
+  }
+  // Twelve gone the next week: the scale's top label is "+15".
+  std::vector<std::string> second(first.begin(), first.begin() + 21);
+  second[0] = ";A Invented Nodelist for Friday, January 8, 2027 -- Day number 008";
+  std::string many = ",40,Double,Town,Sysop,-Unpublished-,33600,CM,XA,CM";
+  for (int k = 0; k < 12; ++k) many += ",INA:host" + std::to_string(k) + ".of.a.rather.long.name.example.org";
+  second.push_back(many);
+  std::vector<std::string> third = second;
+  third[0] = ";A Invented Nodelist for Friday, January 15, 2027 -- Day number 015";
+  third.push_back(",41,Other,Town,Sysop,-Unpublished-,33600,CM,XA,XA");
+  const std::string names[] = {longName("FIRST"), longName("SECOND"), longName("THIRD")};
+  writeFile(dir / "weeks/" + names[0], nodelistText(first));
+  writeFile(dir / "weeks/" + names[1], nodelistText(second));
+  writeFile(dir / "weeks/" + names[2], nodelistText(third));
+  ProgramCall call;
+  call.directory = dir.path;
+  call.arguments = {"/T" + dir / "weeks", "/Z2", "/F" + dir / "h.res", "/W" + dir / "history.html"};
+  ProgramRun run = runProgram(call);
+  ASSERT_EQ(run.code, 0) << run.console;
+  call.arguments = {"/1weeks/" + names[2], "/2weeks/" + names[1], "/Z2", "/B", "/E", "/Wcompared.html"};
+  run = runProgram(call);
+  ASSERT_EQ(run.code, 0) << run.console;
+
+  const std::string history = readFile(dir / "history.html");
+  EXPECT_NE(history.find("+32 (cut)</text>"), std::string::npos);
+  EXPECT_NE(history.find("<td data-label=\"CRC\">fails</td>"), std::string::npos);
+  EXPECT_NE(history.find("<td data-label=\"CRC\">none</td>"), std::string::npos);
+  EXPECT_EQ(history.find("CRC: CRC"), std::string::npos);
+  EXPECT_NE(history.find("<td data-label=\"Kind\" class=\"kind\">duplicate_flag</td>"), std::string::npos);
+  expectFitsEveryWidth(dir / "history.html");
+
+  const std::string compared = readFile(dir / "compared.html");
+  EXPECT_NE(compared.find("<th>Phone</th><th>Speed</th><th>Flags</th>"), std::string::npos);
+  EXPECT_NE(compared.find("<td data-label=\"Speed\">33600</td><td data-label=\"Flags\">CM,<wbr>XA,<wbr>XA</td>"),
+            std::string::npos)
+      << compared;
+  const std::string hubs = sectionOf(compared, "Hub changes");
+  EXPECT_NE(hubs.find("<tr><td class=\"none\" colspan=\"10\">No matching entries found</td></tr>"), std::string::npos)
+      << hubs;
+  expectFitsEveryWidth(dir / "compared.html");
 }
 
 }  // namespace

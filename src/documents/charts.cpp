@@ -163,8 +163,11 @@ void appendNewAndGoneChart(std::string& out, const std::vector<std::string>& dat
   for (size_t i = n > 1 ? 1 : 0; i < n; ++i) largest = std::max({largest, added[i], gone[i]});
   const double step = roundStep(largest);
   const double top = std::ceil(largest / step) * step;
-  const int half = 80, middle = plotTop + half;
-  openSvg(out, "New (up) and gone (down) per edition", plotTop + 2 * half + axisHeight);
+  // A first bar beyond the scale gets a band above the plot for its number,
+  // clear of the axis's labels.
+  const bool cut = n > 1 && added[0] > top;
+  const int band = cut ? 16 : 0, half = 80, middle = plotTop + band + half;
+  openSvg(out, "New (up) and gone (down) per edition", plotTop + band + 2 * half + axisHeight);
   for (double tick = step; tick <= top + step / 2; tick += step) {
     for (int sign : {-1, 1}) {
       const long y = std::lround(middle - sign * tick * half / top);
@@ -190,12 +193,12 @@ void appendNewAndGoneChart(std::string& out, const std::vector<std::string>& dat
            "\" height=\"" + number(std::round(down * 10) / 10) + "\" fill=\"#c1121f\">" + title + "</rect>";
     // A bar beyond the scale is cut: a white notch, and its number.
     if (added[i] > top) {
-      out += std::string("<rect x=\"") + x + "\" y=\"" + std::to_string(plotTop + 6) + "\" width=\"" + w +
+      out += std::string("<rect x=\"") + x + "\" y=\"" + std::to_string(plotTop + band + 6) + "\" width=\"" + w +
              "\" height=\"3\" fill=\"#fff\"/><text x=\"" + percentOf(places[i]) + "\" y=\"" +
              std::to_string(plotTop + 2) + "\" dx=\"4\">+" + std::to_string(added[i]) + " (cut)</text>";
     }
   }
-  appendTimeAxis(out, dates, plotTop + 2 * half + 18);
+  appendTimeAxis(out, dates, plotTop + band + 2 * half + 18);
   out += "</svg></figure>";
 }
 

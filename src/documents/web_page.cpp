@@ -13,20 +13,20 @@
 namespace {
 
 // The style: plain tables that fit the window from a phone's to a wide
-// screen, and paper; a long word breaks anywhere, flags after their
-// commas, and below 56rem each row stands as a block of its cells. A change
-// is marked by more than its colour (struck through, or underlined).
+// screen, and paper; a long word (a file name in a heading) breaks
+// anywhere, a short one (a date, a fault's kind) nowhere, flags after their
+// commas, and below 56rem each row stands as a block of its cells. A
+// change is marked by more than its colour (struck through, or underlined).
 const char* const style =
     "body{font-family:system-ui,sans-serif;margin:1rem auto;max-width:90rem;padding:0 1rem;color:#1b1b1b;"
-    "line-height:1.4}"
+    "line-height:1.4;overflow-wrap:anywhere}"
     "h1{font-size:1.5rem}h2{font-size:1.2rem;margin:0;display:inline}"
     "details{margin-top:1.5rem;border-top:2px solid #3d5a80}summary{cursor:pointer;padding:.3rem 0}"
     "table{border-collapse:collapse;width:100%;font-size:.9rem}"
-    "th,td{border:1px solid #c8c8c8;padding:.2rem .4rem;text-align:left;vertical-align:top;"
-    "overflow-wrap:anywhere}"
+    "th,td{border:1px solid #c8c8c8;padding:.2rem .4rem;text-align:left;vertical-align:top}"
     "th{background:#e8eef5;overflow-wrap:normal}tr:target{outline:3px solid #e0a100}"
     "del{background:#fde2e2;text-decoration:line-through}ins{background:#dff3e3;text-decoration:underline}"
-    ".address,.phone,.date{white-space:nowrap}.address{font-family:ui-monospace,monospace}.none{color:#555}"
+    ".address,.phone,.date,.kind{white-space:nowrap}.address{font-family:ui-monospace,monospace}.none{color:#555}"
     "dl{display:grid;grid-template-columns:max-content auto;gap:.1rem 1rem}dt{font-weight:bold}dd{margin:0}"
     "nav ul{columns:16rem;padding-left:1.2rem}"
     "figure{margin:.5rem 0}figcaption{font-weight:bold}svg{max-width:100%}"
@@ -36,7 +36,8 @@ const char* const style =
     ".nodes td:nth-child(n+3):nth-child(-n+5),.hubs td:nth-child(n+5):nth-child(-n+7){min-width:6rem}"
     "@media (max-width:56rem){dl{display:block}thead{display:none}table,tbody,tr,td{display:block}"
     "tr{border:1px solid #c8c8c8;margin:.4rem 0}td{border:0;display:inline-block;max-width:100%}"
-    "td[data-label]::before{content:attr(data-label) \": \";color:#555}td[data-label]:empty{display:none}}"
+    "td[data-label]::before{content:attr(data-label) \": \";color:#555}td[data-label]:empty{display:none}"
+    "td.none{display:block}}"
     "@media print{body{max-width:none}a{color:inherit;text-decoration:none}tr{break-inside:avoid}"
     "details>*{display:block}}";
 
@@ -234,6 +235,7 @@ void streamSection(WebPage& page) {
 void openRow(WebPage& page, const std::string& rowId) {
   if (page.sectionRows >= mostOpenRows && page.text.size() >= pageBlock && page.sectionsBegun > 0) streamSection(page);
   ++page.sectionRows;
+  ++page.tableRows;
   if (rowId.empty()) {
     page.text += "<tr>";
     return;
@@ -261,10 +263,15 @@ void openTable(WebPage& page, const std::vector<const char*>& columns, const cha
   out += "</tr></thead><tbody>";
   page.tableLabels.assign(columns.begin(), columns.end());
   page.tableBody = out.size();
+  page.tableRows = 0;
 }
 
 void closeTable(WebPage& page) {
   labelCells(page.text, page.tableBody, page.tableLabels);
+  // An empty table says so, as the report does, across its columns.
+  if (page.tableRows == 0)
+    page.text += "<tr><td class=\"none\" colspan=\"" + std::to_string(page.tableLabels.size()) +
+                 "\">No matching entries found</td></tr>";
   page.text += "</tbody></table>";
   page.tableLabels.clear();
   page.tableBody = 0;
@@ -287,8 +294,8 @@ void appendPhone(std::string& out, std::string_view phone) {
   if (number) out += "</span>";
 }
 
-// A node's fields as cells: status, system, location, sysop, phone, flags;
-// read from the line where they stand, as splitLine reads them.
+// A node's fields as cells: status, system, location, sysop, phone, speed,
+// flags; read from the line where they stand, as splitLine reads them.
 void appendFieldCells(std::string& out, std::string_view line) {
   const LineFields fields = splitLine(line);
   out += "<td>";
@@ -303,7 +310,9 @@ void appendFieldCells(std::string& out, std::string_view line) {
   out += "<td>";
   appendPhone(out, fields.field(phoneField));
   out += "</td><td>";
-  appendFlags(out, fields.from(speedField));
+  appendEscaped(out, fields.field(speedField));
+  out += "</td><td>";
+  appendFlags(out, fields.from(firstFlagField));
   out += "</td>";
 }
 
@@ -377,29 +386,27 @@ void endWebPage(WebPage& page) {
 void appendFlagsChange(std::string& out, std::string_view olderLine, std::string_view newerLine) {
   const std::vector<std::string_view> older = lineFlags(olderLine), newer = lineFlags(newerLine);
   const std::vector<std::string_view> added = flagsLacking(newer, older), removed = flagsLacking(older, newer);
-  const std::string_view olderSpeed = fieldAt(lineText(olderLine), speedField),
-                         newerSpeed = fieldAt(lineText(newerLine), speedField);
-  appendChangeText(out, olderSpeed, newerSpeed, appendEscaped);
   // The flags gained are some of the new ones, in their order.
   size_t next = 0;
   for (size_t k = 0; k < newer.size(); ++k) {
-    out += ",<wbr>";
+    if (k > 0) out += ",<wbr>";
     const bool gained = next < added.size() && added[next].data() == newer[k].data();
     next += gained;
     if (gained) out += "<ins>";
     appendEscaped(out, newer[k]);
     if (gained) out += "</ins>";
   }
-  for (const std::string_view flag : removed) {
-    out += " <del>";
-    appendEscaped(out, flag);
+  for (size_t k = 0; k < removed.size(); ++k) {
+    if (k > 0 || !newer.empty()) out += " ";
+    out += "<del>";
+    appendEscaped(out, removed[k]);
     out += "</del>";
   }
 }
 
 void appendLineChange(std::string& out, std::string_view olderLine, std::string_view newerLine) {
   const LineFields older = splitLine(olderLine), newer = splitLine(newerLine);
-  for (size_t k = keywordField; k < speedField; ++k) {
+  for (size_t k = keywordField; k <= speedField; ++k) {
     const FieldNumber field = static_cast<FieldNumber>(k);
     appendChangeText(out, older.field(field), newer.field(field), appendEscaped);
     out += ",<wbr>";

@@ -42,6 +42,7 @@ struct WebPage {
   // The open table's column labels, and where its rows begin in `text`.
   std::vector<std::string> tableLabels;
   size_t tableBody = 0;
+  size_t tableRows = 0;    // the body rows the open table has written
   bool streaming = false;  // the open section goes out as it is made, closed
 };
 
@@ -88,9 +89,10 @@ void openNodeRow(WebPage& page, const NodeEntry& entry, const NodeList& list, co
 
 // A table with its column headings, and its end.
 // A table of nodes ("nodes": address, status, system, location, sysop,
-// phone, flags; "hubs": the old and new hub after the address) keeps its
-// status on one line and gives its names room.
-// Every cell of the table gets its column's label (`data-label`).
+// phone, speed, flags; "hubs": the old and new hub after the address) keeps
+// its status on one line and gives its names room.
+// Every cell of the table gets its column's label (`data-label`); a table
+// with no rows says "No matching entries found".
 void openTable(WebPage& page, const std::vector<const char*>& columns, const char* tableClass = nullptr);
 void closeTable(WebPage& page);
 
@@ -115,19 +117,20 @@ void appendChangeText(std::string& out, std::string_view older, std::string_view
   out += "</ins>";
 }
 
-// The baud rate, marked where it changed, then the new flags, those gained
-// marked, then those lost struck through.
+// The new flags (from the eighth field), those gained marked, then those
+// lost struck through.
 void appendFlagsChange(std::string& out, std::string_view olderLine, std::string_view newerLine);
 
-// A changed line: its fields up to the phone, each marked where it
-// changed, then its baud rate and flags as appendFlagsChange shows them.
+// A changed line: its fields up to the baud rate, each marked where it
+// changed, then its flags as appendFlagsChange shows them.
 void appendLineChange(std::string& out, std::string_view olderLine, std::string_view newerLine);
 
 // A phone, escaped: one of digits and dashes, or -Unpublished-, kept on one
 // line; any other text breaks where it must.
 void appendPhone(std::string& out, std::string_view phone);
 
-// A node's fields as cells: status, system, location, sysop, phone, flags.
+// A node's fields as cells: status, system, location, sysop, phone, speed,
+// flags.
 void appendFieldCells(std::string& out, std::string_view line);
 
 // The page's end, written to its output, before that is finished.

@@ -189,7 +189,8 @@ void writeHistoryEditionsPage(WebPage& page, const History& history) {
       appendCell(out, std::to_string(count));
     appendCell(out, std::to_string(edition.faults) + " (+" + std::to_string(edition.newFaults) + ", -" +
                         std::to_string(edition.mendedFaults) + ", gone " + std::to_string(edition.goneFaults) + ")");
-    appendCell(out, crcText(edition.crc));
+    // Under its column's label: "ok" or "fails".
+    appendCell(out, !edition.crc.stated ? "none" : edition.crc.passes() ? "ok" : "fails");
     out += "</tr>";
   }
   closeTable(page);

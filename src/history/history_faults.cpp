@@ -63,7 +63,7 @@ void writeFaultsOverTimePage(WebPage& page, const History& history) {
     openRow(page);
     out += "<td class=\"date\">" + history.editions[fault.first].date + "</td>";
     appendCell(out, fault.address.empty() ? std::string() : "<span class=\"address\">" + fault.address + "</span>");
-    appendCell(out, fault.kind);
+    out += std::string("<td class=\"kind\">") + fault.kind + "</td>";
     appendCell(out, escapedText(fault.detail));
     out += "<td class=\"date\">" + endText(history, fault) + "</td>";
     out += "<td>";

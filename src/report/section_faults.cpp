@@ -101,7 +101,7 @@ void writeFaultsPage(WebPage& page, const SectionRecords& records) {
       openNodeRow(page, fault.entry, page.newer->list, fault.address);
       appendCell(page.text, std::to_string(fault.lineNumber));
     }
-    appendCell(page.text, fault.kind);
+    page.text += std::string("<td class=\"kind\">") + fault.kind + "</td>";
     appendCell(page.text, escapedText(fault.detail));
     page.text += "</tr>";
   }

@@ -143,9 +143,10 @@ void appendChangedRow(WebPage& page, const Difference& change) {
   for (const FieldNumber k : {systemField, locationField, sysopField})
     appendChange(out, older.field(k), newer.field(k), appendEscaped);
   appendChange(out, older.field(phoneField), newer.field(phoneField), appendPhone);
-  if (older.from(speedField) == newer.from(speedField)) {
+  appendChange(out, older.field(speedField), newer.field(speedField), appendEscaped);
+  if (older.from(firstFlagField) == newer.from(firstFlagField)) {
     out += "<td>";
-    appendFlags(out, newer.from(speedField));
+    appendFlags(out, newer.from(firstFlagField));
     out += "</td>";
   } else {
     out += "<td>";
@@ -157,7 +158,7 @@ void appendChangedRow(WebPage& page, const Difference& change) {
 
 void writeLinesPage(WebPage& page, const SectionRecords& records) {
   const std::vector<Difference>& changes = records.differences;
-  openTable(page, {"Address", "Status", "System", "Location", "Sysop", "Phone", "Flags"}, "nodes");
+  openTable(page, {"Address", "Status", "System", "Location", "Sysop", "Phone", "Speed", "Flags"}, "nodes");
   for (const Difference& change : changes) appendChangedRow(page, change);
   closeTable(page);
 }

@@ -111,7 +111,7 @@ void appendNodeRow(WebPage& page, const Difference& difference, const NodeList& 
 }
 
 void writeNodesPage(WebPage& page, const std::vector<Difference>& nodes, const NodeList& list) {
-  openTable(page, {"Address", "Status", "System", "Location", "Sysop", "Phone", "Flags"}, "nodes");
+  openTable(page, {"Address", "Status", "System", "Location", "Sysop", "Phone", "Speed", "Flags"}, "nodes");
   for (const Difference& node : nodes) appendNodeRow(page, node, list);
   closeTable(page);
 }
@@ -128,7 +128,8 @@ void writeExcommunicatedPage(WebPage& page, const SectionRecords& records) {
 
 void writeHubsPage(WebPage& page, const SectionRecords& records) {
   const std::vector<Difference>& changes = records.differences;
-  openTable(page, {"Address", "Old hub", "New hub", "Status", "System", "Location", "Sysop", "Phone", "Flags"}, "hubs");
+  openTable(page, {"Address", "Old hub", "New hub", "Status", "System", "Location", "Sysop", "Phone", "Speed", "Flags"},
+            "hubs");
   for (const Difference& change : changes) appendNodeRow(page, change, page.newer->list, true);
   closeTable(page);
 }
