@@ -34,23 +34,8 @@ const std::vector<std::string> weeks[] = {
 // Fridays at noon UTC: 2026-12-25, 2027-01-01, -08, -15.
 constexpr time_t fridays[] = {1798200000, 1798804800, 1799409600, 1800014400};
 
-// The rows of a query, each its columns joined by "|", NULL as "".
-std::vector<std::string> query(sqlite3* db, const std::string& sql) {
-  std::vector<std::string> rows;
-  sqlite3_stmt* statement = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  while (statement && sqlite3_step(statement) == SQLITE_ROW) {
-    std::string row;
-    for (int k = 0; k < sqlite3_column_count(statement); ++k) {
-      const unsigned char* text = sqlite3_column_text(statement, k);
-      row += k ? "|" : "";
-      row += text ? reinterpret_cast<const char*>(text) : "";
-    }
-    rows.push_back(row);
-  }
-  sqlite3_finalize(statement);
-  return rows;
-}
+// The rows of a query.
+std::vector<std::string> query(sqlite3* db, const std::string& sql) { return queryRows(db, sql); }
 
 struct DatabaseRun {
   TempDir dir;
@@ -76,7 +61,7 @@ struct DatabaseRun {
 TEST(HistoryDatabase, HoldsTheHistoryInItsTables) {
   DatabaseRun run;
   EXPECT_EQ(query(run.db, "SELECT key, value FROM meta WHERE key <> 'created' ORDER BY key"),
-            (std::vector<std::string>{"program|ZELKA 1.11", "range|Zone 2", "schema|2", "source|" + run.dir.path}));
+            (std::vector<std::string>{"program|ZELKA 1.11", "range|Zone 2", "schema|3", "source|" + run.dir.path}));
   EXPECT_EQ(
       query(run.db,
             "SELECT id, date, name, source, origin, entries, new, gone, back, changed, faults, "
@@ -108,9 +93,10 @@ TEST(HistoryDatabase, AnswersTheManualsExampleQueries) {
                   "WHERE ev.address = '2:5/3' ORDER BY ev.edition_id"),
             (std::vector<std::string>{"2027-01-08|new|,3,Three_BBS,Village,Ann_Lee,1-1-4,300",
                                       "2027-01-15|changed|,3,Three_BBS,Village,Ann_Lee,1-1-9,300"}));
-  // Every node a sysop ran.
-  EXPECT_EQ(query(run.db, "SELECT DISTINCT address FROM events WHERE sysop = 'Ann_Lee' ORDER BY address"),
-            (std::vector<std::string>{"2:5/1", "2:5/3"}));
+  // Every node a sysop ran, and when.
+  EXPECT_EQ(query(run.db,
+                  "SELECT address, from_date, to_date FROM sysop_addresses WHERE sysop = 'Ann_Lee' ORDER BY address"),
+            (std::vector<std::string>{"2:5/1|2026-12-25|2027-01-01", "2:5/3|2027-01-08|2027-01-15"}));
   // The nets that had a Hub in a given year.
   EXPECT_EQ(query(run.db,
                   "SELECT DISTINCT zone, net FROM net_counts n JOIN editions e ON e.id = n.edition_id "
@@ -170,7 +156,7 @@ TEST(HistoryDatabase, ReplacesOnlyAnEmptyFileOrOneOfItsOwn) {
   DatabaseRun run;
   TempDir outside;
   EXPECT_EQ(query(run.db, "PRAGMA application_id"), (std::vector<std::string>{"1514490955"}));
-  EXPECT_EQ(query(run.db, "PRAGMA user_version"), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(query(run.db, "PRAGMA user_version"), (std::vector<std::string>{"3"}));
   const struct {
     const char* what;
     std::function<void(const std::string& path)> make;

@@ -99,9 +99,10 @@ TEST(HistoryFaults, EachFaultFromTheEditionThatBroughtItToTheOneThatMendedIt) {
   EXPECT_EQ(faults[2]["address"], nullptr);
   EXPECT_EQ(faults[2]["line"], nullptr);
   EXPECT_EQ(faults[2]["kind"], "crc");
-  // The members stand after the nodes, and the schema takes the document.
-  const std::vector<std::string> members = {"program", "source", "range", "skipped", "shallow",
-                                            "editions", "nets",  "nodes", "faults"};
+  // The members stand after the nodes and the sysops, and the schema takes
+  // the document.
+  const std::vector<std::string> members = {"program", "source", "range",  "skipped", "shallow",
+                                            "editions", "nets",  "nodes", "sysops",  "faults"};
   std::vector<std::string> found;
   const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(readFile(weeks.dir / "h.json"));
   for (const auto& [name, value] : ordered.items()) found.push_back(name);

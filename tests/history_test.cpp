@@ -101,6 +101,32 @@ const std::string expectedNodes =
     "  2027-01-08 new: ,3,Three_BBS,Village,Fay_Three,1-1-4,300\n"
     "  2027-01-15 changed (speed): ,3,Three_BBS,Village,Fay_Three,1-1-4,33600\n";
 
+// Who ran what in those weeks: 5/0 and 5/1 each had two sysops in turn;
+// Dora_Two left 5/2 in the second week and came back in the third.
+const std::string expectedSysops =
+    "\xFE Sysops and their nodes:\n"
+    "\n"
+    "Ann_Coord: 1 address, 2027-01-01 to 2027-01-15\n"
+    "    2:2/0 2027-01-01 to 2027-01-15 Zone_Two\n"
+    "\n"
+    "Bob_Host: 1 address, 2027-01-01 to 2027-01-01\n"
+    "    2:5/0 2027-01-01 to 2027-01-01 Net_Five\n"
+    "\n"
+    "Carl_One: 1 address, 2027-01-01 to 2027-01-08\n"
+    "    2:5/1 2027-01-01 to 2027-01-08 One_BBS\n"
+    "\n"
+    "Dora_Two: 1 address, 2027-01-01 to 2027-01-15\n"
+    "    2:5/2 2027-01-01 to 2027-01-15 Two_BBS\n"
+    "\n"
+    "Eve_Newhost: 1 address, 2027-01-08 to 2027-01-15\n"
+    "    2:5/0 2027-01-08 to 2027-01-15 Net_Five\n"
+    "\n"
+    "Fay_Three: 1 address, 2027-01-08 to 2027-01-15\n"
+    "    2:5/3 2027-01-08 to 2027-01-15 Three_BBS\n"
+    "\n"
+    "Zed_Other: 1 address, 2027-01-15 to 2027-01-15\n"
+    "    2:5/1 2027-01-15 to 2027-01-15 Other_Place\n";
+
 TEST(History, AFolderOfWeeksGivesEachEditionAndEachNodesEvents) {
   TempDir dir;
   writeWeeks(dir);
@@ -130,7 +156,7 @@ TEST(History, AFolderOfWeeksGivesEachEditionAndEachNodesEvents) {
                  "\n"
                  "No matching entries found\n"
                  "\n" +
-                 expectedNodes));
+                 expectedNodes + "\n" + expectedSysops));
 
   const std::string document = readFile(dir / "history.json");
   expectValidJson(document, "zelka-history.schema.json");

@@ -1,5 +1,9 @@
 // The real editions beside the project, read in place; skipped without them.
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -226,19 +230,84 @@ std::vector<std::string> eventsOf(const nlohmann::json& history, const std::stri
   return events;
 }
 
+// A sysop's name as the history compares it.
+std::string sysopKey(std::string name) {
+  for (char& c : name) c = c == '_' ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// Each sysop's addresses, worked out edition by edition from the nodes'
+// events, against the JSON's sysops and the database's view of them: the
+// first and last edition whose line at an address names the sysop, and
+// the system names of those lines in order. Most addresses come first.
+void expectSysopsOfTheEvents(const nlohmann::json& history, const std::string& database) {
+  using Ran = std::tuple<std::string, std::string, std::vector<std::string>>;  // from, to, systems
+  std::map<std::pair<std::string, std::string>, Ran> fromEvents, fromJson;
+  std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> fromView;
+  const nlohmann::json& editions = history["editions"];
+  for (const nlohmann::json& node : history["nodes"]) {
+    const nlohmann::json& events = node["events"];
+    size_t next = 0;
+    std::string line;  // the node's line in the edition, empty where it has none
+    for (const nlohmann::json& edition : editions) {
+      const std::string date = edition["date"];
+      for (; next < events.size() && events[next]["date"] == date; ++next)
+        line = events[next]["kind"] == "gone" ? "" : events[next]["line"].get<std::string>();
+      if (line.empty()) continue;
+      std::vector<std::string> fields;
+      for (size_t from = 0;;) {
+        const size_t comma = line.find(',', from);
+        fields.push_back(line.substr(from, comma - from));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+      }
+      if (fields.size() < 5 || fields[4].empty()) continue;
+      const auto [found, added] = fromEvents.try_emplace({sysopKey(fields[4]), node["address"]}, Ran{date, date, {}});
+      std::get<1>(found->second) = date;
+      std::vector<std::string>& systems = std::get<2>(found->second);
+      if (std::find(systems.begin(), systems.end(), fields[2]) == systems.end()) systems.push_back(fields[2]);
+    }
+  }
+  size_t before = SIZE_MAX;
+  for (const nlohmann::json& sysop : history["sysops"]) {
+    EXPECT_LE(sysop["addresses"].size(), before) << sysop["name"];
+    before = sysop["addresses"].size();
+    for (const nlohmann::json& address : sysop["addresses"])
+      fromJson[{sysopKey(sysop["name"]), address["address"]}] = Ran{address["from"], address["to"], address["systems"]};
+  }
+  EXPECT_EQ(fromJson.size(), fromEvents.size());
+  EXPECT_TRUE(fromJson == fromEvents);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT * FROM sysop_addresses", -1, &statement, nullptr), SQLITE_OK);
+  const auto column = [&](int k) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, k))); };
+  while (sqlite3_step(statement) == SQLITE_ROW) fromView[{sysopKey(column(0)), column(1)}] = {column(2), column(3)};
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  EXPECT_EQ(fromView.size(), fromEvents.size());
+  for (const auto& [at, ran] : fromEvents) {
+    EXPECT_EQ(fromView[at], std::make_pair(std::get<0>(ran), std::get<1>(ran))) << at.first << " " << at.second;
+  }
+}
+
 TEST(RealNodelists, TheHistoryOfARealRepositoryIsTrueEditionByEdition) {
   TempDir dir;
   const std::string clone = cloneRealHistory(dir);
   if (clone.empty()) GTEST_SKIP() << "no real history or no git here";
   ProgramCall call;
   call.arguments = {"/T" + clone, "/Z21", "/F" + dir / "HISTORY.RES", "/J" + dir / "history.json",
-                    "/W" + dir / "history.html"};
+                    "/W" + dir / "history.html", "/Q" + dir / "history.db"};
   call.directory = dir.path;
   const ProgramRun run = runProgram(call);
   ASSERT_EQ(run.code, 0) << run.console;
   const std::string document = readFile(dir / "history.json");
   expectValidJson(document, "zelka-history.schema.json");
   const nlohmann::json history = nlohmann::json::parse(document);
+  expectSysopsOfTheEvents(history, dir / "history.db");
+  // Paul Hayton, fsxNet's coordinator, ran 97 of its addresses.
+  EXPECT_NE(readFile(dir / "HISTORY.RES").find("\r\nPaul_Hayton: 97 addresses, 2016-02-12 to 2026-08-21\r\n"),
+            std::string::npos);
   // Checked against the repository by hand: the nine versions of its
   // README are no editions, and some weeks were published twice.
   EXPECT_EQ(history["skipped"], nlohmann::json::parse(R"({"unreadable":0,"not_edition":9,"no_base":0,"undated":0,

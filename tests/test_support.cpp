@@ -19,6 +19,7 @@
 
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "console/console.h"
 #include "console/fatal.h"
@@ -386,4 +387,21 @@ std::string cloneRealHistory(const TempDir& dir) {
   const std::string command =
       "git clone -q '" + sharedNodelists() + "/history/fsxnet-nodelist.bundle' '" + clone + "' >/dev/null 2>&1";
   return std::system(command.c_str()) == 0 ? clone : std::string();
+}
+
+std::vector<std::string> queryRows(sqlite3* db, const std::string& sql) {
+  std::vector<std::string> rows;
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+    std::string row;
+    for (int k = 0; k < sqlite3_column_count(statement); ++k) {
+      const unsigned char* text = sqlite3_column_text(statement, k);
+      row += k ? "|" : "";
+      row += text ? reinterpret_cast<const char*>(text) : "";
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(statement);
+  return rows;
 }

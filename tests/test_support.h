@@ -8,6 +8,8 @@
 
 #include <archive.h>
 
+struct sqlite3;
+
 #include "nodelist/edition.h"
 #include "nodelist/loader.h"
 #include "report/report.h"
@@ -159,3 +161,7 @@ std::string makeNodediff(const std::vector<std::string>& older, const std::vecto
 // The real network's git history, cloned into the folder as the README
 // shows; "" where the real editions or git are not here.
 std::string cloneRealHistory(const TempDir& dir);
+
+// The rows of a query on an open database, each its columns joined by "|",
+// NULL as "".
+std::vector<std::string> queryRows(sqlite3* db, const std::string& sql);

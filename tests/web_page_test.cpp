@@ -34,13 +34,32 @@ std::string domOf(const std::string& page, const std::string& screenshot = "") {
   return readFile(dom);
 }
 
+// What a script, added at the end of a copy of the page, leaves in its
+// <pre id="measured"> once a browser window of `width` pixels has run it.
+Json measuredWith(const std::string& page, int width, const std::string& script) {
+  const std::string copy = page + "." + std::to_string(width) + ".html";
+  const std::string text = readFile(page);
+  const size_t end = text.rfind("</body>");
+  writeFile(copy, text.substr(0, end) + script + text.substr(end));
+  const std::string flags = std::string(geteuid() == 0 ? " --no-sandbox" : "") +
+                            " --disable-gpu --host-resolver-rules='MAP * ~NOTFOUND' --proxy-server='127.0.0.1:9'";
+  const std::string dom = copy + ".dom";
+  const std::string command = std::string(browser) + flags + " --window-size=" + std::to_string(width) +
+                              ",900 --dump-dom 'file://" + copy + "' > '" + dom + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return nullptr;
+  const std::string shown = readFile(dom);
+  const std::string mark = "<pre id=\"measured\">";
+  const size_t from = shown.find(mark);
+  if (from == std::string::npos) return nullptr;
+  const size_t start = from + mark.size();
+  // A text node keeps its quotes as they are.
+  return Json::parse(shown.substr(start, shown.find("</pre>", start) - start));
+}
+
 // What a browser window of `width` pixels makes of a page: a copy of it with
 // a script that measures the document and the chart, and checks every
 // contents link.
 Json measuredAt(const std::string& page, int width) {
-  const std::string copy = page + "." + std::to_string(width) + ".html";
-  const std::string text = readFile(page);
-  const size_t end = text.rfind("</body>");
   const std::string script =
       "<script>(function(){const d=document.documentElement;const svg=document.querySelector('svg');"
       "let chart=0;if(svg){const t=svg.querySelector('text');const v=svg.viewBox.baseVal;"
@@ -76,21 +95,7 @@ Json measuredAt(const std::string& page, int width) {
       "unlabelled:unlabelled,untitled:untitled,marks:marks,wrapped:wrapped,overlaps:overlaps});"
       "document.body.appendChild(p);})();"
       "</script>";
-  writeFile(copy, text.substr(0, end) + script + text.substr(end));
-  const std::string flags = std::string(geteuid() == 0 ? " --no-sandbox" : "") +
-                            " --disable-gpu --host-resolver-rules='MAP * ~NOTFOUND' --proxy-server='127.0.0.1:9'";
-  const std::string dom = copy + ".dom";
-  const std::string command = std::string(browser) + flags + " --window-size=" + std::to_string(width) +
-                              ",900 --dump-dom 'file://" + copy + "' > '" + dom + "' 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return nullptr;
-  const std::string shown = readFile(dom);
-  const std::string mark = "<pre id=\"measured\">";
-  const size_t from = shown.find(mark);
-  if (from == std::string::npos) return nullptr;
-  const size_t start = from + mark.size();
-  // A text node keeps its quotes as they are.
-  const std::string json = shown.substr(start, shown.find("</pre>", start) - start);
-  return Json::parse(json);
+  return measuredWith(page, width, script);
 }
 
 // Whether a section is open once the browser has followed a link to
@@ -379,8 +384,11 @@ TEST(WebPage, AHistoryPageFitsEveryWidthAndKeepsNodelistTextAsText) {
   const ProgramRun result = runProgram(call);
   ASSERT_EQ(result.code, 0) << result.console;
   const std::string page = readFile(dir / "page.html");
-  for (const char* fetching : {"<script", "<img", "<link", " src=\"", "http:", "https:"})
+  for (const char* fetching : {"<img", "<link", " src=\"", "http:", "https:"})
     EXPECT_EQ(page.find(fetching), std::string::npos) << fetching;
+  // One script, the filter's, inline.
+  EXPECT_EQ(page.find("<script", page.find("<script") + 1), std::string::npos);
+  EXPECT_EQ(page.find("<script>\n(function () {\n"), page.find("<script"));
   const std::string dom = domOf(dir / "page.html");
   EXPECT_NE(dom.find("<tr id=\"n2-5-1\">"), std::string::npos) << dom;
   EXPECT_NE(dom.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
@@ -502,6 +510,92 @@ TEST(WebPage, LongNamesWrapAndShortWordsStandWhole) {
   EXPECT_NE(hubs.find("<tr><td class=\"none\" colspan=\"10\">No matching entries found</td></tr>"), std::string::npos)
       << hubs;
   expectFitsEveryWidth(dir / "compared.html");
+}
+
+}  // namespace
+
+namespace {
+
+// What stands of a history's page once `words` are typed into its filter,
+// in a window of `width` pixels: the sysops' rows (name or address), the
+// nodes whose rows stand, what the filter says, and whether its box and
+// the page fit the window.
+Json filteredAt(const std::string& page, int width, const std::string& words) {
+  const std::string script =
+      "<script>(function(){const i=document.querySelector('.filter input');i.value='" + words +
+      "';i.dispatchEvent(new Event('input'));const shown=r=>r.getClientRects().length>0;"
+      "const sysops=[...document.querySelectorAll('#sysops tbody tr')].filter(shown).map(r=>r.cells[0].textContent||"
+      "r.cells[1].textContent);const nodes=[...document.querySelectorAll('#nodes tbody')].filter(b=>shown(b.rows[0]))"
+      ".map(b=>b.rows[0].cells[0].textContent);const d=document.documentElement;"
+      "const p=document.createElement('pre');p.id='measured';p.textContent=JSON.stringify({sysops:sysops,nodes:nodes,"
+      "said:document.querySelector('.filter output').textContent,box:document.querySelector('.filter input')"
+      ".getBoundingClientRect().right,client:d.clientWidth,scroll:d.scrollWidth});document.body.appendChild(p);})();"
+      "</script>";
+  return measuredWith(page, width, script);
+}
+
+// The filter above a history's nodes and sysops keeps the rows that hold
+// every word typed, ignoring case and "_": a sysop's name leaves that
+// sysop and their nodes. Without script the page is as it was: every row
+// stands and no box is shown.
+TEST(WebPage, AHistorysFilterKeepsTheRowsOfEveryWordTyped) {
+  if (!haveBrowser()) GTEST_SKIP() << "no headless Chromium here";
+  TempDir dir;
+  std::filesystem::create_directory(dir / "weeks");
+  const std::vector<std::string> first = {
+      "Zone,2,Zone_Two,Here,Zed_Coord,-Unpublished-,300", "Host,5,Net_Five,There,Bob_Host,-Unpublished-,300",
+      ",1,One_BBS,City,Ann_Smith,-Unpublished-,300", ",2,Two_BBS,Village,Ann_Smith,-Unpublished-,300",
+      ",3,Three_BBS,Town,Carl_Two,-Unpublished-,300"};
+  std::vector<std::string> second = first;
+  second[1] = "Host,5,Net_Five,There,Bob_Host,-Unpublished-,9600";
+  second[2] = ",1,One_BBS,City,Ann_Smith,-Unpublished-,9600";
+  second[3] = ",2,Two_BBS,Village,Ann_Smith,-Unpublished-,9600";
+  second[4] = ",3,Three_BBS,Town,Carl_Two,-Unpublished-,9600";
+  writeFile(dir / "weeks/NODELIST.001",
+            nodelistText(withCrc(";A Invented Nodelist for Friday, January 1, 2027 -- Day number 001", first)));
+  writeFile(dir / "weeks/NODELIST.008",
+            nodelistText(withCrc(";A Invented Nodelist for Friday, January 8, 2027 -- Day number 008", second)));
+  const ProgramRun run =
+      runProgram({{"/T" + dir / "weeks", "/Z2", "/F" + dir / "h.res", "/W" + dir / "page.html"}, dir.path, "", ""});
+  ASSERT_EQ(run.code, 0) << run.console;
+  const struct {
+    const char* words;
+    std::vector<std::string> sysops, nodes;
+    const char* said;
+  } cases[] = {
+      {"ann smith", {"Ann_Smith", "2:5/1", "2:5/2"}, {"2:5/1", "2:5/2"}, "7 of 17 rows stand"},
+      {"Ann_Smith", {"Ann_Smith", "2:5/1", "2:5/2"}, {"2:5/1", "2:5/2"}, "7 of 17 rows stand"},
+      {"VILLAGE  ann", {}, {"2:5/2"}, "2 of 17 rows stand"},
+      {"ann two_bbs", {"Ann_Smith", "2:5/2"}, {"2:5/2"}, "4 of 17 rows stand"},
+      {"nobody", {}, {}, "0 of 17 rows stand"},
+      {"", {"Ann_Smith", "2:5/1", "2:5/2", "Bob_Host", "2:5/0", "Carl_Two", "2:5/3", "Zed_Coord", "2:2/0"},
+       {"2:5/0", "2:5/1", "2:5/2", "2:5/3"}, ""},
+  };
+  for (const auto& test : cases) {
+    const Json shown = filteredAt(dir / "page.html", 360, test.words);
+    ASSERT_FALSE(shown.is_null()) << test.words;
+    EXPECT_EQ(shown["sysops"], Json(test.sysops)) << test.words;
+    EXPECT_EQ(shown["nodes"], Json(test.nodes)) << test.words;
+    EXPECT_EQ(shown["said"], std::string(test.said)) << test.words;
+    EXPECT_LE(shown["box"].get<double>(), shown["client"].get<double>()) << test.words;
+    EXPECT_LE(shown["scroll"].get<int>(), shown["client"].get<int>()) << test.words;
+  }
+  // Without script (the page's script taken out, as a browser without
+  // script would skip it): every row, no box.
+  const std::string page = readFile(dir / "page.html");
+  const size_t script = page.find("<script>");
+  ASSERT_NE(script, std::string::npos);
+  writeFile(dir / "plain.html", page.substr(0, script) + page.substr(page.find("</script>") + 9));
+  const std::string plain = domOf(dir / "plain.html");
+  const auto rows = [](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = text.find("<tr"); at != std::string::npos; at = text.find("<tr", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_GT(rows(plain), 17u);
+  EXPECT_EQ(rows(plain), rows(page));
+  EXPECT_EQ(plain.find("class=\"filter\""), std::string::npos);
+  EXPECT_EQ(plain.find(" hidden"), std::string::npos);
 }
 
 }  // namespace

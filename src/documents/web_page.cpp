@@ -38,8 +38,9 @@ const char* const style =
     "tr{border:1px solid #c8c8c8;margin:.4rem 0}td{border:0;display:inline-block;max-width:100%}"
     "td[data-label]::before{content:attr(data-label) \": \";color:#555}td[data-label]:empty{display:none}"
     "td.none{display:block}}"
+    "[hidden]{display:none!important}.filter input{max-width:100%;font:inherit}"
     "@media print{body{max-width:none}a{color:inherit;text-decoration:none}tr{break-inside:avoid}"
-    "details>*{display:block}}";
+    "details>*{display:block}.filter{display:none}}";
 
 // One character for the page: & < > " and ' escaped.
 void appendEscapedChar(std::string& out, char c) {
@@ -243,6 +244,10 @@ void openRow(WebPage& page, const std::string& rowId) {
   page.text += "<tr id=\"";
   page.text += rowId;
   page.text += "\">";
+}
+
+void openRowGroup(WebPage& page) {
+  if (page.tableRows > 0) page.text += "</tbody><tbody>";
 }
 
 void openNodeRow(WebPage& page, const NodeEntry& entry, const NodeList& list, const std::string& given) {

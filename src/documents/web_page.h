@@ -84,6 +84,10 @@ std::string addressCell(WebPage& page, const NodeEntry& entry, const NodeList& l
 // A row, with its id where it has one.
 void openRow(WebPage& page, const std::string& rowId = {});
 
+// The rows that follow stand together (a <tbody> of their own): a node's
+// events, a sysop's addresses.
+void openRowGroup(WebPage& page);
+
 // A node's row and its address cell, as addressCell makes it.
 void openNodeRow(WebPage& page, const NodeEntry& entry, const NodeList& list, const std::string& given = {});
 

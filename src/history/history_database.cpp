@@ -52,7 +52,7 @@ constexpr unsigned char applicationIdBytes[4] = {0x5A, 0x45, 0x4C, 0x4B};
 constexpr size_t applicationIdAt = 68;
 
 const char* const schema =
-    "PRAGMA application_id=1514490955;PRAGMA user_version=2;"
+    "PRAGMA application_id=1514490955;PRAGMA user_version=3;"
     "PRAGMA journal_mode=OFF;PRAGMA synchronous=OFF;PRAGMA locking_mode=EXCLUSIVE;PRAGMA cache_size=-65536;"
     "PRAGMA temp_store=MEMORY;"
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT);"
@@ -68,6 +68,24 @@ const char* const schema =
     " line TEXT, keyword TEXT, system TEXT, location TEXT, sysop TEXT, phone TEXT, speed TEXT, flags TEXT);"
     "CREATE TABLE faults(address TEXT, kind TEXT, detail TEXT, first_edition INTEGER, last_edition INTEGER,"
     " mended_edition INTEGER, gone_edition INTEGER, line TEXT);";
+
+// Every address a sysop ran, with the first and last edition whose line
+// there names them: a line names its sysop from its event to the edition
+// before the address's next event, or to the node's last edition. A
+// sysop's name is compared with ASCII case ignored and "_" and " " alike,
+// and shown as first seen.
+const char* const views =
+    "CREATE VIEW sysop_addresses(sysop, address, from_date, to_date) AS "
+    "WITH runs AS (SELECT address, kind, sysop, upper(replace(sysop, '_', ' ')) AS sysop_key, edition_id,"
+    " lead(edition_id) OVER (PARTITION BY address ORDER BY edition_id) AS next_id FROM events),"
+    " held AS (SELECT r.sysop_key, r.sysop, r.address, r.edition_id AS first_id,"
+    " coalesce(r.next_id - 1, (SELECT id FROM editions WHERE date = n.last)) AS last_id"
+    " FROM runs r JOIN nodes n ON n.address = r.address WHERE r.kind <> 'gone' AND r.sysop <> ''),"
+    " names AS (SELECT sysop_key, sysop, min(first_id) FROM held GROUP BY sysop_key),"
+    " ran AS (SELECT sysop_key, address, min(first_id) AS first_id, max(last_id) AS last_id FROM held"
+    " GROUP BY sysop_key, address)"
+    " SELECT names.sysop, ran.address, f.date, t.date FROM ran JOIN names ON names.sysop_key = ran.sysop_key"
+    " JOIN editions f ON f.id = ran.first_id JOIN editions t ON t.id = ran.last_id;";
 
 const char* const indexes =
     "CREATE INDEX events_address ON events(address);CREATE INDEX events_edition ON events(edition_id);"
@@ -286,11 +304,12 @@ void writeHistoryDatabase(const History& history, const Output& output) {
                                      {"source", history.source},
                                      {"range", range},
                                      {"created", nowText()},
-                                     {"schema", "2"}})
+                                     {"schema", "3"}})
       meta.text(key).text(value).row();
     writeEditions(database, history);
     writeNodes(database, history);
   }
   database.run(indexes);
+  database.run(views);
   database.run("COMMIT");
 }

@@ -85,5 +85,5 @@ HistorySection historyFaultsSection() {
           .writeText = writeFaultsOverTimeText,
           .writeJson = writeFaultsOverTimeJson,
           .writePage = writeFaultsOverTimePage,
-          .jsonRank = 2};
+          .jsonRank = 3};
 }

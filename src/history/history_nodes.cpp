@@ -76,6 +76,7 @@ void writeHistoryNodesPage(WebPage& page, const History& history) {
   for (const HistoryNode& node : history.nodes) {
     if (!eventful(node)) continue;
     const std::string address = ftnAddressText(node.address.zone, node.address.net, node.address.node);
+    openRowGroup(page);
     for (size_t k = 0; k < node.events.size(); ++k) {
       const HistoryEvent& event = node.events[k];
       openRow(page, k == 0 ? historyNodeId(node.address) : std::string());

@@ -77,6 +77,61 @@ void beginHistoryPage(WebPage& page, const History& history) {
   out += "</dl>";
 }
 
+// The filter above the nodes and the sysops: made by the page's one script,
+// which reads the two tables as they stand and holds no data, so that a
+// page without script reads, prints and links as before. A node's rows
+// stand together, found by its address and its lines' system, location and
+// sysop; a sysop's address rows by the sysop, the address and its systems,
+// and the sysop's own row with any of them. Case is ignored, and "_" is a
+// blank, as nodelists write names.
+const char* const filterScript = R"(<script>
+(function () {
+  const nodes = document.getElementById('nodes'), sysops = document.getElementById('sysops');
+  if (!nodes || !sysops) return;
+  const box = document.createElement('p');
+  box.className = 'filter';
+  box.innerHTML = '<label>Filter the nodes and sysops: <input type="search"></label> <output></output>';
+  nodes.before(box);
+  const input = box.querySelector('input'), said = box.querySelector('output');
+  const plain = text => text.toLowerCase().replace(/_/g, ' ');
+  const groups = [];
+  for (const group of nodes.querySelectorAll('tbody')) {
+    const rows = [...group.rows].filter(row => row.cells.length == 4);
+    const text = rows.map(row => row.cells[0].textContent + ' ' +
+                                 row.cells[3].textContent.split(',').slice(2, 5).join(' ')).join(' ');
+    if (rows.length) groups.push({head: null, items: [[rows, plain(text)]]});
+  }
+  for (const group of sysops.querySelectorAll('tbody')) {
+    const [head, ...rows] = [...group.rows].filter(row => row.cells.length == 5);
+    if (!head) continue;
+    const name = head.cells[0].textContent;
+    groups.push({head, items: rows.map(row => [[row], plain(name + ' ' + row.cells[1].textContent + ' ' +
+                                                         row.cells[4].textContent)])});
+  }
+  const total = groups.reduce((sum, group) => sum + (group.head ? 1 : 0) +
+                              group.items.reduce((rows, item) => rows + item[0].length, 0), 0);
+  input.addEventListener('input', () => {
+    const words = plain(input.value).split(/\s+/).filter(word => word);
+    let standing = 0;
+    for (const group of groups) {
+      let any = false;
+      for (const [rows, text] of group.items) {
+        const kept = words.every(word => text.includes(word));
+        for (const row of rows) row.hidden = !kept;
+        if (kept) standing += rows.length;
+        any = any || kept;
+      }
+      if (group.head) {
+        group.head.hidden = !any;
+        standing += any ? 1 : 0;
+      }
+    }
+    if (words.length) for (const section of [nodes, sysops]) section.querySelector('details').open = true;
+    said.textContent = words.length ? standing + ' of ' + total + ' rows stand' : '';
+  });
+})();
+</script>)";
+
 }  // namespace
 
 void writeHistory(const History& history, const std::array<OutputRequest, outputCount>& requests, bool unnamedFiles) {
@@ -87,7 +142,8 @@ void writeHistory(const History& history, const std::array<OutputRequest, output
   openOutputs(documents, requests, unnamedFiles);
   writeTextHeader(report, history);
   if (requests[jsonOutput].wanted) beginHistoryJson(json, history);
-  const HistorySection sections[] = {historyEditionsSection(), historyFaultsSection(), historyNodesSection()};
+  const HistorySection sections[] = {historyEditionsSection(), historyFaultsSection(), historyNodesSection(),
+                                     historySysopsSection()};
   std::vector<const HistorySection*> jsonOrder;
   for (const HistorySection& section : sections) jsonOrder.push_back(&section);
   std::sort(jsonOrder.begin(), jsonOrder.end(),
@@ -113,7 +169,10 @@ void writeHistory(const History& history, const std::array<OutputRequest, output
     for (const HistorySection* section : jsonOrder) section->writeJson(json, history);
     endJsonReport(json);
   }
-  if (requests[pageOutput].wanted) endWebPage(page);
+  if (requests[pageOutput].wanted) {
+    page.output.buffer += filterScript;
+    endWebPage(page);
+  }
   if (requests[databaseOutput].wanted) {
     // Made now, after both passes: a run killed before leaves no file.
     openOutputAsked(documents.database, databaseOutput, requests[databaseOutput], unnamedFiles);

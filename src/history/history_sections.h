@@ -26,6 +26,7 @@ struct HistorySection {
 HistorySection historyEditionsSection();
 HistorySection historyFaultsSection();
 HistorySection historyNodesSection();
+HistorySection historySysopsSection();
 
 // A node's id on the page: "n21-1-100".
 std::string historyNodeId(const NodeAddress& address);
