@@ -35,52 +35,52 @@ void trackFaults(History& history, uint32_t at, std::string_view bytes, const No
   }
   HistoryEdition& edition = history.editions[at];
   std::vector<Fault> found = editionFaults(bytes, list, edition.crc, {.firstOf = &firstOf, .checked = &checked});
-  // The edition before's faults stand where its lines do; a ";" line is
-  // no entry, so its faults are always read again, as are those of the
-  // lines checked. A record seen in this edition has it as its last.
-  std::vector<FaultKey> now;
-  for (const FaultKey& known : tracking.previous) {
-    if (isSemicolon(known.kind) || isCrc(known.kind) || differing.count(known.address)) continue;
-    history.faults[tracking.open.at(known)].last = at;
-    now.push_back(known);
-  }
+  // The faults of the lines read again, each kind at an address once; the
+  // others stand where the edition before's lines do, still there.
+  std::unordered_set<FaultKey, FaultKeyHash> seen;
   for (Fault& fault : found) {
     const FaultKey key{fault.kind, fault.ftn};
-    const auto [open, added] = tracking.open.emplace(key, history.faults.size());
-    if (!added && history.faults[open->second].last == at) continue;  // a kind given twice at an address
-    now.push_back(key);
-    if (!added) {
-      history.faults[open->second].last = at;
-      continue;
-    }
+    if (!seen.insert(key).second) continue;  // a kind given twice at an address
+    if (!tracking.open.emplace(key, history.faults.size()).second) continue;
     history.faults.push_back(
         {fault.kind, fault.address, key.address, std::move(fault.detail), std::move(fault.line), at, at, -1});
+    (isSemicolon(key.kind) || isCrc(key.kind) ? tracking.everyEdition : tracking.atAddress[key.address]).push_back(key);
     ++edition.newFaults;
   }
-  // Those this edition lacks are mended where it has an entry at their
-  // address, else gone with their node; an edition's CRC is always mended.
+  // Those read again and not found end here: mended where the edition has
+  // an entry at their address, else gone with their node; an edition's CRC
+  // is always mended. Each was there up to the edition before.
   const auto hasEntry = [&](const NodeAddress& address) {
     const auto at =
         std::lower_bound(lines.begin(), lines.end(), address,
                          [](const NodeLine& line, const NodeAddress& a) { return numericallyBefore(line.address, a); });
     return at != lines.end() && at->address == address;
   };
-  for (auto open = tracking.open.begin(); open != tracking.open.end();) {
-    HistoryFault& record = history.faults[open->second];
-    if (record.last == at) {
-      ++open;
-      continue;
-    }
-    record.mended = at;
-    record.gone = !record.address.empty() && !hasEntry(open->first.address);
-    ++(record.gone ? edition.goneFaults : edition.mendedFaults);
-    open = tracking.open.erase(open);
+  const auto endUnseen = [&](std::vector<FaultKey>& keys) {
+    std::erase_if(keys, [&](const FaultKey& key) {
+      if (seen.count(key)) return false;
+      const auto open = tracking.open.find(key);
+      HistoryFault& record = history.faults[open->second];
+      record.last = at - 1;
+      record.mended = at;
+      record.gone = !record.address.empty() && !hasEntry(key.address);
+      ++(record.gone ? edition.goneFaults : edition.mendedFaults);
+      tracking.open.erase(open);
+      return true;
+    });
+  };
+  endUnseen(tracking.everyEdition);
+  for (const NodeAddress& address : differing) {
+    const auto keys = tracking.atAddress.find(address);
+    if (keys == tracking.atAddress.end()) continue;
+    endUnseen(keys->second);
+    if (keys->second.empty()) tracking.atAddress.erase(keys);
   }
-  edition.faults = static_cast<uint32_t>(now.size());
-  tracking.previous = std::move(now);
+  edition.faults = static_cast<uint32_t>(tracking.open.size());
 }
 
-void orderFaults(History& history) {
+void finishFaults(History& history, const FaultTracking& tracking) {
+  for (const auto& [key, record] : tracking.open) history.faults[record].last = static_cast<uint32_t>(history.editions.size() - 1);
   std::stable_sort(history.faults.begin(), history.faults.end(), [](const HistoryFault& a, const HistoryFault& b) {
     if (a.first != b.first) return a.first < b.first;
     if (a.address.empty() != b.address.empty()) return a.address.empty();

@@ -17,11 +17,15 @@
 #include "nodelist/faults.h"
 #include "nodelist/index.h"
 
-// The faults by kind and FTN address (zeros for an edition's own CRC).
+// The faults still there, by kind and FTN address (zeros for an edition's
+// own CRC): their records, and where each can end. A fault ends only where
+// it is read again: at an address whose lines differ, or a ";" or CRC
+// fault, read every edition. So an edition costs its changes, not the
+// faults the history has gathered.
 struct FaultTracking {
-  std::vector<FaultKey> previous;  // the faults of the edition before
-  // The records of the faults still there.
   std::unordered_map<FaultKey, size_t, FaultKeyHash> open;
+  std::unordered_map<NodeAddress, std::vector<FaultKey>, NodeAddressHash> atAddress;
+  std::vector<FaultKey> everyEdition;
 };
 
 // Edition `at` of the history (its text, its list, its lines sorted with
@@ -31,6 +35,7 @@ struct FaultTracking {
 void trackFaults(History& history, uint32_t at, std::string_view bytes, const NodeList& list,
                  const std::vector<NodeLine>& lines, const std::vector<NodeAddress>& gone, FaultTracking& tracking);
 
-// The records in order: by their first edition, the edition's own CRC
-// fault first, then by address.
-void orderFaults(History& history);
+// After the last edition: the faults still there have it as their last,
+// and the records stand in order: by their first edition, the edition's
+// own CRC fault first, then by address.
+void finishFaults(History& history, const FaultTracking& tracking);

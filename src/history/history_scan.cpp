@@ -222,7 +222,7 @@ History scanHistory(const HistorySource& source, const std::vector<std::string>&
     before = std::move(lines);
     allBefore = std::move(all);
   }
-  orderFaults(history);
+  finishFaults(history, faults);
   for (auto& [net, entries] : nets) history.nets.push_back({net.first, net.second, std::move(entries)});
   std::sort(history.nodes.begin(), history.nodes.end(),
             [](const HistoryNode& a, const HistoryNode& b) { return numericallyBefore(a.address, b.address); });
