@@ -4,6 +4,7 @@
     history.py ZELKA [NODELISTS-FOLDER] [EDITIONS] [--against OTHER-ZELKA]
     history.py ZELKA --hostile
     history.py ZELKA --git-walk
+    history.py ZELKA --growth [NODELISTS-FOLDER] [--cores 2] [--against OTHER-ZELKA]
 
 The real one: fsxNet's git history beside the project (cloned with git),
 /T /Z21 with the report, the JSON and the page, median of 5.
@@ -29,6 +30,14 @@ feed; 2,000 to 16,000 tiny editions, each of its own day and its own net
 editions whose file times run against the chain, and of 1,000 to 4,000
 whose stated dates run against it. Each doubling must stay within 2.5 x
 the time.
+
+--growth: the made series at 200, 400 and 1,600 editions, pinned to one
+processor (and, with --cores 2, to two), each the median of five runs (three
+at 1,600): /T with the report alone and with the JSON, the page and the
+database together; the time an edition at each length (an edition's cost
+should not grow with the history's length: 400 within 2.1 x 200, 1,600
+within 8.5 x), the outputs against none, the peak memory an edition, and
+with --against the other build's plain /T in the same rounds.
 
 --git-walk: repositories whose every commit adds one tiny edition, of
 1,750 to 14,000 commits: in one folder that keeps every edition (as
@@ -266,6 +275,55 @@ def git_walk(zelka):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def growth(zelka, shared, other, cores):
+    taskset = shutil.which("taskset")
+    pin = [taskset, "-c", "2" if cores == 1 else "2,3"] if taskset else []
+    work = tempfile.mkdtemp(prefix="zelka-history-growth-")
+    try:
+        series = os.path.join(work, "series")
+        os.mkdir(series)
+        make_series(os.path.join(shared, "world", "NODELIST.003"), 1600, series)
+        names = sorted(os.listdir(series))
+        first = {}
+        print("series at 200, 400 and 1,600 editions, pinned to %s" % (pin[-1] if pin else "no processor"))
+        for count in (200, 400, 1600):
+            folder = os.path.join(work, "s%d" % count)
+            os.mkdir(folder)
+            for name in names[:count]:
+                os.link(os.path.join(series, name), os.path.join(folder, name))
+            report = "/F" + os.path.join(work, "r.res")
+            plain = pin + [zelka, "/T" + folder, "/Z1", report]
+            outputs = plain + ["/J" + os.path.join(work, "r.json"), "/W" + os.path.join(work, "r.html"),
+                               "/Q" + os.path.join(work, "r.db")]
+            theirs = pin + [other, "/T" + folder, "/Z1", "/F" + os.path.join(work, "o.res")] if other else None
+            times = {"plain": [], "outputs": [], "other": []}
+            peaks = []
+            for _ in range(5 if count < 1600 else 3):
+                seconds, peak = run(plain, work)
+                times["plain"].append(seconds)
+                peaks.append(peak)
+                times["outputs"].append(run(outputs, work)[0])
+                if theirs:
+                    times["other"].append(run(theirs, work)[0])
+            plain_time = statistics.median(times["plain"])
+            peak = statistics.median(peaks)
+            first.setdefault("time", plain_time)
+            first.setdefault("peak", peak)
+            line = "  %4d editions: %.2f s, %.2f ms an edition (%.2f x the 200's time), outputs %.2f x" % (
+                count, plain_time, 1000 * plain_time / count, plain_time / first["time"],
+                statistics.median(times["outputs"]) / plain_time)
+            if count > 200:
+                line += ", peak %.1f MB (%.3f MB an edition past 200)" % (
+                    peak / 1024, (peak - first["peak"]) / 1024 / (count - 200))
+            else:
+                line += ", peak %.1f MB" % (peak / 1024)
+            if theirs:
+                line += "; against the other build %.2f x" % (plain_time / statistics.median(times["other"]))
+            print(line)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def run(command, cwd):
     seconds, peak, _ = timed(command, cwd)[:3]
     return seconds, peak
@@ -283,6 +341,16 @@ def main():
         return
     if args[1:] == ["--git-walk"]:
         git_walk(zelka)
+        return
+    if "--growth" in args:
+        args.remove("--growth")
+        cores = 1
+        if "--cores" in args:
+            at = args.index("--cores")
+            cores = int(args[at + 1])
+            del args[at:at + 2]
+        shared = args[1] if len(args) > 1 else os.path.join(HERE, "..", "..", "shared", "nodelists")
+        growth(zelka, shared, other, cores)
         return
     shared = args[1] if len(args) > 1 else os.path.join(HERE, "..", "..", "shared", "nodelists")
     count = int(args[2]) if len(args) > 2 else 1000
