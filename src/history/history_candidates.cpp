@@ -112,7 +112,8 @@ bool applyNodediff(HistoryScan& scan, size_t nodediffItem, std::string_view olde
 // its CRC check where it was made already.
 bool addCandidate(HistoryScan& scan, HistoryCandidate candidate, std::string_view text,
                   const CrcCheck* check = nullptr) {
-  candidate.identity = editionIdentity(text);
+  bool bareLineFeeds = true;
+  candidate.identity = editionIdentity(text, &bareLineFeeds);
   const auto [at, added] = scan.byIdentity.try_emplace(candidate.identity, scan.candidates.size());
   if (!added) {
     HistoryCandidate& found = scan.candidates[at->second];
@@ -134,7 +135,8 @@ bool addCandidate(HistoryScan& scan, HistoryCandidate candidate, std::string_vie
     return false;
   }
   candidate.firstLine = lineHash(firstLineOf(text));
-  candidate.edition.crc = check ? *check : checkEditionCrc(text);
+  // Whether the text has a bare line feed is asked once, for both.
+  candidate.edition.crc = check ? *check : checkEditionCrc(text, bareLineFeeds);
   candidate.edition.stated = statedDate(text);
   candidate.holding = editionHolding(text, scan.options.range);
   scan.byFirstLine.try_emplace(candidate.firstLine, scan.candidates.size());

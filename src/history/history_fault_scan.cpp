@@ -80,7 +80,8 @@ void trackFaults(History& history, uint32_t at, std::string_view bytes, const No
 }
 
 void finishFaults(History& history, const FaultTracking& tracking) {
-  for (const auto& [key, record] : tracking.open) history.faults[record].last = static_cast<uint32_t>(history.editions.size() - 1);
+  for (const auto& [key, record] : tracking.open)
+    history.faults[record].last = static_cast<uint32_t>(history.editions.size() - 1);
   std::stable_sort(history.faults.begin(), history.faults.end(), [](const HistoryFault& a, const HistoryFault& b) {
     if (a.first != b.first) return a.first < b.first;
     if (a.address.empty() != b.address.empty()) return a.address.empty();

@@ -92,10 +92,12 @@ uint16_t crcCountingCrLf(std::string_view text) {
 }
 
 // The CRC of the lines of a text up to its Ctrl-Z, each line end counted as
-// CR LF: a text of CR LF lines goes through the CRC whole.
-uint16_t crcOfLines(std::string_view text) {
+// CR LF: a text of CR LF lines goes through the CRC whole. Where a bare
+// line feed may stand, the CRs are counted in; a text without one gives
+// the same CRC either way.
+uint16_t crcOfLines(std::string_view text, bool mayHaveBareLineFeeds) {
   text = text.substr(0, text.find('\x1a'));
-  return hasBareLineFeed(text) ? crcCountingCrLf(text) : crc16(0, text);
+  return mayHaveBareLineFeeds && hasBareLineFeed(text) ? crcCountingCrLf(text) : crc16(0, text);
 }
 
 }  // namespace
@@ -131,23 +133,33 @@ std::string crcFailure(const CrcCheck& check) {
   return text;
 }
 
-CrcCheck checkEditionCrc(std::string_view text) {
+CrcCheck checkEditionCrc(std::string_view text, bool mayHaveBareLineFeeds) {
   CrcCheck check;
   const size_t lineFeed = text.find('\n');
   check.stated = statedCrc(text.substr(0, lineFeed), check.statedValue);
-  if (check.stated && lineFeed != std::string_view::npos) check.computed = crcOfLines(text.substr(lineFeed + 1));
+  if (check.stated && lineFeed != std::string_view::npos)
+    check.computed = crcOfLines(text.substr(lineFeed + 1), mayHaveBareLineFeeds);
   return check;
 }
 
-uint64_t editionIdentity(std::string_view text) {
+uint64_t editionIdentity(std::string_view text, bool* bareLineFeeds) {
   text = text.substr(0, text.find('\x1a'));
   const std::hash<std::string_view> hash;
-  if (!hasBareLineFeed(text)) return hash(text);
+  const bool bare = hasBareLineFeed(text);
+  if (bareLineFeeds) *bareLineFeeds = bare;
+  if (!bare) return hash(text);
+  // The text as the CRC reads it, a run of bytes up to each line feed at a
+  // time.
   std::string withCrLf;
   withCrLf.reserve(text.size() + text.size() / 32);
-  for (size_t k = 0; k < text.size(); ++k) {
-    if (text[k] == '\n' && (k == 0 || text[k - 1] != '\r')) withCrLf += '\r';
-    withCrLf += text[k];
+  size_t run = 0;
+  for (size_t lineFeed = text.find('\n'); lineFeed != std::string_view::npos;
+       lineFeed = text.find('\n', lineFeed + 1)) {
+    if (lineFeed > 0 && text[lineFeed - 1] == '\r') continue;
+    withCrLf.append(text, run, lineFeed - run);
+    withCrLf += "\r\n";
+    run = lineFeed + 1;
   }
+  withCrLf.append(text, run);
   return hash(withCrLf);
 }

@@ -27,10 +27,12 @@ bool statedCrc(std::string_view firstLine, uint32_t& value);
 
 // Checks a text when its first line states a CRC: the CRC of every byte
 // after the first line's end up to the Ctrl-Z or the end of the text, each
-// line end counted as CR LF whatever the text holds.
-CrcCheck checkEditionCrc(std::string_view text);
+// line end counted as CR LF whatever the text holds. Where the caller knows
+// the text has no bare line feed, it is not looked for again.
+CrcCheck checkEditionCrc(std::string_view text, bool mayHaveBareLineFeeds = true);
 
 // What tells two editions apart: their text as the CRC check reads it,
 // first line included (every line end as CR LF, up to the Ctrl-Z), hashed.
 // A copy with LF line ends and the edition rebuilt from a nodediff are one.
-uint64_t editionIdentity(std::string_view text);
+// Where asked, whether the text has a bare line feed.
+uint64_t editionIdentity(std::string_view text, bool* bareLineFeeds = nullptr);
