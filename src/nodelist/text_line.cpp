@@ -105,10 +105,23 @@ std::string_view wholeLine(std::string_view text, size_t offset) {
   return line;
 }
 
-bool storedAlike(std::string_view text, size_t offset, std::string_view other, size_t otherOffset) {
-  const std::string_view line = text.substr(offset, lineBufferSize);
-  const size_t lineFeed = line.find('\n');
-  return lineFeed != std::string_view::npos && other.substr(otherOffset, lineFeed + 1) == line.substr(0, lineFeed + 1);
+namespace {
+
+// Whether a line of `length` bytes at `offset` (its whole line, as
+// wholeLine has it) ends at a line feed, LF or CR LF.
+bool endsAtLineFeed(std::string_view text, size_t offset, size_t length) {
+  const size_t end = offset + length;
+  return end < text.size() &&
+         (text[end] == '\n' || (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n'));
+}
+
+}  // namespace
+
+bool readAlike(std::string_view text, size_t offset, size_t length, std::string_view other, size_t otherOffset,
+               size_t otherLength) {
+  return length == otherLength && length < lineReadLimit && endsAtLineFeed(text, offset, length) &&
+         endsAtLineFeed(other, otherOffset, otherLength) &&
+         text.compare(offset, length, other, otherOffset, length) == 0;
 }
 
 std::string_view lineAt(std::string_view text, size_t offset, char* buffer) {

@@ -48,12 +48,14 @@ std::string_view storedLine(std::string_view text, size_t offset);
 // without its line end (a LF, or CR LF).
 std::string_view wholeLine(std::string_view text, size_t offset);
 
-// Whether the lines at two offsets are stored as the same bytes, judged
-// from no more bytes than one read takes: false where the first does not
-// end within them, and the lines may still read equal. What it costs does
-// not grow with a line's length, so a scan of a long line's pieces stays
-// linear.
-bool storedAlike(std::string_view text, size_t offset, std::string_view other, size_t otherOffset);
+// Whether the lines at two offsets read the same, judged from their whole
+// lengths (as wholeLine has them) with no search: true where they are the
+// same bytes, each ends at a line feed (LF or CR LF: a read takes either
+// alike) and a read takes each whole; false where that is not so, and they
+// may still read equal. What it costs does not grow with a line's length,
+// so a scan of a long line's pieces stays linear.
+bool readAlike(std::string_view text, size_t offset, size_t length, std::string_view other, size_t otherOffset,
+               size_t otherLength);
 
 // Whether an offset starts a line: the tail pieces of a line longer than
 // one read takes start elsewhere.

@@ -28,8 +28,9 @@ SectionRecords scanLineChanges(const ScanInput& input) {
   for (size_t k = 0; k < entries.size(); ++k) {
     const NodeEntry& entry = entries[k];
     const NodeEntry* older = olderEntryOf(input.comparison, k);
-    // Most lines are as they were, byte for byte.
-    if (older && !storedAlike(input.older.bytes, older->lineOffset, input.newer.bytes, entry.lineOffset)) {
+    // Most lines are as they were, byte for byte (their line ends aside).
+    if (older && !readAlike(input.older.bytes, older->lineOffset, older->lineLength, input.newer.bytes,
+                            entry.lineOffset, entry.lineLength)) {
       const std::string_view olderLine = lineAt(input.older.bytes, older->lineOffset, olderBuffer);
       const std::string_view newerLine = lineAt(input.newer.bytes, entry.lineOffset, newerBuffer);
       if (olderLine != newerLine) {
