@@ -5,6 +5,10 @@
 bool classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter) {
   line = untilNul(line);
   if (line.find(';') != std::string_view::npos) return false;
+  return classifyPlainLine(line, range, address, filter);
+}
+
+bool classifyPlainLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter) {
   const LineHead head = lineHead(line);
   if (!head.hasComma && line.find('\n') == std::string_view::npos) return false;
   // The number field starts after the first comma; a line without one has

@@ -36,5 +36,9 @@ struct RangeFilter {
 };
 
 // Whether the line is indexed: a node line in range; false, it is skipped.
-// The text ends at its first NUL byte.
+// The text ends at its first NUL byte; a line with a ";" is skipped.
 bool classifyLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter);
+
+// The same for a line known to hold no NUL byte and no ";", as the loader
+// reads each line once for both.
+bool classifyPlainLine(std::string_view line, const SearchRange& range, CurrentAddress& address, RangeFilter& filter);

@@ -27,11 +27,9 @@ bool isNodelistEntry(std::string_view line) {
 void noteSemicolonLine(NodeList& list, std::string_view text, std::string_view line, size_t position,
                        uint32_t lineNumber, const SearchRange& range, const CurrentAddress& address,
                        const RangeFilter& filter) {
-  // Most lines that come here are comments, or lines out of range without
-  // a ";": they are passed by first.
-  if (line.empty() || line[0] == ';' || line.find(';') == std::string_view::npos) return;
-  line = untilNul(line);
-  if (line.find(';') == std::string_view::npos || !isNodelistEntry(line)) return;
+  // `line` is cut at its NUL and holds a ";"; most that come here are
+  // comments, passed by first.
+  if (line.empty() || line[0] == ';' || !isNodelistEntry(line)) return;
   std::string withoutSemicolons(line);
   std::replace(withoutSemicolons.begin(), withoutSemicolons.end(), ';', ' ');
   CurrentAddress at = address;
@@ -118,7 +116,12 @@ bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
     // Only a physical line's first read is evidence: a piece of a long line
     // (a one-line JSON's ",105,") is no entry.
     if (!holdsEntries && startsLine(text, position)) holdsEntries = isNodelistEntry(line);
-    const bool indexed = classifyLine(line, range, address, filter);
+    // The line as every reader takes it, up to a NUL, and whether a ";"
+    // makes it a comment: looked for once, for the classifier and the
+    // semicolon fault both.
+    const std::string_view cut = shape.nul ? untilNul(line) : line;
+    const bool semicolon = cut.find(';') != std::string_view::npos;
+    const bool indexed = !semicolon && classifyPlainLine(cut, range, address, filter);
     if (address.ftnZone != ftn.zone || address.ftnNet != ftn.net) {
       ftn = {static_cast<uint32_t>(position), address.ftnZone, address.ftnNet};
       list.ftnNets.push_back(ftn);
@@ -127,8 +130,8 @@ bool loadNodelist(NodeList& list, std::string_view text, const SearchRange& rang
       list.entries.push_back({address.numbers, address.hub, static_cast<uint32_t>(position),
                               wholeLength(text, position, next, count, longLine), lineNumber});
       showEntryProgress(list.entries.back().address);
-    } else if (startsLine(text, position)) {
-      noteSemicolonLine(list, text, line, position, lineNumber, range, address, filter);
+    } else if (semicolon && startsLine(text, position)) {
+      noteSemicolonLine(list, text, cut, position, lineNumber, range, address, filter);
     }
     // A read ends at the line feed it takes, if any.
     if (text[next - 1] == '\n') ++lineNumber;

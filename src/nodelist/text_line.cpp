@@ -62,11 +62,14 @@ size_t readTextLine(std::string_view text, size_t offset, size_t limit, char* bu
 TextShape textShape(std::string_view text) {
   TextShape shape;
   shape.ctrlZ = std::min(text.find('\x1a'), text.size());
-  // Every byte looked at, none branched on: the loop the compiler widens.
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-  uint8_t stray = !text.empty() && p[text.size() - 1] == '\r';
-  for (size_t k = 0; k + 1 < text.size(); ++k) stray |= static_cast<uint8_t>((p[k] == '\r') & (p[k + 1] != '\n'));
-  shape.strayCarriageReturn = stray != 0;
+  shape.nul = text.find('\0') != std::string_view::npos;
+  // Each CR found by the C library's search: a text of LF lines has none.
+  for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
+    if (cr + 1 == text.size() || text[cr + 1] != '\n') {
+      shape.strayCarriageReturn = true;
+      break;
+    }
+  }
   return shape;
 }
 

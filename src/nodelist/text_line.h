@@ -23,11 +23,12 @@ size_t lineLimitOf(uint64_t length);
 size_t readTextLine(std::string_view text, size_t offset, size_t limit, char* buffer, size_t& next);
 
 // What a text's reads must mind, found once for the whole text: where its
-// Ctrl-Z stands (its length where it has none), and whether a CR stands
-// anywhere but right before a line feed.
+// Ctrl-Z stands (its length where it has none), whether a CR stands
+// anywhere but right before a line feed, and whether it holds a NUL byte.
 struct TextShape {
   size_t ctrlZ = 0;
   bool strayCarriageReturn = false;
+  bool nul = true;
 };
 TextShape textShape(std::string_view text);
 
