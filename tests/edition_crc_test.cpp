@@ -14,19 +14,25 @@ TEST(EditionCrc, IsTheCrcOfXmodem) {
   EXPECT_EQ(crc16(0, ""), 0);
 }
 
-// Eight bytes at a time, as the definition takes them one bit at a time.
+// Any run of bytes, carried on from any register, as the definition takes
+// them one bit at a time: by the tables, and by crc16 (which takes long
+// runs by carry-less multiplication where the processor has it), around
+// every length where a way changes.
 TEST(EditionCrc, TakesAnyRunOfBytesAsTheDefinitionDoes) {
   std::mt19937 random(352);
-  for (size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 1000u}) {
-    std::string bytes(length, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    uint16_t expected = 0;
-    for (char c : bytes) {
-      expected = static_cast<uint16_t>(expected ^ (static_cast<unsigned char>(c) << 8));
-      for (int bit = 0; bit < 8; ++bit)
-        expected = static_cast<uint16_t>(expected & 0x8000 ? (expected << 1) ^ 0x1021 : expected << 1);
+  for (size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 255u, 256u, 257u, 271u, 272u, 273u, 1000u, 65536u + 5}) {
+    for (const uint16_t carried : {uint16_t{0}, uint16_t{0xFFFF}, static_cast<uint16_t>(random())}) {
+      std::string bytes(length, '\0');
+      for (char& c : bytes) c = static_cast<char>(random());
+      uint16_t expected = carried;
+      for (char c : bytes) {
+        expected = static_cast<uint16_t>(expected ^ (static_cast<unsigned char>(c) << 8));
+        for (int bit = 0; bit < 8; ++bit)
+          expected = static_cast<uint16_t>(expected & 0x8000 ? (expected << 1) ^ 0x1021 : expected << 1);
+      }
+      EXPECT_EQ(crc16(carried, bytes), expected) << length << " " << carried;
+      EXPECT_EQ(crc16Tables(carried, bytes), expected) << length << " " << carried;
     }
-    EXPECT_EQ(crc16(0, bytes), expected) << length;
   }
 }
 

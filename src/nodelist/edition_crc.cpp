@@ -7,6 +7,10 @@
 #include <functional>
 #include <string>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Tables for sixteen bytes at a time: tables[k][v] is the CRC of the byte v
@@ -43,6 +47,66 @@ inline uint16_t crcSlice(uint16_t crc, const unsigned char* p) {
   for (size_t k = 2; k < sliceBytes; ++k) sum ^= tables[sliceBytes - 1 - k][p[k]];
   return sum;
 }
+
+#if defined(__x86_64__)
+
+// x^n modulo the CRC's polynomial, x^16 + x^12 + x^5 + 1.
+constexpr uint64_t powerOfX(unsigned n) {
+  uint32_t r = 1;
+  for (unsigned k = 0; k < n; ++k) {
+    r <<= 1;
+    if (r & 0x10000) r ^= 0x11021;
+  }
+  return r;
+}
+
+// A block of 16 bytes as a polynomial, its first byte the highest.
+__attribute__((target("pclmul,ssse3"))) inline __m128i blockAt(const unsigned char* p) {
+  const __m128i firstByteHigh = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), firstByteHigh);
+}
+
+// A polynomial times x^(128 * n) (its halves times the two powers given),
+// modulo the CRC's polynomial.
+__attribute__((target("pclmul,ssse3"))) inline __m128i fold(__m128i polynomial, __m128i powers) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(polynomial, powers, 0x11), _mm_clmulepi64_si128(polynomial, powers, 0x00));
+}
+
+// The CRC of whole 16-byte blocks by carry-less multiplication, for
+// speed alone: the blocks are one 128-bit polynomial that each next block
+// folds into (its upper half times x^192, its lower times x^128, modulo
+// the polynomial, which keeps what it is modulo the polynomial), and the
+// CRC of that polynomial's 16 bytes is the blocks' CRC. The register
+// carried in goes into the first two bytes, where it would have gone.
+__attribute__((target("pclmul,ssse3"))) uint16_t crcOfBlocks(uint16_t crc, const unsigned char* p, size_t blocks) {
+  const __m128i byOne = _mm_set_epi64x(static_cast<int64_t>(powerOfX(192)), static_cast<int64_t>(powerOfX(128)));
+  const __m128i byFour = _mm_set_epi64x(static_cast<int64_t>(powerOfX(576)), static_cast<int64_t>(powerOfX(512)));
+  __m128i folded = _mm_xor_si128(blockAt(p), _mm_set_epi64x(static_cast<int64_t>(uint64_t{crc} << 48), 0));
+  size_t k = 1;
+  // Four lanes at once, each block folded into the lane four blocks back,
+  // as the multiplications overlap; then the lanes into one.
+  if (blocks >= 8) {
+    __m128i lanes[4] = {folded, blockAt(p + 16), blockAt(p + 32), blockAt(p + 48)};
+    for (k = 4; k + 4 <= blocks; k += 4)
+      for (int lane = 0; lane < 4; ++lane)
+        lanes[lane] = _mm_xor_si128(fold(lanes[lane], byFour), blockAt(p + 16 * (k + lane)));
+    folded = lanes[0];
+    for (int lane = 1; lane < 4; ++lane) folded = _mm_xor_si128(fold(folded, byOne), lanes[lane]);
+  }
+  for (; k < blocks; ++k) folded = _mm_xor_si128(fold(folded, byOne), blockAt(p + 16 * k));
+  // Its 16 bytes, first the highest, through the tables.
+  alignas(16) unsigned char bytes[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(bytes), folded);
+  std::reverse(bytes, bytes + 16);
+  return crcSlice(0, bytes);
+}
+
+bool hasCarrylessMultiply() {
+  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+#endif
 
 // Whether a text has a line feed with no CR right before it. Every byte
 // is looked at, in blocks, none branched on: the loop the compiler can
@@ -102,12 +166,25 @@ uint16_t crcOfLines(std::string_view text, bool mayHaveBareLineFeeds) {
 
 }  // namespace
 
-uint16_t crc16(uint16_t crc, std::string_view bytes) {
+uint16_t crc16Tables(uint16_t crc, std::string_view bytes) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t left = bytes.size();
   for (; left >= sliceBytes; left -= sliceBytes, p += sliceBytes) crc = crcSlice(crc, p);
   for (; left > 0; --left) crc = crcByte(crc, *p++);
   return crc;
+}
+
+uint16_t crc16(uint16_t crc, std::string_view bytes) {
+#if defined(__x86_64__)
+  // Where the processor multiplies without carries, long runs take that
+  // way, their last bytes the tables'.
+  if (bytes.size() >= 256 && hasCarrylessMultiply()) {
+    const size_t blocks = bytes.size() / 16;
+    crc = crcOfBlocks(crc, reinterpret_cast<const unsigned char*>(bytes.data()), blocks);
+    bytes.remove_prefix(blocks * 16);
+  }
+#endif
+  return crc16Tables(crc, bytes);
 }
 
 bool statedCrc(std::string_view line, uint32_t& value) {

@@ -20,6 +20,10 @@ std::string crcFailure(const CrcCheck& check);
 // carried on over more bytes.
 uint16_t crc16(uint16_t crc, std::string_view bytes);
 
+// The same by tables alone, as crc16 takes it on a processor without
+// carry-less multiplication (and for short runs on any).
+uint16_t crc16Tables(uint16_t crc, std::string_view bytes);
+
 // The CRC a first line states: it is a comment (it begins with ";") and
 // ends in a colon, optional blanks and one to five digits (";A ... Day
 // number 003 : 02616"); false when it states none.
