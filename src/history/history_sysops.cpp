@@ -23,6 +23,7 @@ struct SysopAddress {
 };
 
 struct Sysop {
+  std::string key;                      // as compared (sysopKey)
   std::string_view name;                // as first seen
   uint32_t seen = 0;                    // the edition it was first seen in
   std::vector<SysopAddress> addresses;  // in address order
@@ -51,9 +52,11 @@ std::vector<Sysop> sysopsOf(const History& history) {
       const std::string_view name = fields.field(sysopField);
       if (name.empty()) continue;
       const uint32_t to = k + 1 < node.events.size() ? node.events[k + 1].edition - 1 : node.last;
-      const auto [found, added] = byKey.try_emplace(sysopKey(name), sysops.size());
+      std::string key = sysopKey(name);
+      const auto [found, added] = byKey.try_emplace(key, sysops.size());
       if (added) {
         sysops.emplace_back();
+        sysops.back().key = std::move(key);
         sysops.back().name = name;
         sysops.back().seen = event.edition;
       }
@@ -86,7 +89,7 @@ std::vector<Sysop> sysopsOf(const History& history) {
   }
   std::sort(sysops.begin(), sysops.end(), [](const Sysop& a, const Sysop& b) {
     if (a.addresses.size() != b.addresses.size()) return a.addresses.size() > b.addresses.size();
-    return sysopKey(a.name) < sysopKey(b.name);
+    return a.key < b.key;
   });
   return sysops;
 }
