@@ -69,12 +69,27 @@ struct HistoryNode {
   std::vector<HistoryEvent> events;
 };
 
-// A net's counts in the editions where it has entries, by the edition's
-// index, in order.
+// A net's counts in the editions where it has entries, in order: a run of
+// editions one after the other with the same counts is held once, as most
+// nets stand the same from week to week.
+struct NetRun {
+  uint32_t first = 0, last = 0;  // the editions' indexes
+  EntryCounts counts;
+};
 struct HistoryNet {
   int32_t zone = 0, net = 0;
-  std::vector<std::pair<uint32_t, EntryCounts>> entries;
+  std::vector<NetRun> runs;
 };
+
+// The net's counts in edition `at`, after those of the editions before.
+void addNetCounts(std::vector<NetRun>& runs, uint32_t at, const EntryCounts& counts);
+
+// Each edition where the net has entries, in order, with its counts.
+template <typename Visit>
+void forEachNetEntry(const HistoryNet& net, Visit visit) {
+  for (const NetRun& run : net.runs)
+    for (uint32_t at = run.first; at <= run.last; ++at) visit(at, run.counts);
+}
 
 // A fault through the editions: its kind at its address, from the edition
 // that first has it to the one that first lacks it again. A fault that

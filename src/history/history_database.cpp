@@ -178,14 +178,16 @@ void writeEditions(const Database& database, const History& history) {
     }
   }
   Insert counts(database, "INSERT INTO net_counts VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-  for (const HistoryNet& net : history.nets)
-    for (const auto& [at, c] : net.entries) {
+  for (const HistoryNet& net : history.nets) {
+    const std::string address = ftnAddressText(net.zone, net.net, 0);
+    forEachNetEntry(net, [&](uint32_t at, const EntryCounts& c) {
       counts.number(at).number(static_cast<uint32_t>(net.zone)).number(static_cast<uint32_t>(net.net));
-      counts.text(ftnAddressText(net.zone, net.net, 0));
+      counts.text(address);
       for (const CountRow& row : countRows) counts.number(c.*row.member);
       for (size_t p = 0; p < protocolCount; ++p) counts.number(c.protocols[p]);
       counts.row();
-    }
+    });
+  }
 }
 
 void writeNodes(const Database& database, const History& history) {

@@ -100,7 +100,9 @@ void writeHistoryEditionsJson(JsonReport& json, const History& history) {
     element["address"] = ftnAddressText(net.zone, net.net, 0);
     // Only the editions where it has entries: a net of one week costs one pair.
     Json& entries = element["entries"] = Json::array();
-    for (const auto& [at, counts] : net.entries) entries.push_back(Json::array({at, countsJson(counts)}));
+    forEachNetEntry(net, [&](uint32_t at, const EntryCounts& counts) {
+      entries.push_back(Json::array({at, countsJson(counts)}));
+    });
   });
 }
 
@@ -117,7 +119,7 @@ TimeChart entriesChart(const History& history) {
   for (const HistoryNet& net : history.nets) nets.push_back(&net);
   const auto peak = [](const HistoryNet* net) {
     uint32_t most = 0;
-    for (const auto& [at, counts] : net->entries) most = std::max(most, counts.entries);
+    for (const NetRun& run : net->runs) most = std::max(most, run.counts.entries);
     return most;
   };
   std::stable_sort(nets.begin(), nets.end(),
@@ -127,7 +129,7 @@ TimeChart entriesChart(const History& history) {
     ChartSeries& line = chart.series.emplace_back();
     line.label = "Net " + ftnAddressText(net->zone, net->net, 0);
     line.values.assign(history.editions.size(), -1);  // -1: no entries then
-    for (const auto& [at, counts] : net->entries) line.values[at] = counts.entries;
+    forEachNetEntry(*net, [&](uint32_t at, const EntryCounts& counts) { line.values[at] = counts.entries; });
   }
   return chart;
 }

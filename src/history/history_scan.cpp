@@ -192,7 +192,7 @@ History scanHistory(const HistorySource& source, const std::vector<std::string>&
   countUses(scan, chosen);
   if (options.betweenPasses) options.betweenPasses();
 
-  std::map<std::pair<int32_t, int32_t>, std::vector<std::pair<uint32_t, EntryCounts>>> nets;
+  std::map<std::pair<int32_t, int32_t>, std::vector<NetRun>> nets;
   NodesSeen seen;
   // The lines of the edition before stand in its text, kept until the next
   // one is compared.
@@ -215,7 +215,7 @@ History scanHistory(const HistorySource& source, const std::vector<std::string>&
     std::vector<NodeAddress> gone;
     std::vector<NodeLine> all =
         linesOf(bytes, options.range, list, history.editions.back(), netCounts, allBefore, gone);
-    for (const auto& [net, counts] : netCounts) nets[net].emplace_back(at, counts);
+    for (const auto& [net, counts] : netCounts) addNetCounts(nets[net], at, counts);
     trackFaults(history, at, bytes, list, all, gone, faults);
     std::vector<NodeLine> lines = firstOfEachAddress(all);
     compareEditions(history, at, lines, before, seen);
@@ -223,10 +223,18 @@ History scanHistory(const HistorySource& source, const std::vector<std::string>&
     allBefore = std::move(all);
   }
   finishFaults(history, faults);
-  for (auto& [net, entries] : nets) history.nets.push_back({net.first, net.second, std::move(entries)});
+  for (auto& [net, runs] : nets) history.nets.push_back({net.first, net.second, std::move(runs)});
   std::sort(history.nodes.begin(), history.nodes.end(),
             [](const HistoryNode& a, const HistoryNode& b) { return numericallyBefore(a.address, b.address); });
   return history;
+}
+
+void addNetCounts(std::vector<NetRun>& runs, uint32_t at, const EntryCounts& counts) {
+  if (!runs.empty() && runs.back().last + 1 == at && runs.back().counts == counts) {
+    runs.back().last = at;
+    return;
+  }
+  runs.push_back({at, at, counts});
 }
 
 std::vector<const char*> historyFieldNames(uint8_t fields) {

@@ -21,6 +21,7 @@ struct EntryCounts {
   // Entries offering each protocol, in the order of protocolNames: not
   // among the rows of the text's summary.
   uint32_t protocols[protocolCount] = {};
+  bool operator==(const EntryCounts&) const = default;
 };
 
 // What the summary by net counts of a line: its status and its flags'
