@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/node_address.h"
@@ -59,7 +61,17 @@ struct HistoryEvent {
   // of the history's compared fields (nodelist/line.h), in their order.
   uint8_t fields = 0;
   bool reassigned = false;  // a "back": its line is another system than the node's last before it went
-  std::string line;         // the line then, without its line end; for "gone" the last line seen
+  // The line then, without its line end; for "gone" the last line seen.
+  // It stands in the history's `lines`.
+  std::string_view line;
+};
+
+// The lines the records keep, in blocks that never move, so that an
+// event's line costs its bytes and no allocation of its own.
+struct LineStore {
+  std::vector<std::unique_ptr<char[]>> blocks;
+  size_t used = 0, room = 0;  // in the last block
+  std::string_view keep(std::string_view line);
 };
 
 // A node by its FTN address (zone, net, node: `region` is 0).
@@ -113,6 +125,7 @@ struct HistorySkipped {
 };
 
 struct History {
+  LineStore lines;     // the events' lines
   std::string source;  // as typed
   SearchRange range;
   std::vector<HistoryEdition> editions;  // in date order

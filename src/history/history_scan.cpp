@@ -130,7 +130,8 @@ void arrived(History& history, uint32_t at, NodeLine& line, NodesSeen& seen) {
   // A number back may be another system's: against the line it went with.
   const bool reassigned =
       !added && !events.empty() && isReassigned(splitLine(events.back().line), splitLine(line.line));
-  events.push_back({at, added ? HistoryEventKind::New : HistoryEventKind::Back, 0, reassigned, std::string(line.line)});
+  events.push_back(
+      {at, added ? HistoryEventKind::New : HistoryEventKind::Back, 0, reassigned, history.lines.keep(line.line)});
   ++(added ? edition.added : edition.back);
 }
 
@@ -140,7 +141,8 @@ void changed(History& history, uint32_t at, const NodeLine& was, const NodeLine&
   const HistoryEventKind kind = isCoordinatorChange(older, newer) ? HistoryEventKind::Coordinator
                                 : isReassigned(older, newer)      ? HistoryEventKind::Reassigned
                                                                   : HistoryEventKind::Changed;
-  history.nodes[line.index].events.push_back({at, kind, changedFields(older, newer), false, std::string(line.line)});
+  history.nodes[line.index].events.push_back(
+      {at, kind, changedFields(older, newer), false, history.lines.keep(line.line)});
   ++history.editions[at].changed;
 }
 
@@ -148,8 +150,12 @@ void changed(History& history, uint32_t at, const NodeLine& was, const NodeLine&
 // address, walked side by side.
 void compareEditions(History& history, uint32_t at, std::vector<NodeLine>& lines, const std::vector<NodeLine>& before,
                      NodesSeen& seen) {
+  // A node leaves with the line of its last event, kept once for both.
   const auto gone = [&](const NodeLine& was) {
-    history.nodes[was.index].events.push_back({at, HistoryEventKind::Gone, 0, false, std::string(was.line)});
+    std::vector<HistoryEvent>& events = history.nodes[was.index].events;
+    const std::string_view last =
+        !events.empty() && events.back().line == was.line ? events.back().line : history.lines.keep(was.line);
+    events.push_back({at, HistoryEventKind::Gone, 0, false, last});
     ++history.editions[at].gone;
   };
   size_t k = 0;
@@ -226,7 +232,21 @@ History scanHistory(const HistorySource& source, const std::vector<std::string>&
   for (auto& [net, runs] : nets) history.nets.push_back({net.first, net.second, std::move(runs)});
   std::sort(history.nodes.begin(), history.nodes.end(),
             [](const HistoryNode& a, const HistoryNode& b) { return numericallyBefore(a.address, b.address); });
-  return history;
+  // The records leave the scan as they are, not as a copy of them.
+  return std::move(history);
+}
+
+std::string_view LineStore::keep(std::string_view line) {
+  if (line.size() > room - used) {
+    room = std::max(line.size(), size_t{64} << 10);
+    // Not cleared: a block's pages are taken as its lines fill them.
+    blocks.push_back(std::unique_ptr<char[]>(new char[room]));
+    used = 0;
+  }
+  char* at = blocks.back().get() + used;
+  std::copy(line.begin(), line.end(), at);
+  used += line.size();
+  return {at, line.size()};
 }
 
 void addNetCounts(std::vector<NetRun>& runs, uint32_t at, const EntryCounts& counts) {
