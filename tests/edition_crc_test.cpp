@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "nodelist/edition_crc.h"
 #include "test_support.h"
@@ -82,6 +83,32 @@ TEST(EditionCrc, CountsEveryLineEndAsCrLfUpToTheCtrlZ) {
   // A first line that states none is not checked.
   EXPECT_FALSE(checkText(";A Head without a CRC\r\n" + body).stated);
   EXPECT_TRUE(checkText(";A Head without a CRC\r\n" + body).passes());
+}
+
+// Texts that differ tell apart: every text of a length from 0 to 200 (so
+// that each falls at every place of the hash's 32- and 8-byte steps), and
+// each with one byte changed anywhere, or one byte more, has an identity
+// of its own; the same text has the same one.
+TEST(EditionCrc, EveryTextThatDiffersHasAnIdentityOfItsOwn) {
+  std::mt19937 random(64);
+  std::set<uint64_t> seen;
+  size_t texts = 0;
+  for (size_t length = 0; length <= 200; ++length) {
+    std::string text(length, '\0');
+    for (char& c : text) c = static_cast<char>('a' + random() % 26);
+    EXPECT_EQ(editionIdentity(text), editionIdentity(std::string(text))) << length;
+    seen.insert(editionIdentity(text));
+    ++texts;
+    seen.insert(editionIdentity(text + std::string(1, '\0')));
+    ++texts;
+    for (size_t at = 0; at < length; ++at) {
+      std::string changed = text;
+      changed[at] = static_cast<char>(changed[at] ^ 1);
+      seen.insert(editionIdentity(changed));
+      ++texts;
+    }
+  }
+  EXPECT_EQ(seen.size(), texts);
 }
 
 // Lines of every length, LF and CR LF mixed, so that line ends fall at

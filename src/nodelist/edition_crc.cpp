@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 
 #if defined(__x86_64__)
@@ -164,6 +163,37 @@ uint16_t crcOfLines(std::string_view text, bool mayHaveBareLineFeeds) {
   return mayHaveBareLineFeeds && hasBareLineFeed(text) ? crcCountingCrLf(text) : crc16(0, text);
 }
 
+// What tells texts apart within a run, 64 bits: four lanes of
+// multiply-rotate steps over 32 bytes at a time, each lane independent of
+// the others so that the steps overlap, then the lanes, the length and the
+// last bytes mixed in, and the result spread. Unlike a CRC, a short change
+// anywhere moves every bit of it.
+uint64_t textHash(std::string_view text) {
+  constexpr uint64_t prime1 = 0x9E3779B185EBCA87, prime2 = 0xC2B2AE3D27D4EB4F, prime3 = 0x165667B19E3779F9;
+  const auto rotate = [](uint64_t value, int bits) { return value << bits | value >> (64 - bits); };
+  const auto load = [](const char* p) {
+    uint64_t value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+  };
+  const auto step = [&](uint64_t lane, uint64_t value) { return rotate(lane + value * prime2, 31) * prime1; };
+  const char* p = text.data();
+  size_t left = text.size();
+  uint64_t lanes[4] = {prime1 + prime2, prime2, 0, 0 - prime1};
+  for (; left >= 32; left -= 32, p += 32)
+    for (int lane = 0; lane < 4; ++lane) lanes[lane] = step(lanes[lane], load(p + 8 * lane));
+  uint64_t hash = rotate(lanes[0], 1) + rotate(lanes[1], 7) + rotate(lanes[2], 12) + rotate(lanes[3], 18);
+  for (const uint64_t lane : lanes) hash = (hash ^ step(0, lane)) * prime1 + prime3;
+  hash += text.size();
+  for (; left >= 8; left -= 8, p += 8) hash = rotate(hash ^ step(0, load(p)), 27) * prime1 + prime3;
+  for (; left > 0; --left, ++p) hash = rotate(hash ^ static_cast<unsigned char>(*p) * prime3, 11) * prime1;
+  hash ^= hash >> 33;
+  hash *= prime2;
+  hash ^= hash >> 29;
+  hash *= prime3;
+  return hash ^ hash >> 32;
+}
+
 }  // namespace
 
 uint16_t crc16Tables(uint16_t crc, std::string_view bytes) {
@@ -221,10 +251,9 @@ CrcCheck checkEditionCrc(std::string_view text, bool mayHaveBareLineFeeds) {
 
 uint64_t editionIdentity(std::string_view text, bool* bareLineFeeds) {
   text = text.substr(0, text.find('\x1a'));
-  const std::hash<std::string_view> hash;
   const bool bare = hasBareLineFeed(text);
   if (bareLineFeeds) *bareLineFeeds = bare;
-  if (!bare) return hash(text);
+  if (!bare) return textHash(text);
   // The text as the CRC reads it, a run of bytes up to each line feed at a
   // time.
   std::string withCrLf;
@@ -238,5 +267,5 @@ uint64_t editionIdentity(std::string_view text, bool* bareLineFeeds) {
     run = lineFeed + 1;
   }
   withCrLf.append(text, run);
-  return hash(withCrLf);
+  return textHash(withCrLf);
 }
