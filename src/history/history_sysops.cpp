@@ -6,7 +6,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "base/cp437.h"
 #include "base/letter_case.h"
 #include "history/history_sections.h"
 #include "nodelist/line.h"
