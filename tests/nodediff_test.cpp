@@ -42,6 +42,14 @@ TEST(Nodediffs, AreToldByTheirSecondLine) {
       {";A Head\r\n\x1a"
        "A5\r\n",
        false},
+      {";A He\x1a"
+       "ad\r\nA5\r\n",
+       false},
+      // The longest command, its CR included, then one a byte too long.
+      {";A Head\r\nA0000000005\r\n,1,Alpha\r\n", true},
+      {";A Head\r\nA00000000005\r\n,1,Alpha\r\n", false},
+      {";A Head\nA00000000005\n", true},
+      {";A Head\nA000000000005\n", false},
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isNodediff(c.text), c.nodediff) << c.text;

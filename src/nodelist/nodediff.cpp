@@ -90,6 +90,11 @@ std::vector<std::string_view> nodediffLines(std::string_view text) {
 }
 
 bool isNodediff(std::string_view text) {
+  // Its first line and as much of the second as a command takes tell, up
+  // to a Ctrl-Z: the rest of the text is not looked through.
+  const size_t lineFeed = text.find('\n');
+  if (lineFeed == std::string_view::npos) return false;
+  text = text.substr(0, lineFeed + 1 + 13);
   text = text.substr(0, text.find('\x1a'));
   const size_t firstEnd = text.find('\n');
   if (firstEnd == std::string_view::npos) return false;
