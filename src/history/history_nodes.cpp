@@ -8,12 +8,6 @@
 
 namespace {
 
-// Whether a node did anything after the first edition.
-bool eventful(const HistoryNode& node) {
-  return std::any_of(node.events.begin(), node.events.end(),
-                     [](const HistoryEvent& event) { return event.edition != 0; });
-}
-
 std::string fieldsText(uint8_t fields) {
   std::string text;
   for (const char* name : historyFieldNames(fields)) text += (text.empty() ? "" : ", ") + std::string(name);
@@ -33,7 +27,7 @@ bool hasFields(HistoryEventKind kind) {
 void writeHistoryNodesText(ReportFile& report, const History& history) {
   bool any = false;
   for (const HistoryNode& node : history.nodes) {
-    if (!eventful(node)) continue;
+    if (!hasEventsAfterFirst(node)) continue;
     reportPrintf(report, "%s%s\n", any ? "\n" : "",
                  ftnAddressText(node.address.zone, node.address.net, node.address.node).c_str());
     any = true;
@@ -74,7 +68,7 @@ void writeHistoryNodesPage(WebPage& page, const History& history) {
   std::string& out = page.text;
   openTable(page, {"Node", "Date", "Event", "Line"}, "events");
   for (const HistoryNode& node : history.nodes) {
-    if (!eventful(node)) continue;
+    if (!hasEventsAfterFirst(node)) continue;
     const std::string address = ftnAddressText(node.address.zone, node.address.net, node.address.node);
     openRowGroup(page);
     for (size_t k = 0; k < node.events.size(); ++k) {
@@ -100,11 +94,16 @@ void writeHistoryNodesPage(WebPage& page, const History& history) {
 
 size_t nodesListed(const History& history) {
   size_t count = 0;
-  for (const HistoryNode& node : history.nodes) count += eventful(node);
+  for (const HistoryNode& node : history.nodes) count += hasEventsAfterFirst(node);
   return count;
 }
 
 }  // namespace
+
+bool hasEventsAfterFirst(const HistoryNode& node) {
+  return std::any_of(node.events.begin(), node.events.end(),
+                     [](const HistoryEvent& event) { return event.edition != 0; });
+}
 
 std::string historyNodeId(const NodeAddress& address) {
   char id[48];

@@ -30,3 +30,7 @@ HistorySection historySysopsSection();
 
 // A node's id on the page: "n21-1-100".
 std::string historyNodeId(const NodeAddress& address);
+
+// Whether a node did anything after the first edition: only such a node
+// has rows on the page, under its id.
+bool hasEventsAfterFirst(const HistoryNode& node);

@@ -139,13 +139,6 @@ void writeSysopsJson(JsonReport& json, const History& history) {
   });
 }
 
-// Whether a node has rows among the nodes with events, where its address
-// can link to.
-bool hasNodeRow(const HistoryNode& node) {
-  return std::any_of(node.events.begin(), node.events.end(),
-                     [](const HistoryEvent& event) { return event.edition != 0; });
-}
-
 // A sysop a group of rows: a row of their name, count and years, then a
 // row an address. The filter keeps or hides the rows of a group.
 void writeSysopsPage(WebPage& page, const History& history) {
@@ -164,8 +157,10 @@ void writeSysopsPage(WebPage& page, const History& history) {
       openRow(page);
       const std::string shown = addressOf(address);
       out += "<td></td><td class=\"address\">";
-      out += hasNodeRow(*address.node) ? "<a href=\"#" + historyNodeId(address.node->address) + "\">" + shown + "</a>"
-                                       : shown;
+      // Only a node with events after the first edition has rows to link to.
+      out += hasEventsAfterFirst(*address.node)
+                 ? "<a href=\"#" + historyNodeId(address.node->address) + "\">" + shown + "</a>"
+                 : shown;
       out += "</td><td class=\"date\">" + history.editions[address.from].date + "</td><td class=\"date\">" +
              history.editions[address.to].date + "</td><td>";
       for (size_t k = 0; k < address.systems.size(); ++k) {
