@@ -18,11 +18,16 @@ const char* const browser = "/usr/bin/chromium-headless-shell";
 
 bool haveBrowser() { return access(browser, X_OK) == 0; }
 
+// The browser's flags for a page read with the network shut off.
+std::string offlineFlags() {
+  return std::string(geteuid() == 0 ? " --no-sandbox" : "") +
+         " --disable-gpu --host-resolver-rules='MAP * ~NOTFOUND' --proxy-server='127.0.0.1:9'";
+}
+
 // The DOM the browser built of a page, with the network shut off; a
 // screenshot beside the page, where `screenshot` names one.
 std::string domOf(const std::string& page, const std::string& screenshot = "") {
-  const std::string flags = std::string(geteuid() == 0 ? " --no-sandbox" : "") +
-                            " --disable-gpu --host-resolver-rules='MAP * ~NOTFOUND' --proxy-server='127.0.0.1:9'";
+  const std::string flags = offlineFlags();
   const std::string dom = page + ".dom";
   std::string command = std::string(browser) + flags + " --dump-dom 'file://" + page + "' > '" + dom + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) return "";
@@ -41,8 +46,7 @@ Json measuredWith(const std::string& page, int width, const std::string& script)
   const std::string text = readFile(page);
   const size_t end = text.rfind("</body>");
   writeFile(copy, text.substr(0, end) + script + text.substr(end));
-  const std::string flags = std::string(geteuid() == 0 ? " --no-sandbox" : "") +
-                            " --disable-gpu --host-resolver-rules='MAP * ~NOTFOUND' --proxy-server='127.0.0.1:9'";
+  const std::string flags = offlineFlags();
   const std::string dom = copy + ".dom";
   const std::string command = std::string(browser) + flags + " --window-size=" + std::to_string(width) +
                               ",900 --dump-dom 'file://" + copy + "' > '" + dom + "' 2>/dev/null";
